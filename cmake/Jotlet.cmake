@@ -1,0 +1,93 @@
+# One helper declares every library of the project, so that warnings,
+# sanitizers and include visibility are applied the same way everywhere.
+#
+# Each library sees only the headers of the libraries it links: a folder's
+# headers are reachable as "<folder>/Header.h" through an include root that
+# belongs to its target alone, so an include across a missing dependency
+# fails to compile instead of linking by accident.
+
+set(JOTLET_INCLUDE_STAGE "${CMAKE_BINARY_DIR}/include-roots")
+
+function(jotlet_apply_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  if(JOTLET_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# jotlet_add_library(NAME
+#   [TYPE STATIC|SHARED|MODULE]
+#   FOLDERS <source folders, relative to the top, exposed as include paths>
+#   SOURCES <files>
+#   DEPENDS <targets linked PUBLIC>
+#   PRIVATE_DEPENDS <targets linked PRIVATE>)
+function(jotlet_add_library name)
+  cmake_parse_arguments(ARG "" "TYPE" "FOLDERS;SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  if(NOT ARG_TYPE)
+    set(ARG_TYPE STATIC)
+  endif()
+  add_library(${name} ${ARG_TYPE} ${ARG_SOURCES})
+  set(root "${JOTLET_INCLUDE_STAGE}/${name}")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    get_filename_component(parent "${root}/${folder}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    if(NOT EXISTS "${root}/${folder}")
+      file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+    endif()
+  endforeach()
+  if(ARG_FOLDERS)
+    target_include_directories(${name} PUBLIC "${root}")
+  endif()
+  if(ARG_DEPENDS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  endif()
+  if(ARG_PRIVATE_DEPENDS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  endif()
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
+  jotlet_apply_warnings(${name})
+endfunction()
+
+# jotlet_add_executable(NAME SOURCES <files> DEPENDS <targets>)
+function(jotlet_add_executable name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  jotlet_apply_warnings(${name})
+endfunction()
+
+# jotlet_add_test(NAME SOURCES <files> DEPENDS <targets>)
+# Tests run headless and in parallel; each gtest case becomes one CTest test.
+function(jotlet_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    JOTLET_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    JOTLET_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  jotlet_apply_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;JOTLET_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/settings-$<TARGET_NAME:${name}>.ini"
+               TIMEOUT 300)
+endfunction()
+
+# jotlet_add_benchmark(NAME SOURCES <files> DEPENDS <targets>)
+# Benchmarks are built with everything else but never run by ctest.
+function(jotlet_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE JOTLET_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    JOTLET_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus")
+  set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  jotlet_apply_warnings(${name})
+endfunction()
