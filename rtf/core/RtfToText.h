@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rtf {
+
+// True when the text starts like an RTF document ("{\rtf", after leading
+// white space). Anything else is shown and stored as plain text.
+bool LooksLikeRtf(std::string_view text);
+
+// The plain text of an RTF document, UTF-8, without building a document:
+// paragraph ends and \line give "\n", \tab gives "\t", table cells are
+// separated by "\t" and rows end with "\n"; pictures, objects' data and
+// hidden destinations give nothing. Never throws on malformed input; text
+// that is not RTF is returned unchanged.
+std::string RtfToPlainText(std::string_view rtf);
+
+}  // namespace rtf

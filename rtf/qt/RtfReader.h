@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class QTextDocument;
+
+namespace rtf {
+
+struct ReadResult {
+    bool ok = true;          // false: the input was not RTF or was cut off
+    std::string message;     // what was wrong, for the user; empty when ok
+};
+
+// Replaces the content of doc with the RTF document. Formatting, lists,
+// tables and pictures are built as Qt text objects; pictures that cannot be
+// decoded become placeholders that keep their original RTF (RtfFormat.h).
+// Input that is not RTF is set as plain text. Never throws on bad input.
+ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc);
+
+}  // namespace rtf
