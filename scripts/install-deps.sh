@@ -11,6 +11,7 @@ packages=(
   libhunspell-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  fp-utils libchm-dev
   "$@"
 )
 
