@@ -1,0 +1,648 @@
+#include "RtfWriter.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cctype>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "RtfFormat.h"
+#include "RtfWriterCodePage.h"
+
+namespace rtf {
+namespace {
+
+// Qt text layouts measure in pixels of a 96 dpi device; RTF in twips.
+constexpr double kTwipsPerPixel = 1440.0 / 96.0;
+constexpr double kHimetricPerPixel = 2540.0 / 96.0;
+// The text width of a letter page with one-inch margins, for tables whose
+// columns have no fixed width.
+constexpr int kTableWidthTwips = 9360;
+// Hex digits of picture data per line, as RichEdit wraps them.
+constexpr int kHexBytesPerLine = 64;
+
+constexpr char16_t kObjectReplacement = 0xFFFC;
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr char16_t kBeginningOfFrame = 0xFDD0;
+constexpr char16_t kEndOfFrame = 0xFDD1;
+
+int Twips(double pixels) {
+    return static_cast<int>(std::lround(pixels * kTwipsPerPixel));
+}
+
+bool IsSymbolFont(const QString& family) {
+    static const char* const kSymbolFonts[] = {
+        "Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "Webdings", "Marlett", "MT Extra"};
+    for (const char* name : kSymbolFonts) {
+        if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct CharState {
+    int font = -1;        // -1: not written yet, so the first run always names its font
+    int halfPoints = -1;  // likewise for the size
+    int color = 0;        // 0: automatic
+    int highlight = 0;    // 0: none
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int vertical = 0;  // 0 baseline, 1 superscript, 2 subscript
+};
+
+struct ParaState {
+    int align = 0;  // 0 left, 1 right, 2 centre, 3 justified
+    int li = 0;
+    int ri = 0;
+    int fi = 0;
+    int sb = 0;
+    int sa = 0;
+    bool inTable = false;
+    const QTextList* list = nullptr;
+
+    bool operator==(const ParaState&) const = default;
+};
+
+class Writer {
+  public:
+    explicit Writer(const QTextDocument& doc) : m_doc(doc) {
+        const QFont font = doc.defaultFont();
+        m_defaultFamily = font.family();
+        m_defaultPoints = font.pointSizeF() > 0  ? font.pointSizeF()
+                          : font.pixelSize() > 0 ? font.pixelSize() * 0.75
+                                                 : 12.0;
+    }
+
+    std::string Write() {
+        m_out.reserve(static_cast<std::size_t>(m_doc.characterCount()) * 2 + 256);
+        // \deff0 is the font of the first text, so that list symbols and
+        // header tables never take font 0.
+        const QTextBlock first = m_doc.begin();
+        QTextCharFormat firstFormat = first.charFormat();
+        if (first.begin() != first.end() && first.begin().fragment().isValid()) {
+            firstFormat = first.begin().fragment().charFormat();
+        }
+        FontIndex(FamilyOf(firstFormat));
+        WriteFrame(m_doc.rootFrame());
+
+        std::string head;
+        head.reserve(256 + m_fonts.size() * 32 + m_colors.size() * 24 + m_out.size() + 2);
+        head += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
+        for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+            head += "{\\f";
+            head += std::to_string(i);
+            head += IsSymbolFont(m_fonts[i]) ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ";
+            AppendPlain(head, m_fonts[i]);
+            head += ";}";
+        }
+        head += "}\n";
+        if (!m_colors.empty()) {
+            head += "{\\colortbl ;";
+            for (QRgb rgb : m_colors) {
+                head += "\\red" + std::to_string(qRed(rgb)) + "\\green" +
+                        std::to_string(qGreen(rgb)) + "\\blue" + std::to_string(qBlue(rgb)) + ";";
+            }
+            head += "}\n";
+        }
+        head += "\\viewkind4\\uc1";
+        head += m_out;
+        head += "}";
+        return head;
+    }
+
+  private:
+    // --- tables of the header ---
+
+    int FontIndex(const QString& family) {
+        auto it = m_fontIndex.constFind(family);
+        if (it != m_fontIndex.constEnd()) {
+            return *it;
+        }
+        const int index = static_cast<int>(m_fonts.size());
+        m_fonts.push_back(family);
+        m_fontIndex.insert(family, index);
+        return index;
+    }
+
+    int ColorIndex(const QColor& color) {
+        const QRgb rgb = color.rgb() | 0xFF000000u;
+        auto it = m_colorIndex.constFind(rgb);
+        if (it != m_colorIndex.constEnd()) {
+            return *it;
+        }
+        m_colors.push_back(rgb);
+        const int index = static_cast<int>(m_colors.size());
+        m_colorIndex.insert(rgb, index);
+        return index;
+    }
+
+    // --- low-level output ---
+
+    void Word(std::string_view word) {
+        m_out += word;
+        m_needSpace = true;
+    }
+
+    void Word(std::string_view word, long long value) {
+        m_out += word;
+        m_out += std::to_string(value);
+        m_needSpace = true;
+    }
+
+    void Raw(std::string_view text) {
+        m_out += text;
+        m_needSpace = false;
+    }
+
+    // Text outside control words, escaped: cp1252 as \'hh, everything else as
+    // \uN? per UTF-16 code unit (so a character beyond the BMP gives two).
+    static void AppendText(std::string& out, QStringView text, bool& needSpace) {
+        static const char kHex[] = "0123456789abcdef";
+        for (QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c >= 0x20 && c < 0x7F) {
+                if (c == '\\' || c == '{' || c == '}') {
+                    out += '\\';
+                    out += static_cast<char>(c);
+                    needSpace = false;
+                    continue;
+                }
+                // A control word ends at the first character that cannot
+                // continue it; only these need a delimiting space.
+                if (needSpace &&
+                    (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-')) {
+                    out += ' ';
+                }
+                needSpace = false;
+                out += static_cast<char>(c);
+                continue;
+            }
+            switch (c) {
+                case '\t':
+                    out += "\\tab";
+                    needSpace = true;
+                    continue;
+                case kLineSeparator:
+                case kParagraphSeparator:
+                    out += "\\line";
+                    needSpace = true;
+                    continue;
+                case kObjectReplacement:
+                case kBeginningOfFrame:
+                case kEndOfFrame:
+                    continue;
+                default:
+                    break;
+            }
+            if (c < 0x20) {
+                continue;  // control characters are no text a reader shows
+            }
+            const int byte = UnicodeToCp1252(c);
+            if (byte >= 0) {
+                out += "\\'";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 15];
+            } else {
+                out += "\\u";
+                out += std::to_string(static_cast<std::int16_t>(c));
+                out += '?';
+            }
+            needSpace = false;
+        }
+    }
+
+    // Text inside a header table (font names), without a pending delimiter.
+    static void AppendPlain(std::string& out, const QString& text) {
+        bool needSpace = false;
+        AppendText(out, text, needSpace);
+    }
+
+    // --- character formatting ---
+
+    QString FamilyOf(const QTextCharFormat& f) const {
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty() && !families.front().isEmpty()) {
+            return families.front();
+        }
+        return m_defaultFamily;
+    }
+
+    CharState StateOf(const QTextCharFormat& f) {
+        CharState s;
+        s.font = FontIndex(FamilyOf(f));
+        const double points = f.fontPointSize() > 0 ? f.fontPointSize() : m_defaultPoints;
+        s.halfPoints = static_cast<int>(std::lround(points * 2));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
+            s.color = ColorIndex(f.foreground().color());
+        }
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush) {
+            s.highlight = ColorIndex(f.background().color());
+        }
+        s.bold = f.fontWeight() >= QFont::DemiBold;
+        s.italic = f.fontItalic();
+        s.underline = f.underlineStyle() != QTextCharFormat::NoUnderline;
+        s.strike = f.fontStrikeOut();
+        switch (f.verticalAlignment()) {
+            case QTextCharFormat::AlignSuperScript:
+                s.vertical = 1;
+                break;
+            case QTextCharFormat::AlignSubScript:
+                s.vertical = 2;
+                break;
+            default:
+                break;
+        }
+        return s;
+    }
+
+    void ApplyChar(const QTextCharFormat& f) {
+        const CharState s = StateOf(f);
+        if (s.color != m_char.color) {
+            Word("\\cf", s.color);
+        }
+        if (s.highlight != m_char.highlight) {
+            Word("\\highlight", s.highlight);
+        }
+        if (s.bold != m_char.bold) {
+            Word(s.bold ? "\\b" : "\\b0");
+        }
+        if (s.italic != m_char.italic) {
+            Word(s.italic ? "\\i" : "\\i0");
+        }
+        if (s.underline != m_char.underline) {
+            Word(s.underline ? "\\ul" : "\\ulnone");
+        }
+        if (s.strike != m_char.strike) {
+            Word(s.strike ? "\\strike" : "\\strike0");
+        }
+        if (s.vertical != m_char.vertical) {
+            Word(s.vertical == 1 ? "\\super" : s.vertical == 2 ? "\\sub" : "\\nosupersub");
+        }
+        if (s.font != m_char.font) {
+            Word("\\f", s.font);
+        }
+        if (s.halfPoints != m_char.halfPoints) {
+            Word("\\fs", s.halfPoints);
+        }
+        m_char = s;
+    }
+
+    // --- paragraphs ---
+
+    static int AlignmentOf(const QTextBlockFormat& f) {
+        const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignJustify) {
+            return 3;
+        }
+        if (a & Qt::AlignHCenter) {
+            return 2;
+        }
+        if (a & (Qt::AlignRight | Qt::AlignTrailing)) {
+            return 1;
+        }
+        return 0;
+    }
+
+    void BeginParagraph(const QTextBlock& block, bool inTable) {
+        const QTextBlockFormat f = block.blockFormat();
+        ParaState p;
+        p.align = AlignmentOf(f);
+        p.li = Twips(f.leftMargin());
+        p.ri = Twips(f.rightMargin());
+        p.fi = Twips(f.textIndent());
+        p.sb = Twips(f.topMargin());
+        p.sa = Twips(f.bottomMargin());
+        p.inTable = inTable;
+        p.list = block.textList();
+
+        if (!m_haveParagraph || !(p == m_para)) {
+            Word("\\pard");
+            if (p.inTable) {
+                Word("\\intbl");
+            }
+            static const char* const kAlign[] = {nullptr, "\\qr", "\\qc", "\\qj"};
+            if (p.align != 0) {
+                Word(kAlign[p.align]);
+            }
+            if (p.fi != 0) {
+                Word("\\fi", p.fi);
+            }
+            if (p.li != 0) {
+                Word("\\li", p.li);
+            }
+            if (p.ri != 0) {
+                Word("\\ri", p.ri);
+            }
+            if (p.sb != 0) {
+                Word("\\sb", p.sb);
+            }
+            if (p.sa != 0) {
+                Word("\\sa", p.sa);
+            }
+            if (p.list) {
+                WriteListDefinition(*p.list);
+            }
+            m_para = p;
+            m_haveParagraph = true;
+        }
+        if (p.list) {
+            WriteListLabel(*p.list, block);
+        }
+    }
+
+    static bool IsBullet(QTextListFormat::Style style) {
+        return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+               style == QTextListFormat::ListSquare;
+    }
+
+    void WriteListDefinition(const QTextList& list) {
+        const QTextListFormat f = list.format();
+        if (IsBullet(f.style())) {
+            const int symbol = FontIndex(QStringLiteral("Symbol"));
+            Raw("{\\*\\pn\\pnlvlblt");
+            Word("\\pnf", symbol);
+            Word("\\pnindent0");
+            Raw("{\\pntxtb\\'b7}}");
+            return;
+        }
+        Raw("{\\*\\pn\\pnlvlbody");
+        Word("\\pnf", 0);
+        Word("\\pnindent0");
+        Word("\\pnstart1");
+        switch (f.style()) {
+            case QTextListFormat::ListLowerAlpha:
+                Word("\\pnlcltr");
+                break;
+            case QTextListFormat::ListUpperAlpha:
+                Word("\\pnucltr");
+                break;
+            case QTextListFormat::ListLowerRoman:
+                Word("\\pnlcrm");
+                break;
+            case QTextListFormat::ListUpperRoman:
+                Word("\\pnucrm");
+                break;
+            default:
+                Word("\\pndec");
+                break;
+        }
+        if (!f.numberPrefix().isEmpty()) {
+            Raw("{\\pntxtb");
+            m_needSpace = true;
+            AppendText(m_out, f.numberPrefix(), m_needSpace);
+            Raw("}");
+        }
+        Raw("{\\pntxta");
+        m_needSpace = true;
+        AppendText(m_out, f.numberSuffix(), m_needSpace);
+        Raw("}}");
+    }
+
+    void WriteListLabel(const QTextList& list, const QTextBlock& block) {
+        if (IsBullet(list.format().style())) {
+            Raw("{\\pntext");
+            Word("\\f", FontIndex(QStringLiteral("Symbol")));
+            Raw("\\'b7");
+            Word("\\tab");
+            Raw("}");
+            return;
+        }
+        Raw("{\\pntext");
+        Word("\\f", 0);
+        AppendText(m_out, list.itemText(block), m_needSpace);
+        Word("\\tab");
+        Raw("}");
+    }
+
+    void WriteBlockContent(const QTextBlock& block, bool inTable) {
+        BeginParagraph(block, inTable);
+        bool any = false;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) {
+                continue;
+            }
+            any = true;
+            const QTextCharFormat f = fragment.charFormat();
+            ApplyChar(f);
+            if (f.isImageFormat()) {
+                const QTextImageFormat image = f.toImageFormat();
+                const QString text = fragment.text();
+                for (QChar c : text) {
+                    if (c.unicode() == kObjectReplacement) {
+                        WritePicture(image);
+                    }
+                }
+                continue;
+            }
+            AppendText(m_out, fragment.text(), m_needSpace);
+        }
+        if (!any) {
+            // An empty paragraph keeps the format of its paragraph mark.
+            ApplyChar(block.charFormat());
+        }
+    }
+
+    // --- pictures ---
+
+    QImage ResourceImage(const QString& name) const {
+        const QVariant v = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
+        switch (v.typeId()) {
+            case QMetaType::QImage:
+                return v.value<QImage>();
+            case QMetaType::QPixmap:
+                return v.value<QPixmap>().toImage();
+            case QMetaType::QByteArray:
+                return QImage::fromData(v.toByteArray());
+            default:
+                return {};
+        }
+    }
+
+    void WritePicture(const QTextImageFormat& f) {
+        const QByteArray original = f.property(OriginalRtfProperty).toByteArray();
+        if (!original.isEmpty()) {
+            Raw(std::string_view(original.constData(), static_cast<std::size_t>(original.size())));
+            return;
+        }
+        const QString name = f.name();
+        auto cached = m_pictureData.constFind(name);
+        if (cached == m_pictureData.constEnd()) {
+            const QImage image = ResourceImage(name);
+            Picture picture;
+            if (!image.isNull()) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+                picture.width = image.width();
+                picture.height = image.height();
+                picture.hex.reserve(static_cast<std::size_t>(png.size()) * 2 +
+                                    static_cast<std::size_t>(png.size()) / kHexBytesPerLine + 2);
+                static const char kHex[] = "0123456789abcdef";
+                for (qsizetype i = 0; i < png.size(); ++i) {
+                    if (i % kHexBytesPerLine == 0) {
+                        picture.hex += '\n';
+                    }
+                    const auto b = static_cast<unsigned char>(png[i]);
+                    picture.hex += kHex[b >> 4];
+                    picture.hex += kHex[b & 15];
+                }
+            }
+            cached = m_pictureData.insert(name, std::move(picture));
+        }
+        const Picture& picture = *cached;
+        if (picture.hex.empty()) {
+            return;  // nothing to give back: the resource holds no image
+        }
+        const double goalWidth = f.width() > 0 ? f.width() : picture.width;
+        const double goalHeight = f.height() > 0 ? f.height() : picture.height;
+        Raw("{\\pict");
+        Word("\\pngblip");
+        Word("\\picw", std::lround(picture.width * kHimetricPerPixel));
+        Word("\\pich", std::lround(picture.height * kHimetricPerPixel));
+        Word("\\picwgoal", Twips(goalWidth));
+        Word("\\pichgoal", Twips(goalHeight));
+        Raw(picture.hex);
+        Raw("}");
+    }
+
+    // --- structure ---
+
+    void WriteFrame(const QTextFrame* frame) {
+        for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
+            if (QTextFrame* child = it.currentFrame()) {
+                if (auto* table = qobject_cast<QTextTable*>(child)) {
+                    WriteTable(*table);
+                } else {
+                    WriteFrame(child);
+                }
+                continue;
+            }
+            const QTextBlock block = it.currentBlock();
+            if (block.isValid()) {
+                WriteBlockContent(block, false);
+                Raw("\\par\n");
+            }
+        }
+    }
+
+    // Blocks of a cell, nested frames flattened into paragraphs of the cell.
+    void CollectCellBlocks(QTextFrame::iterator it, std::vector<QTextBlock>& blocks) {
+        for (; !it.atEnd(); ++it) {
+            if (QTextFrame* child = it.currentFrame()) {
+                CollectCellBlocks(child->begin(), blocks);
+            } else if (it.currentBlock().isValid()) {
+                blocks.push_back(it.currentBlock());
+            }
+        }
+    }
+
+    void WriteTable(const QTextTable& table) {
+        const QTextTableFormat format = table.format();
+        const int columns = table.columns();
+        const QList<QTextLength> constraints = format.columnWidthConstraints();
+        std::vector<int> edges(static_cast<std::size_t>(columns));
+        int edge = 0;
+        for (int c = 0; c < columns; ++c) {
+            int width = kTableWidthTwips / std::max(columns, 1);
+            if (constraints.size() == columns) {
+                const QTextLength& length = constraints[c];
+                if (length.type() == QTextLength::FixedLength) {
+                    width = Twips(length.rawValue());
+                } else if (length.type() == QTextLength::PercentageLength) {
+                    width =
+                        static_cast<int>(std::lround(length.rawValue() * kTableWidthTwips / 100));
+                }
+            }
+            edge += width;
+            edges[static_cast<std::size_t>(c)] = edge;
+        }
+
+        std::vector<QTextBlock> blocks;
+        for (int r = 0; r < table.rows(); ++r) {
+            Raw("\\trowd");
+            Word("\\trgaph108");
+            for (int c = 0; c < columns; ++c) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.column() != c) {
+                    continue;  // covered by a cell spanning from the left
+                }
+                if (cell.rowSpan() > 1) {
+                    Word(cell.row() == r ? "\\clvmgf" : "\\clvmrg");
+                }
+                Word("\\cellx", edges[static_cast<std::size_t>(c + cell.columnSpan() - 1)]);
+            }
+            for (int c = 0; c < columns; ++c) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.column() != c) {
+                    continue;
+                }
+                blocks.clear();
+                if (cell.row() == r) {
+                    CollectCellBlocks(cell.begin(), blocks);
+                }
+                for (std::size_t i = 0; i < blocks.size(); ++i) {
+                    WriteBlockContent(blocks[i], true);
+                    if (i + 1 < blocks.size()) {
+                        Raw("\\par");
+                        m_needSpace = true;
+                    }
+                }
+                if (blocks.empty() && !(m_haveParagraph && m_para.inTable)) {
+                    Word("\\pard");
+                    Word("\\intbl");
+                    m_para = ParaState{};
+                    m_para.inTable = true;
+                    m_haveParagraph = true;
+                }
+                Word("\\cell");
+            }
+            Raw("\\row\n");
+        }
+    }
+
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::string hex;
+    };
+
+    const QTextDocument& m_doc;
+    QString m_defaultFamily;
+    double m_defaultPoints = 12.0;
+
+    std::string m_out;
+    bool m_needSpace = false;
+    CharState m_char;
+    ParaState m_para;
+    bool m_haveParagraph = false;
+
+    std::vector<QString> m_fonts;
+    QHash<QString, int> m_fontIndex;
+    std::vector<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+    QHash<QString, Picture> m_pictureData;
+};
+
+}  // namespace
+
+std::string WriteRtfFromDocument(const QTextDocument& doc) {
+    return Writer(doc).Write();
+}
+
+}  // namespace rtf
