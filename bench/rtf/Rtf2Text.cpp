@@ -1,0 +1,29 @@
+// Prints the plain text of RTF files, for timing the plain-text path as a
+// whole program beside other converters.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "rtf/core/RtfToText.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: rtf2text FILE...\n");
+        return 2;
+    }
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "rtf2text: cannot read %s\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        const std::string rtf((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        const std::string text = rtf::RtfToPlainText(rtf);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return status;
+}

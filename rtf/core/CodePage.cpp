@@ -1,0 +1,316 @@
+#include "rtf/core/CodePage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace rtf {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// glibc's name for a Windows code page; nullptr when it has none.
+const char* IconvName(int codePage) {
+    switch (codePage) {
+        case 437:
+            return "CP437";
+        case 850:
+            return "CP850";
+        case 866:
+            return "CP866";
+        case 874:
+            return "CP874";
+        case 932:
+            return "CP932";
+        case 936:
+            return "CP936";
+        case 949:
+            return "CP949";
+        case 950:
+            return "CP950";
+        case 1250:
+            return "CP1250";
+        case 1251:
+            return "CP1251";
+        case 1252:
+            return "CP1252";
+        case 1253:
+            return "CP1253";
+        case 1254:
+            return "CP1254";
+        case 1255:
+            return "CP1255";
+        case 1256:
+            return "CP1256";
+        case 1257:
+            return "CP1257";
+        case 1258:
+            return "CP1258";
+        case 1361:
+            return "JOHAB";
+        case 10000:
+            return "MACINTOSH";
+        case 10001:
+            return "SHIFT_JIS";
+        case 10007:
+            return "MAC-CYRILLIC";
+        case 10029:
+            return "MAC-CENTRALEUROPE";
+        case 20866:
+            return "KOI8-R";
+        case 21866:
+            return "KOI8-U";
+        case 28591:
+            return "ISO-8859-1";
+        case 28592:
+            return "ISO-8859-2";
+        case 28595:
+            return "ISO-8859-5";
+        case 28597:
+            return "ISO-8859-7";
+        case 54936:
+            return "GB18030";
+        case 65001:
+            return "UTF-8";
+        default:
+            return nullptr;
+    }
+}
+
+// Code pages read through a converter rather than a byte table: multi-byte
+// ones, and 1258, whose converter combines base letters with following marks.
+bool IsMultiByte(int codePage) {
+    switch (codePage) {
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1258:
+        case 1361:
+        case 10001:
+        case 54936:
+        case 65001:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// UTF-8 of each of the 256 bytes of a single-byte code page.
+struct ByteTable {
+    std::array<std::array<char, 4>, 256> utf8{};
+    std::array<std::uint8_t, 256> length{};
+};
+
+std::unique_ptr<ByteTable> BuildTable(const char* name) {
+    iconv_t cd = iconv_open("UTF-8", name);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    auto table = std::make_unique<ByteTable>();
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        char outBuf[8];
+        char* inPtr = &in;
+        std::size_t inLeft = 1;
+        char* outPtr = outBuf;
+        std::size_t outLeft = sizeof outBuf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        auto n = static_cast<std::size_t>(outPtr - outBuf);
+        if (r == static_cast<std::size_t>(-1) || n == 0 || n > 4) {
+            std::copy(kReplacement, kReplacement + 3, table->utf8[b].begin());
+            table->length[b] = 3;
+        } else {
+            std::copy(outBuf, outBuf + n, table->utf8[b].begin());
+            table->length[b] = static_cast<std::uint8_t>(n);
+        }
+    }
+    iconv_close(cd);
+    return table;
+}
+
+// Tables are built once and never freed, so readers need no lock after the
+// pointer is published.
+const ByteTable& TableFor(int codePage) {
+    static std::mutex mutex;
+    static std::unordered_map<int, std::unique_ptr<ByteTable>> tables;
+    static std::atomic<const ByteTable*> last1252{nullptr};
+    if (codePage == 1252) {
+        if (const ByteTable* t = last1252.load(std::memory_order_acquire))
+            return *t;
+    }
+    std::lock_guard lock(mutex);
+    auto it = tables.find(codePage);
+    if (it == tables.end()) {
+        const char* name = IconvName(codePage);
+        std::unique_ptr<ByteTable> table = name ? BuildTable(name) : nullptr;
+        if (!table && codePage != 1252) {
+            // Unknown code pages read as 1252.
+            auto fallback = tables.find(1252);
+            if (fallback == tables.end()) {
+                fallback = tables.emplace(1252, BuildTable("CP1252")).first;
+            }
+            return *fallback->second;
+        }
+        it = tables.emplace(codePage, std::move(table)).first;
+        if (codePage == 1252)
+            last1252.store(it->second.get(), std::memory_order_release);
+    }
+    return *it->second;
+}
+
+class ConverterCache {
+  public:
+    ~ConverterCache() {
+        for (auto& [cp, cd] : m_converters) {
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(cd);
+        }
+    }
+    // The thread's converter from codePage to UTF-8, or (iconv_t)-1.
+    iconv_t Get(int codePage) {
+        auto it = m_converters.find(codePage);
+        if (it != m_converters.end())
+            return it->second;
+        const char* name = IconvName(codePage);
+        iconv_t cd = name ? iconv_open("UTF-8", name) : reinterpret_cast<iconv_t>(-1);
+        m_converters.emplace(codePage, cd);
+        return cd;
+    }
+
+  private:
+    std::unordered_map<int, iconv_t> m_converters;
+};
+
+void AppendByTable(const ByteTable& table, std::string_view bytes, std::string& out) {
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80 && table.length[b] == 1 && table.utf8[b][0] == ch) {
+            out.push_back(ch);
+        } else {
+            out.append(table.utf8[b].data(), table.length[b]);
+        }
+    }
+}
+
+void AppendByConverter(iconv_t cd, std::string_view bytes, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (r != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ: a byte the code page does not map; EINVAL: a lead byte
+        // without its trail at the end. Either way one byte is replaced.
+        out.append(kReplacement);
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Flush any character the converter still holds (cp1258 combining).
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+}
+
+}  // namespace
+
+int CodePageFromCharset(int charset) {
+    switch (charset) {
+        case 77:
+            return 10000;
+        case 78:
+            return 10001;
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 130:
+            return 1361;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
+        case 254:
+            return 437;
+        case 255:
+            return 850;
+        default:
+            return 0;
+    }
+}
+
+void AppendDecoded(int codePage, std::string_view bytes, std::string& out) {
+    std::size_t i = 0;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    if (i == bytes.size()) {
+        out.append(bytes);
+        return;
+    }
+    if (IsMultiByte(codePage)) {
+        thread_local ConverterCache cache;
+        iconv_t cd = cache.Get(codePage);
+        if (cd != reinterpret_cast<iconv_t>(-1)) {
+            AppendByConverter(cd, bytes, out);
+            return;
+        }
+        codePage = 1252;
+    }
+    AppendByTable(TableFor(codePage), bytes, out);
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+        out.append(kReplacement);
+    } else if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace rtf

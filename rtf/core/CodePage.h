@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rtf {
+
+// The Windows code page a font's \fcharset stands for, or 0 when the charset
+// means "the document's code page" (ANSI, default, symbol and unknown values).
+int CodePageFromCharset(int charset);
+
+// Appends bytes of the Windows code page codePage to out as UTF-8. Double-byte
+// code pages (932, 936, 949, 950, ...) take lead and trail bytes in pairs;
+// bytes the code page does not map, and a lead byte without its trail, become
+// U+FFFD. An unknown code page is read as 1252. Safe to call from any thread:
+// converters are cached per thread, single-byte tables once per process.
+void AppendDecoded(int codePage, std::string_view bytes, std::string& out);
+
+// Appends the UTF-8 form of a Unicode code point; surrogates and values
+// beyond U+10FFFF become U+FFFD.
+void AppendUtf8(char32_t codePoint, std::string& out);
+
+}  // namespace rtf

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "rtf/core/RtfTokenizer.h"
+
+namespace rtf {
+
+// Character formatting in RTF units: font by its \f number, size in half
+// points, colours as indexes into the colour table (0 = automatic / none).
+struct CharFormat {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool hidden = false;
+    std::int8_t verticalAlign = 0;  // 1 superscript, -1 subscript
+    int font = -1;                  // -1: the document's default font
+    int halfPoints = 24;
+    int color = 0;
+    int highlight = 0;
+};
+
+enum class Alignment : std::uint8_t { Left, Right, Center, Justify };
+
+enum class ListStyle : std::uint8_t {
+    None,
+    Bullet,
+    Decimal,
+    LowerAlpha,
+    UpperAlpha,
+    LowerRoman,
+    UpperRoman
+};
+
+// Paragraph formatting; lengths in twips.
+struct ParaFormat {
+    Alignment alignment = Alignment::Left;
+    int leftIndent = 0;
+    int rightIndent = 0;
+    int firstIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int tableDepth = 0;  // 0 outside tables, 1 in a table, 2+ in nested tables
+    // List membership: listKey is the \ls number of the list, or -1 for the
+    // older \pn lists, which continue while paragraphs keep their style;
+    // listStyle None means no list.
+    ListStyle listStyle = ListStyle::None;
+    int listKey = 0;
+    int listLevel = 0;
+};
+
+struct FontEntry {
+    std::string name;  // UTF-8
+    int charset = 0;
+    int codePage = 0;  // 0: the document's code page
+};
+
+struct Color {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool automatic = true;  // an empty entry: the default text colour
+};
+
+enum class PictureKind : std::uint8_t { Unknown, Png, Jpeg, Dib, Wbitmap, Wmf, Emf, MacPict };
+
+// One \pict group. data holds the decoded bytes (hex or \bin); original is
+// the whole "{\pict ...}" group as it stands in the input.
+struct Picture {
+    PictureKind kind = PictureKind::Unknown;
+    std::string data;
+    std::string_view original;
+    int width = 0;      // \picw: pixels for bitmaps, 0.01 mm for metafiles
+    int height = 0;     // \pich
+    int goalWidth = 0;  // \picwgoal, twips
+    int goalHeight = 0;
+    int scaleX = 100;  // percent
+    int scaleY = 100;
+    int bitsPerPixel = 1;  // \wbmbitspixel
+    int planes = 1;        // \wbmplanes
+    int widthBytes = 0;    // \wbmwidthbytes
+};
+
+// Receives the content of a document in reading order. Text arrives as
+// UTF-8 runs of uniform formatting; paragraph and cell ends carry the
+// format of the paragraph they end.
+class RtfSink {
+  public:
+    virtual ~RtfSink() = default;
+    virtual void Text(std::string_view utf8, const CharFormat& chr, const ParaFormat& para) = 0;
+    virtual void ParagraphEnd(const ParaFormat& para) = 0;
+    virtual void LineBreak(const CharFormat& chr, const ParaFormat& para) = 0;
+    // nested: \nestcell / \nestrow of a table inside a table.
+    virtual void CellEnd(const ParaFormat& para, bool nested) = 0;
+    virtual void RowEnd(const ParaFormat& para, bool nested) = 0;
+    virtual void PictureFound(const Picture& picture, const CharFormat& chr,
+                              const ParaFormat& para) = 0;
+    // The end of the document; para is the format of its last paragraph.
+    virtual void DocumentEnd(const ParaFormat& para) = 0;
+    // False skips picture data unread (the plain-text path).
+    virtual bool WantsPictures() const { return true; }
+};
+
+// What went wrong while reading; the content read so far is always delivered.
+struct ParseProblems {
+    bool truncated = false;   // input ended inside open groups
+    bool unbalanced = false;  // text follows the document's closing "}"
+    bool tooDeep = false;     // groups beyond the depth limit were skipped
+};
+
+// Interprets RTF for a sink: destinations, font and colour tables, code
+// pages, \uN with \ucN fallbacks, fields (their shown result only), objects
+// (their \result only), lists, tables and pictures. Iterative: the depth of
+// the input costs at most kMaxDepth states; deeper groups are read as
+// text-less. Nothing named in the input is ever opened or fetched.
+class RtfParser {
+  public:
+    static constexpr std::size_t kMaxDepth = 1024;
+
+    RtfParser(std::string_view input, RtfSink& sink);
+
+    // Reads the whole input, delivering it to the sink. Call once.
+    void Parse();
+
+    const ParseProblems& Problems() const { return m_problems; }
+    // The font with \f number, or nullptr.
+    const FontEntry* Font(int number) const;
+    int DefaultFont() const { return m_defaultFont; }
+    // Colour table entry, or nullptr when index is outside the table.
+    const Color* ColorAt(int index) const;
+    int DocumentCodePage() const { return m_codePage; }
+
+  private:
+    enum class Dest : std::uint8_t {
+        Text,
+        Hidden,      // text not shown, sub-groups read (\upr)
+        TableProps,  // \nesttableprops: no text, but its \nestrow counts
+        FontTable,
+        ColorTable,
+        ListTable,
+        ListOverrideTable,
+        Pn,
+        Pict,
+    };
+
+    struct State {
+        CharFormat chr;
+        ParaFormat para;
+        Dest dest = Dest::Text;
+        Dest udDest = Dest::Text;  // what \ud inside \upr returns to
+        bool starred = false;      // "\*" seen in this group
+        bool htmlRtf = false;      // \htmlrtf: text for RTF-only readers
+        int uc = 1;
+        std::size_t groupStart = 0;
+    };
+
+    struct ListDef {
+        int id = 0;
+        ListStyle levels[9] = {ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet,
+                               ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet,
+                               ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet};
+    };
+
+    void OnGroupStart(const Token& token);
+    void OnGroupEnd(std::size_t endOffset);
+    void OnControlWord(const Token& token);
+    void OnControlSymbol(const Token& token);
+    void OnText(std::string_view text);
+    void OnHexByte(unsigned char byte);
+    void OnBinary(std::string_view data);
+    void SkipGroup();
+    void AppendUnicode(std::int32_t value);
+    void AppendCodePoint(char32_t cp);
+    void FlushBytes();
+    void Flush();
+    void EmitText(std::string_view utf8);
+    bool Shows() const;
+    void EndFontEntry();
+    int CodePageForFont(int font) const;
+    ListStyle StyleOfList(int ls, int level) const;
+    ParaFormat ResolvedPara() const;
+    ParaFormat Resolved(ParaFormat para) const;
+
+    RtfTokenizer m_tokenizer;
+    RtfSink& m_sink;
+    std::vector<State> m_stack;
+    std::size_t m_skipLevels = 0;  // open groups being skipped above the stack
+    ParseProblems m_problems;
+
+    int m_codePage = 1252;
+    int m_defaultFont = 0;
+    std::unordered_map<int, FontEntry> m_fonts;
+    int m_fontNumber = -1;  // the font table entry being read
+    std::string m_fontName;
+    std::vector<Color> m_colors;
+    Color m_color;
+    bool m_colorHasValue = false;
+    std::vector<ListDef> m_lists;
+    int m_listLevel = -1;
+    std::unordered_map<int, int> m_overrides;  // \ls number -> list id
+    int m_overrideListId = 0;
+    int m_overrideLs = 0;
+    ParaFormat m_lastPara;  // the document group's paragraph format as it closed
+
+    // Text not yet handed to the sink: bytes in a code page, then UTF-8.
+    std::string m_bytes;
+    int m_bytesCodePage = 0;
+    std::string m_text;
+    char32_t m_highSurrogate = 0;
+    int m_skipFallback = 0;  // \ucN characters still to skip after \uN
+
+    // The picture being read; its group's depth in m_stack.
+    Picture m_picture;
+    std::size_t m_pictureDepth = 0;
+    int m_hexNibble = -1;
+};
+
+}  // namespace rtf

@@ -1,0 +1,80 @@
+#include "rtf/core/RtfToText.h"
+
+#include "rtf/core/RtfParser.h"
+
+namespace rtf {
+
+namespace {
+
+// Builds the plain text: the same characters, in the same places, as the
+// document the editor shows, so that positions agree between the two.
+class PlainTextSink final : public RtfSink {
+  public:
+    explicit PlainTextSink(std::string& out) : m_out(out) {}
+
+    void Text(std::string_view utf8, const CharFormat&, const ParaFormat&) override {
+        m_out.append(utf8);
+        m_last = Last::Text;
+    }
+    void ParagraphEnd(const ParaFormat&) override { Break(); }
+    void LineBreak(const CharFormat&, const ParaFormat&) override {
+        m_out.push_back('\n');
+        m_last = Last::Text;
+    }
+    void CellEnd(const ParaFormat&, bool) override {
+        m_out.push_back('\t');
+        m_last = Last::Cell;
+    }
+    void RowEnd(const ParaFormat&, bool) override {
+        // Cells are separated by tabs; the row's last one ends with the row.
+        if (m_last == Last::Cell)
+            m_out.pop_back();
+        m_out.push_back('\n');
+        m_last = Last::Text;
+    }
+    void PictureFound(const Picture&, const CharFormat&, const ParaFormat&) override {}
+    void DocumentEnd(const ParaFormat&) override {
+        // The final paragraph mark is not part of the text.
+        if (m_last == Last::Paragraph)
+            m_out.pop_back();
+    }
+    bool WantsPictures() const override { return false; }
+
+  private:
+    enum class Last { Text, Paragraph, Cell };
+
+    void Break() {
+        m_out.push_back('\n');
+        m_last = Last::Paragraph;
+    }
+
+    std::string& m_out;
+    Last m_last = Last::Text;
+};
+
+}  // namespace
+
+bool LooksLikeRtf(std::string_view text) {
+    std::size_t i = 0;
+    // A byte order mark or white space may come first.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        i = 3;
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
+        ++i;
+    }
+    return text.substr(i, 5) == "{\\rtf";
+}
+
+std::string RtfToPlainText(std::string_view rtf) {
+    if (!LooksLikeRtf(rtf))
+        return std::string(rtf);
+    std::string out;
+    out.reserve(rtf.size() / 4);
+    PlainTextSink sink(out);
+    RtfParser parser(rtf, sink);
+    parser.Parse();
+    return out;
+}
+
+}  // namespace rtf
