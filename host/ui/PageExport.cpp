@@ -1,0 +1,91 @@
+#include "PageExport.h"
+
+#include "PagePainter.h"
+
+#include "addin/host/RuntimeError.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hostui {
+namespace {
+
+[[noreturn]] void Fail(const QString& outPath, const QString& why) {
+    throw hostapi::RuntimeError(hostapi::HostError::InvalidOperation,
+                                ("Cannot write \"" + outPath + "\": " + why).toStdString());
+}
+
+void Commit(QSaveFile& file, const QByteArray& bytes, const QString& outPath) {
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        Fail(outPath, file.errorString());
+    }
+}
+
+}  // namespace
+
+QImage RenderPageImage(const RenderPage& page, double pixelsPerInch) {
+    const double longest = std::max(page.size.width(), page.size.height());
+    if (longest * pixelsPerInch > 16384) {
+        pixelsPerInch = 16384 / longest;
+    }
+    const int w = std::max(1, static_cast<int>(std::ceil(page.size.width() * pixelsPerInch)));
+    const int h = std::max(1, static_cast<int>(std::ceil(page.size.height() * pixelsPerInch)));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintPage(painter, page, PageToDevice(page.size, pixelsPerInch, QPointF(0, 0)));
+    painter.end();
+    return image;
+}
+
+void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch) {
+    const QString ext = QFileInfo(outPath).suffix().toLower();
+    QByteArray bytes;
+    if (ext == QLatin1String("png")) {
+        const QImage image = RenderPageImage(page, pixelsPerInch);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) {
+            Fail(outPath, QStringLiteral("the picture could not be encoded"));
+        }
+    } else if (ext == QLatin1String("pdf")) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(page.size, QPageSize::Inch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        PaintPage(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)));
+        painter.end();
+    } else if (ext == QLatin1String("svg")) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setResolution(72);
+        svg.setSize(QSize(static_cast<int>(std::ceil(page.size.width() * 72)),
+                          static_cast<int>(std::ceil(page.size.height() * 72))));
+        svg.setViewBox(QRectF(0, 0, page.size.width() * 72, page.size.height() * 72));
+        QPainter painter(&svg);
+        PaintPage(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)));
+        painter.end();
+    } else {
+        Fail(outPath, QStringLiteral("the output must end in .png, .pdf or .svg"));
+    }
+    QSaveFile file(outPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Fail(outPath, file.errorString());
+    }
+    Commit(file, bytes, outPath);
+}
+
+}  // namespace hostui

@@ -1,0 +1,726 @@
+#include "RenderScene.h"
+
+#include "ShapeGeometry.h"
+
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+namespace hostui {
+namespace {
+
+// The shape cells the painter reads; one pass over a shape's children fills them.
+enum CellKey : int {
+    kPinX,
+    kPinY,
+    kWidth,
+    kHeight,
+    kLocPinX,
+    kLocPinY,
+    kAngle,
+    kFlipX,
+    kFlipY,
+    kLineWeight,
+    kLineColor,
+    kLinePattern,
+    kLineColorTrans,
+    kFillForegnd,
+    kFillPattern,
+    kFillForegndTrans,
+    kTxtPinX,
+    kTxtPinY,
+    kTxtWidth,
+    kTxtHeight,
+    kTxtLocPinX,
+    kTxtLocPinY,
+    kTxtAngle,
+    kVerticalAlign,
+    kLeftMargin,
+    kRightMargin,
+    kTopMargin,
+    kBottomMargin,
+    kHideText,
+    kBeginX,
+    kEndX,
+    kImgOffsetX,
+    kImgOffsetY,
+    kImgWidth,
+    kImgHeight,
+    kCharColor,
+    kCharSize,
+    kCharStyle,
+    kParaHorzAlign,
+    kCellCount
+};
+
+constexpr std::array<const char*, kCellCount> kCellNames = {
+    "PinX",           "PinY",        "Width",       "Height",
+    "LocPinX",        "LocPinY",     "Angle",       "FlipX",
+    "FlipY",          "LineWeight",  "LineColor",   "LinePattern",
+    "LineColorTrans", "FillForegnd", "FillPattern", "FillForegndTrans",
+    "TxtPinX",        "TxtPinY",     "TxtWidth",    "TxtHeight",
+    "TxtLocPinX",     "TxtLocPinY",  "TxtAngle",    "VerticalAlign",
+    "LeftMargin",     "RightMargin", "TopMargin",   "BottomMargin",
+    "HideText",       "BeginX",      "EndX",        "ImgOffsetX",
+    "ImgOffsetY",     "ImgWidth",    "ImgHeight",   "Color",
+    "Size",           "Style",       "HorzAlign"};
+
+enum class StyleKind { Line, Fill, Text };
+
+StyleKind KindOf(int key) {
+    if (key >= kLineWeight && key <= kLineColorTrans) {
+        return StyleKind::Line;
+    }
+    if (key >= kFillForegnd && key <= kFillForegndTrans) {
+        return StyleKind::Fill;
+    }
+    return StyleKind::Text;
+}
+
+// The stored values of one sheet (shape, master shape or style); null where absent.
+struct CellSet {
+    std::array<const char*, kCellCount> v{};
+};
+
+int KeyOf(const char* name, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        if (std::strcmp(name, kCellNames[static_cast<std::size_t>(i)]) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Row 0 of a section: IX='0' or the first row.
+pugi::xml_node FirstRow(pugi::xml_node section) {
+    pugi::xml_node first;
+    for (pugi::xml_node row : section.children("Row")) {
+        if (!first) {
+            first = row;
+        }
+        if (std::strcmp(row.attribute("IX").value(), "0") == 0) {
+            return row;
+        }
+    }
+    return first;
+}
+
+CellSet ReadCells(pugi::xml_node sheet) {
+    CellSet set;
+    for (pugi::xml_node child : sheet.children()) {
+        const char* tag = child.name();
+        if (std::strcmp(tag, "Cell") == 0) {
+            const int key = KeyOf(child.attribute("N").value(), 0, kCharColor);
+            if (key >= 0) {
+                set.v[static_cast<std::size_t>(key)] = child.attribute("V").value();
+            }
+        } else if (std::strcmp(tag, "Section") == 0) {
+            const char* n = child.attribute("N").value();
+            const bool chr = std::strcmp(n, "Character") == 0;
+            const bool para = !chr && std::strcmp(n, "Paragraph") == 0;
+            if (!chr && !para) {
+                continue;
+            }
+            pugi::xml_node row = FirstRow(child);
+            for (pugi::xml_node cell : row.children("Cell")) {
+                const int key =
+                    chr ? KeyOf(cell.attribute("N").value(), kCharColor, kParaHorzAlign)
+                        : KeyOf(cell.attribute("N").value(), kParaHorzAlign, kCellCount);
+                if (key >= 0) {
+                    set.v[static_cast<std::size_t>(key)] = cell.attribute("V").value();
+                }
+            }
+        }
+    }
+    return set;
+}
+
+double ToDouble(const char* s, double fallback) {
+    if (s == nullptr || *s == '\0') {
+        return fallback;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end == s || !std::isfinite(v)) {
+        return fallback;
+    }
+    return v;
+}
+
+const std::array<QRgb, 24> kPalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                       0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000,
+                                       0x800080, 0x008080, 0xC0C0C0, 0xE6E6E6, 0xCDCDCD, 0xB3B3B3,
+                                       0x9A9A9A, 0x808080, 0x666666, 0x4D4D4D, 0x333333, 0x1A1A1A};
+
+class SceneBuilder {
+  public:
+    SceneBuilder(IDrawingParts& parts, QSizeF pageSize) : m_parts(parts) {
+        m_page.size = pageSize;
+        m_doc = parts.DocumentRoot();
+        for (pugi::xml_node style : m_doc.child("StyleSheets").children("StyleSheet")) {
+            m_styles[style.attribute("ID").as_int(-1)] = style;
+        }
+        m_accent = parts.ThemeAccent();
+        if (!m_accent.isValid()) {
+            m_accent = QColor(0x5B, 0x9B, 0xD5);
+        }
+    }
+
+    RenderPage Build(pugi::xml_node pageContents) {
+        m_pagePart = pageContents;
+        Context ctx;
+        ctx.part = pageContents;
+        for (pugi::xml_node shape : pageContents.child("Shapes").children("Shape")) {
+            const int top = static_cast<int>(m_page.tops.size());
+            RenderTopShape t;
+            t.id = shape.attribute("ID").as_int();
+            const char* name = shape.attribute("Name").value();
+            t.name = *name != '\0' ? name : shape.attribute("NameU").value();
+            m_page.tops.push_back(std::move(t));
+            const std::size_t firstItem = m_page.items.size();
+            ShapeInstance(shape, ctx, QTransform(), top, 0);
+            FinishTop(top, firstItem);
+        }
+        return std::move(m_page);
+    }
+
+  private:
+    struct Context {
+        pugi::xml_node part;            // the part whose relationships images use
+        pugi::xml_node masterContents;  // master of the nearest instance, if any
+    };
+
+    // A shape and the sheets it inherits from, nearest first.
+    struct Sheet {
+        pugi::xml_node local;
+        pugi::xml_node master;  // the master's shape, or null
+        const CellSet* localCells = nullptr;
+        const CellSet* masterCells = nullptr;
+        std::array<int, 3> styleIds{-1, -1, -1};
+    };
+
+    const CellSet& CellsOf(pugi::xml_node node) {
+        auto it = m_cells.find(node.internal_object());
+        if (it != m_cells.end()) {
+            return it->second;
+        }
+        return m_cells.emplace(node.internal_object(), ReadCells(node)).first->second;
+    }
+
+    static int StyleAttr(pugi::xml_node node, StyleKind kind) {
+        const char* attr = kind == StyleKind::Line   ? "LineStyle"
+                           : kind == StyleKind::Fill ? "FillStyle"
+                                                     : "TextStyle";
+        pugi::xml_attribute a = node.attribute(attr);
+        return a ? a.as_int(-1) : -1;
+    }
+
+    const char* StyleValue(int styleId, int key, StyleKind kind) {
+        for (int depth = 0; depth < 16 && styleId >= 0; ++depth) {
+            auto it = m_styles.find(styleId);
+            if (it == m_styles.end()) {
+                return nullptr;
+            }
+            const char* v = CellsOf(it->second).v[static_cast<std::size_t>(key)];
+            if (v != nullptr) {
+                return v;
+            }
+            const int parent = StyleAttr(it->second, kind);
+            if (parent == styleId) {
+                return nullptr;
+            }
+            styleId = parent;
+        }
+        return nullptr;
+    }
+
+    const char* Value(const Sheet& s, int key) {
+        const auto k = static_cast<std::size_t>(key);
+        if (const char* v = s.localCells->v[k]) {
+            return v;
+        }
+        if (s.masterCells != nullptr) {
+            if (const char* v = s.masterCells->v[k]) {
+                return v;
+            }
+        }
+        const StyleKind kind = KindOf(key);
+        return StyleValue(s.styleIds[static_cast<std::size_t>(kind)], key, kind);
+    }
+
+    double Num(const Sheet& s, int key, double fallback) {
+        return ToDouble(Value(s, key), fallback);
+    }
+
+    QColor Color(const Sheet& s, int key, QColor themed) {
+        const char* v = Value(s, key);
+        if (v == nullptr) {
+            return themed;
+        }
+        QColor c = ParseColor(v, m_doc);
+        return c.isValid() ? c : themed;
+    }
+
+    pugi::xml_node FindMasterShape(pugi::xml_node contents, int id) {
+        auto key = std::make_pair(contents.internal_object(), id);
+        auto it = m_masterShapes.find(key);
+        if (it != m_masterShapes.end()) {
+            return it->second;
+        }
+        pugi::xml_node found;
+        // Shapes of a master nest; search them breadth-first.
+        std::vector<pugi::xml_node> queue{contents.child("Shapes")};
+        for (std::size_t i = 0; i < queue.size() && !found; ++i) {
+            for (pugi::xml_node sh : queue[i].children("Shape")) {
+                if (sh.attribute("ID").as_int(-1) == id) {
+                    found = sh;
+                    break;
+                }
+                if (pugi::xml_node sub = sh.child("Shapes")) {
+                    queue.push_back(sub);
+                }
+            }
+        }
+        m_masterShapes[key] = found;
+        return found;
+    }
+
+    void ShapeInstance(pugi::xml_node shape, Context ctx, const QTransform& parent, int top,
+                       int depth) {
+        if (depth > 32) {
+            return;
+        }
+        ++m_page.shapeCount;
+        Sheet s;
+        s.local = shape;
+        if (pugi::xml_attribute m = shape.attribute("Master")) {
+            ctx.masterContents = m_parts.MasterContents(m.as_int(-1));
+            if (ctx.masterContents) {
+                s.master = ctx.masterContents.child("Shapes").child("Shape");
+            }
+        } else if (pugi::xml_attribute ms = shape.attribute("MasterShape")) {
+            if (ctx.masterContents) {
+                s.master = FindMasterShape(ctx.masterContents, ms.as_int(-1));
+            }
+        }
+        s.localCells = &CellsOf(shape);
+        if (s.master) {
+            s.masterCells = &CellsOf(s.master);
+        }
+        for (StyleKind kind : {StyleKind::Line, StyleKind::Fill, StyleKind::Text}) {
+            int id = StyleAttr(shape, kind);
+            if (id < 0 && s.master) {
+                id = StyleAttr(s.master, kind);
+            }
+            s.styleIds[static_cast<std::size_t>(kind)] = id;
+        }
+
+        const double w = Num(s, kWidth, 0);
+        const double h = Num(s, kHeight, 0);
+        QTransform local;
+        local.translate(Num(s, kPinX, 0), Num(s, kPinY, 0));
+        local.rotateRadians(Num(s, kAngle, 0));
+        local.scale(Num(s, kFlipX, 0) != 0 ? -1 : 1, Num(s, kFlipY, 0) != 0 ? -1 : 1);
+        local.translate(-Num(s, kLocPinX, w / 2), -Num(s, kLocPinY, h / 2));
+        const QTransform toPage = local * parent;
+
+        if (depth == 0) {
+            RenderTopShape& t = m_page.tops[static_cast<std::size_t>(top)];
+            t.outline = toPage.map(QPolygonF(QRectF(0, 0, w, h)));
+            t.oneDimensional = Value(s, kBeginX) != nullptr && Value(s, kEndX) != nullptr;
+        }
+
+        Geometry(s, w, h, toPage, top);
+        Picture(s, ctx, w, h, toPage, top);
+
+        pugi::xml_node children = shape.child("Shapes");
+        Context childCtx = ctx;
+        if (!children && s.master) {
+            children = s.master.child("Shapes");
+        }
+        for (pugi::xml_node child : children.children("Shape")) {
+            ShapeInstance(child, childCtx, toPage, top, depth + 1);
+        }
+        Text(s, w, h, toPage, top);
+    }
+
+    // Geometry sections of the shape merged with its master's, by IX.
+    void Geometry(const Sheet& s, double w, double h, const QTransform& toPage, int top) {
+        std::map<int, std::pair<pugi::xml_node, pugi::xml_node>> sections;  // IX -> (local, master)
+        auto collect = [&](pugi::xml_node sheet, bool isLocal) {
+            int next = 0;
+            for (pugi::xml_node sec : sheet.children("Section")) {
+                if (std::strcmp(sec.attribute("N").value(), "Geometry") != 0) {
+                    continue;
+                }
+                const int ix = sec.attribute("IX").as_int(next);
+                next = ix + 1;
+                auto& slot = sections[ix];
+                (isLocal ? slot.first : slot.second) = sec;
+            }
+        };
+        collect(s.local, true);
+        if (s.master) {
+            collect(s.master, false);
+        }
+        if (sections.empty()) {
+            return;
+        }
+        QPainterPath fill;
+        QPainterPath line;
+        for (auto& [ix, pair] : sections) {
+            auto [loc, mas] = pair;
+            if (loc && loc.attribute("Del").as_int() != 0) {
+                continue;
+            }
+            GeometrySection g;
+            auto flag = [&](const char* name) {
+                for (pugi::xml_node sec : {loc, mas}) {
+                    for (pugi::xml_node c : sec.children("Cell")) {
+                        if (std::strcmp(c.attribute("N").value(), name) == 0) {
+                            return ToDouble(c.attribute("V").value(), 0) != 0;
+                        }
+                    }
+                }
+                return false;
+            };
+            g.noFill = flag("NoFill");
+            g.noLine = flag("NoLine");
+            g.noShow = flag("NoShow");
+            if (g.noShow) {
+                continue;
+            }
+            std::map<int, std::pair<pugi::xml_node, pugi::xml_node>> rows;
+            auto collectRows = [&](pugi::xml_node sec, bool isLocal) {
+                int next = 1;
+                for (pugi::xml_node row : sec.children("Row")) {
+                    const int rix = row.attribute("IX").as_int(next);
+                    next = rix + 1;
+                    auto& slot = rows[rix];
+                    (isLocal ? slot.first : slot.second) = row;
+                }
+            };
+            collectRows(loc, true);
+            collectRows(mas, false);
+            for (auto& [rix, rp] : rows) {
+                auto [lr, mr] = rp;
+                if (lr && lr.attribute("Del").as_int() != 0) {
+                    continue;
+                }
+                GeometryRow r;
+                r.type = lr.attribute("T").value();
+                if (r.type.empty()) {
+                    r.type = mr.attribute("T").value();
+                }
+                auto cell = [&](const char* n, double* num, std::string* formula) {
+                    for (pugi::xml_node row : {lr, mr}) {
+                        for (pugi::xml_node c : row.children("Cell")) {
+                            if (std::strcmp(c.attribute("N").value(), n) == 0) {
+                                if (num != nullptr) {
+                                    *num = ToDouble(c.attribute("V").value(), 0);
+                                }
+                                if (formula != nullptr) {
+                                    *formula = c.attribute("F").value();
+                                    if (formula->empty() || *formula == "Inh") {
+                                        continue;  // the master's row may hold the list
+                                    }
+                                }
+                                return;
+                            }
+                        }
+                    }
+                };
+                cell("X", &r.x, nullptr);
+                cell("Y", &r.y, nullptr);
+                cell("A", &r.a, nullptr);
+                cell("B", &r.b, nullptr);
+                cell("C", &r.c, nullptr);
+                cell("D", &r.d, nullptr);
+                if (r.type == "PolylineTo") {
+                    cell("A", nullptr, &r.formulaA);
+                } else if (r.type == "NURBSTo") {
+                    cell("E", nullptr, &r.formulaE);
+                }
+                g.rows.push_back(std::move(r));
+            }
+            SectionPaths p = BuildSectionPaths(g, w, h);
+            fill.addPath(p.fill);
+            line.addPath(p.line);
+        }
+        if (fill.isEmpty() && line.isEmpty()) {
+            return;
+        }
+        RenderItem item;
+        item.topIndex = top;
+        const double fillPattern = Num(s, kFillPattern, 1);
+        const char* fillPatternText = Value(s, kFillPattern);
+        const bool themedPattern =
+            fillPatternText != nullptr && std::strcmp(fillPatternText, "Themed") == 0;
+        if (!fill.isEmpty() && (fillPattern != 0 || themedPattern)) {
+            QColor c = Color(s, kFillForegnd, m_accent);
+            const double trans = std::clamp(Num(s, kFillForegndTrans, 0), 0.0, 1.0);
+            c.setAlphaF(static_cast<float>(1.0 - trans));
+            item.fillColor = c;
+            item.fill = toPage.map(fill);
+        }
+        const char* linePatternText = Value(s, kLinePattern);
+        const int linePattern =
+            linePatternText != nullptr && std::strcmp(linePatternText, "Themed") == 0
+                ? 1
+                : static_cast<int>(ToDouble(linePatternText, 1));
+        if (!line.isEmpty() && linePattern != 0) {
+            QColor c = Color(s, kLineColor, m_accent.darker(140));
+            const double trans = std::clamp(Num(s, kLineColorTrans, 0), 0.0, 1.0);
+            c.setAlphaF(static_cast<float>(1.0 - trans));
+            double weight = Num(s, kLineWeight, 0.01);
+            if (!(weight > 0)) {
+                weight = 0.01;
+            }
+            item.pen = QPen(c, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            item.thinPen = QPen(c, 0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            ApplyDash(item.pen, linePattern);
+            ApplyDash(item.thinPen, linePattern);
+            item.line = toPage.map(line);
+        }
+        if (item.fill.isEmpty() && item.line.isEmpty()) {
+            return;
+        }
+        QRectF b = item.line.isEmpty() ? item.fill.boundingRect() : item.line.boundingRect();
+        if (!item.fill.isEmpty()) {
+            b |= item.fill.boundingRect();
+        }
+        const double pad = item.line.isEmpty() ? 0 : item.pen.widthF() / 2;
+        item.bounds = b.adjusted(-pad, -pad, pad, pad);
+        if (m_page.tops[static_cast<std::size_t>(top)].oneDimensional && !item.line.isEmpty()) {
+            m_page.tops[static_cast<std::size_t>(top)].hitPath.addPath(item.line);
+        }
+        m_page.items.push_back(std::move(item));
+    }
+
+    static void ApplyDash(QPen& pen, int pattern) {
+        switch (pattern) {
+            case 1:
+                return;
+            case 2:
+                pen.setDashPattern({6, 3});
+                break;
+            case 3:
+                pen.setDashPattern({1, 2});
+                break;
+            case 4:
+                pen.setDashPattern({6, 2, 1, 2});
+                break;
+            case 5:
+                pen.setDashPattern({6, 2, 1, 2, 1, 2});
+                break;
+            default:
+                pen.setDashPattern({3, 3});
+                break;
+        }
+        pen.setCapStyle(Qt::FlatCap);
+    }
+
+    void Picture(const Sheet& s, const Context& ctx, double w, double h, const QTransform& toPage,
+                 int top) {
+        pugi::xml_node fd = s.local.child("ForeignData");
+        pugi::xml_node part = ctx.part;
+        if (!fd && s.master) {
+            fd = s.master.child("ForeignData");
+            part = ctx.masterContents;
+        }
+        if (!fd) {
+            return;
+        }
+        const std::string relId = fd.child("Rel").attribute("r:id").value();
+        if (relId.empty()) {
+            return;
+        }
+        RenderItem item;
+        item.topIndex = top;
+        const std::string key =
+            std::to_string(reinterpret_cast<std::uintptr_t>(part.internal_object())) + "|" + relId;
+        auto it = m_images.find(key);
+        if (it == m_images.end()) {
+            const std::string bytes = m_parts.RelatedPartBytes(part, relId);
+            auto img = std::make_shared<QImage>();
+            if (!bytes.empty()) {
+                img->loadFromData(
+                    reinterpret_cast<const uchar*>(bytes.data()),
+                    static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7fffffff)));
+            }
+            it = m_images.emplace(key, std::move(img)).first;
+        }
+        const double ix = Num(s, kImgOffsetX, 0);
+        const double iy = Num(s, kImgOffsetY, 0);
+        const double iw = Num(s, kImgWidth, w);
+        const double ih = Num(s, kImgHeight, h);
+        const QRectF target(ix, iy, iw, ih);
+        if (it->second->isNull() || it->second->width() == 0 || it->second->height() == 0) {
+            item.picturePlaceholder = true;
+            QPainterPath p;
+            p.addRect(target);
+            item.line = toPage.map(p);
+            item.pen = QPen(QColor(160, 160, 160), 0.01);
+            item.thinPen = QPen(QColor(160, 160, 160), 0);
+            item.fill = item.line;
+            item.fillColor = QColor(235, 235, 235);
+        } else {
+            item.image = it->second;
+            const QImage& img = *it->second;
+            // Image rows run downwards; page y runs upwards.
+            QTransform imgToLocal(iw / img.width(), 0, 0, -ih / img.height(), ix, iy + ih);
+            item.imageToPage = imgToLocal * toPage;
+        }
+        item.bounds = toPage.mapRect(target);
+        m_page.items.push_back(std::move(item));
+    }
+
+    static void AppendText(pugi::xml_node node, QString& out) {
+        for (pugi::xml_node c : node.children()) {
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+                out += QString::fromUtf8(c.value());
+            } else if (c.type() == pugi::node_element) {
+                AppendText(c, out);
+            }
+        }
+    }
+
+    void Text(const Sheet& s, double w, double h, const QTransform& toPage, int top) {
+        pugi::xml_node textNode = s.local.child("Text");
+        if (!textNode && s.master) {
+            textNode = s.master.child("Text");
+        }
+        if (!textNode || Num(s, kHideText, 0) != 0) {
+            return;
+        }
+        QString text;
+        AppendText(textNode, text);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
+            text.chop(1);
+        }
+        text.replace(QChar(0x2028), QLatin1Char('\n'));
+        text.replace(QLatin1Char('\r'), QString());
+        if (text.trimmed().isEmpty()) {
+            return;
+        }
+        const double tw = Num(s, kTxtWidth, w);
+        const double th = Num(s, kTxtHeight, h);
+        QTransform block;
+        block.translate(Num(s, kTxtPinX, w / 2), Num(s, kTxtPinY, h / 2));
+        block.rotateRadians(Num(s, kTxtAngle, 0));
+        block.translate(-Num(s, kTxtLocPinX, tw / 2), -Num(s, kTxtLocPinY, th / 2));
+        auto t = std::make_shared<RenderText>();
+        t->text = std::move(text);
+        // Points, y down, inside the block.
+        const QTransform pointsToBlock(1.0 / 72, 0, 0, -1.0 / 72, 0, th);
+        t->toPage = pointsToBlock * block * toPage;
+        const double l = Num(s, kLeftMargin, 0.055) * 72;
+        const double r = Num(s, kRightMargin, 0.055) * 72;
+        const double tp = Num(s, kTopMargin, 0.055) * 72;
+        const double bt = Num(s, kBottomMargin, 0.055) * 72;
+        t->rect = QRectF(l, tp, std::max(1.0, std::abs(tw) * 72 - l - r),
+                         std::max(1.0, std::abs(th) * 72 - tp - bt));
+        t->color = Color(s, kCharColor, Qt::black);
+        const double size = Num(s, kCharSize, 1.0 / 6);
+        t->heightIn = size;
+        t->pixelSize = std::clamp(static_cast<int>(std::lround(size * 72)), 1, 2000);
+        const int style = static_cast<int>(Num(s, kCharStyle, 0));
+        t->bold = (style & 1) != 0;
+        t->italic = (style & 2) != 0;
+        int flags = Qt::TextWordWrap;
+        switch (static_cast<int>(Num(s, kParaHorzAlign, 1))) {
+            case 0:
+                flags |= Qt::AlignLeft;
+                break;
+            case 2:
+                flags |= Qt::AlignRight;
+                break;
+            case 3:
+                flags |= Qt::AlignJustify;
+                break;
+            default:
+                flags |= Qt::AlignHCenter;
+                break;
+        }
+        switch (static_cast<int>(Num(s, kVerticalAlign, 1))) {
+            case 0:
+                flags |= Qt::AlignTop;
+                break;
+            case 2:
+                flags |= Qt::AlignBottom;
+                break;
+            default:
+                flags |= Qt::AlignVCenter;
+                break;
+        }
+        t->flags = flags;
+        RenderItem item;
+        item.topIndex = top;
+        item.bounds = t->toPage.mapRect(QRectF(0, 0, std::abs(tw) * 72, std::abs(th) * 72));
+        item.text = std::move(t);
+        m_page.items.push_back(std::move(item));
+    }
+
+    void FinishTop(int top, std::size_t firstItem) {
+        RenderTopShape& t = m_page.tops[static_cast<std::size_t>(top)];
+        QRectF b = t.outline.boundingRect();
+        for (std::size_t i = firstItem; i < m_page.items.size(); ++i) {
+            b |= m_page.items[i].bounds;
+        }
+        t.bounds = b;
+        if (t.oneDimensional && !t.hitPath.isEmpty()) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(0.08);
+            t.hitPath = stroker.createStroke(t.hitPath);
+        }
+    }
+
+    IDrawingParts& m_parts;
+    RenderPage m_page;
+    pugi::xml_node m_doc;
+    pugi::xml_node m_pagePart;
+    QColor m_accent;
+    std::unordered_map<int, pugi::xml_node> m_styles;
+    std::unordered_map<const void*, CellSet> m_cells;
+    std::map<std::pair<const void*, int>, pugi::xml_node> m_masterShapes;
+    std::unordered_map<std::string, std::shared_ptr<QImage>> m_images;
+};
+
+}  // namespace
+
+QColor ParseColor(const char* value, pugi::xml_node documentRoot) {
+    if (value == nullptr) {
+        return {};
+    }
+    if (value[0] == '#') {
+        QColor c(QString::fromLatin1(value));
+        return c.isValid() ? c : QColor();
+    }
+    char* end = nullptr;
+    const long idx = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || idx < 0) {
+        return {};
+    }
+    if (idx < static_cast<long>(kPalette.size())) {
+        return QColor::fromRgb(kPalette[static_cast<std::size_t>(idx)]);
+    }
+    for (pugi::xml_node e : documentRoot.child("Colors").children("ColorEntry")) {
+        if (e.attribute("IX").as_int(-1) == idx) {
+            return ParseColor(e.attribute("RGB").value(), pugi::xml_node());
+        }
+    }
+    return {};
+}
+
+RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents, QSizeF pageSize) {
+    SceneBuilder builder(parts, pageSize);
+    return builder.Build(pageContents);
+}
+
+}  // namespace hostui

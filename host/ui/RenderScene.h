@@ -1,0 +1,91 @@
+#pragma once
+
+// A page made ready for painting: every visible piece of every shape, in
+// drawing order, in page coordinates (inches, y up). Built once per page from
+// the drawing's XML and rebuilt when the page changes; painting reads it only.
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace hostui {
+
+struct RenderText {
+    QString text;
+    QTransform toPage;  // text-block coordinates (points, y down) to page
+    QRectF rect;        // the block inside its margins, in points
+    QColor color;
+    int pixelSize = 12;  // font size in points
+    bool bold = false;
+    bool italic = false;
+    int flags = 0;        // Qt::AlignmentFlag | Qt::TextWordWrap
+    double heightIn = 0;  // font height in inches, for the level of detail
+};
+
+struct RenderItem {
+    int topIndex = -1;  // the top-level shape this piece belongs to
+    QPainterPath fill;  // page coordinates; empty when nothing fills
+    QPainterPath line;  // page coordinates; empty when nothing strokes
+    QColor fillColor;
+    QPen pen;       // width in inches
+    QPen thinPen;   // the same line one device pixel wide, for zoomed-out views
+    QRectF bounds;  // page coordinates, including the line
+    std::shared_ptr<RenderText> text;
+    std::shared_ptr<const QImage> image;  // a picture; null image means undecodable
+    QTransform imageToPage;               // image pixels to page
+    bool picturePlaceholder = false;      // a picture we cannot decode (metafile)
+};
+
+// A top-level shape of the page: the unit of selection.
+struct RenderTopShape {
+    int id = 0;
+    std::string name;
+    QPolygonF outline;            // its box in page coordinates
+    QRectF bounds;                // everything it draws, page coordinates
+    bool oneDimensional = false;  // a connector or line: hit along its path
+    QPainterPath hitPath;         // page coordinates, for one-dimensional shapes
+};
+
+struct RenderPage {
+    QSizeF size{8.5, 11};  // inches
+    std::vector<RenderItem> items;
+    std::vector<RenderTopShape> tops;
+    int shapeCount = 0;  // every shape, sub-shapes included
+};
+
+// What the scene builder reads of a drawing besides the page itself.
+class IDrawingParts {
+  public:
+    virtual ~IDrawingParts() = default;
+    // <VisioDocument> root (style sheets, colours); null when absent.
+    virtual pugi::xml_node DocumentRoot() = 0;
+    // <MasterContents> root of the master with that ID; null when unknown.
+    virtual pugi::xml_node MasterContents(int masterId) = 0;
+    // Bytes of the part that relationship `relId` of the part rooted at
+    // `partRoot` points to; empty when there is none.
+    virtual std::string RelatedPartBytes(pugi::xml_node partRoot, const std::string& relId) = 0;
+    // The theme's accent colour used for themed fills; invalid when unknown.
+    virtual QColor ThemeAccent() = 0;
+};
+
+// Builds the scene of the page whose <PageContents> root is given. Never
+// throws on odd content: unknown rows, cells and parts draw nothing.
+RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents, QSizeF pageSize);
+
+// A colour cell's stored value: "#rrggbb", a palette index (the document's
+// colour table beyond 23); invalid for "Themed" and unknown values.
+QColor ParseColor(const char* value, pugi::xml_node documentRoot);
+
+}  // namespace hostui
