@@ -4,7 +4,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace hostui {
 namespace {
@@ -185,6 +187,8 @@ void PackageParts::Index() {
                 info.name = page.attribute("NameU").value();
             }
             info.background = page.attribute("Background").as_int() != 0;
+            info.id = page.attribute("ID").as_int(-1);
+            info.backPageId = page.attribute("BackPage").as_int(-1);
             for (pugi::xml_node cell : page.child("PageSheet").children("Cell")) {
                 const char* n = cell.attribute("N").value();
                 if (std::strcmp(n, "PageWidth") == 0) {
@@ -202,6 +206,8 @@ void PackageParts::Index() {
             }
             m_pages.push_back(std::move(info));
         }
+        std::stable_partition(m_pages.begin(), m_pages.end(),
+                              [](const PageInfo& p) { return !p.background; });
     }
     if (pugi::xml_document* masters = mastersPart.empty() ? nullptr : Dom(mastersPart)) {
         const auto rels = Relationships(mastersPart);
@@ -228,7 +234,36 @@ RenderPage PackageParts::BuildPage(std::size_t index) {
         throw hostapi::RuntimeError(hostapi::HostError::OutOfRange,
                                     "The drawing has no page " + std::to_string(index + 1) + ".");
     }
-    return BuildRenderPage(*this, PageContents(index), m_pages[index].size);
+    RenderPage page = BuildRenderPage(*this, PageContents(index), m_pages[index].size);
+    // Background pages, nearest last; a chain that loops stops.
+    std::vector<std::size_t> chain;
+    for (int back = m_pages[index].backPageId; back >= 0 && chain.size() < 8;) {
+        auto it = std::find_if(m_pages.begin(), m_pages.end(),
+                               [&](const PageInfo& p) { return p.id == back; });
+        if (it == m_pages.end()) {
+            break;
+        }
+        const auto bi = static_cast<std::size_t>(it - m_pages.begin());
+        if (bi == index || std::find(chain.begin(), chain.end(), bi) != chain.end()) {
+            break;
+        }
+        chain.push_back(bi);
+        back = it->backPageId;
+    }
+    std::vector<RenderItem> items;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        RenderPage bg = BuildRenderPage(*this, PageContents(*it), m_pages[*it].size);
+        for (RenderItem& item : bg.items) {
+            item.topIndex = -1;
+            items.push_back(std::move(item));
+        }
+    }
+    if (!items.empty()) {
+        items.insert(items.end(), std::make_move_iterator(page.items.begin()),
+                     std::make_move_iterator(page.items.end()));
+        page.items = std::move(items);
+    }
+    return page;
 }
 
 pugi::xml_node PackageParts::DocumentRoot() {

@@ -24,6 +24,8 @@ struct PageInfo {
     std::string partName;  // "visio/pages/page1.xml"
     QSizeF size{8.5, 11};
     bool background = false;
+    int id = -1;
+    int backPageId = -1;  // the background page drawn behind this one, or -1
 };
 
 class PackageParts final : public IDrawingParts {
@@ -39,11 +41,13 @@ class PackageParts final : public IDrawingParts {
 
     PackageParts(PartReader reader, DomProvider doms = {});
 
+    // Foreground pages in the drawing's order, then the background pages.
     const std::vector<PageInfo>& Pages() const { return m_pages; }
     // Root <PageContents> of page `index` (0-based); null when out of range
     // or unreadable.
     pugi::xml_node PageContents(std::size_t index);
-    // Builds the scene of page `index`; throws RuntimeError when out of range.
+    // Builds the scene of page `index` over its background pages (whose pieces
+    // belong to no top-level shape); throws RuntimeError when out of range.
     RenderPage BuildPage(std::size_t index);
 
     pugi::xml_node DocumentRoot() override;

@@ -1,0 +1,43 @@
+#pragma once
+
+// Native-window handles for Qt widgets: the substitute for the window
+// functions an add-in uses to put its own window into a host pane
+// (SetWindowLongA with the style index, SetParent, UpdateWindow).
+//
+// A handle is a small number handed out once per widget; it stays valid while
+// the widget lives and is never reused for another widget, so a stale handle
+// finds nothing instead of a stranger's window. 0 means no window.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace platform {
+
+using WindowHandle = std::intptr_t;
+
+inline constexpr std::int32_t kWindowStyleIndex = -16;          // GWL_STYLE
+inline constexpr std::uint32_t kWindowStyleChild = 0x40000000;  // WS_CHILD
+
+// The handle of `widget`, handing one out on first use; 0 for nullptr.
+WindowHandle HandleOf(QWidget* widget);
+
+// The widget of a handle; nullptr when unknown or when the widget is gone.
+QWidget* WidgetOf(WindowHandle handle);
+
+// Makes `child` a child window of `parent`'s client area, filling it and
+// following its size (the client area's layout holds it). Returns false, and
+// changes nothing, when either handle is unknown or `parent` is `child` or
+// one of its descendants.
+bool SetParent(WindowHandle child, WindowHandle parent);
+
+// Sets the window style: kWindowStyleChild makes a top-level widget a plain
+// child widget (no frame, no own taskbar entry). Returns the previous style;
+// 0 for an unknown handle.
+std::uint32_t SetWindowStyle(WindowHandle handle, std::uint32_t style);
+
+// Repaints the window at once; does nothing for an unknown handle.
+void UpdateWindow(WindowHandle handle);
+
+}  // namespace platform
