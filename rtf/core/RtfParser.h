@@ -24,6 +24,8 @@ struct CharFormat {
     int halfPoints = 24;
     int color = 0;
     int highlight = 0;
+
+    bool operator==(const CharFormat&) const = default;
 };
 
 enum class Alignment : std::uint8_t { Left, Right, Center, Justify };

@@ -1,0 +1,501 @@
+#include "rtf/qt/RtfDocumentBuilder.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImageReader>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtf/core/RtfToText.h"
+#include "rtf/qt/RtfFormat.h"
+#include "rtf/qt/RtfReader.h"
+
+namespace rtf {
+
+namespace {
+
+constexpr double kTwipsPerPixel = 1440.0 / 96.0;
+constexpr int kMaxColumns = 63;     // as many as RTF tables hold
+constexpr double kMaxSide = 16000;  // pixels a picture is shown at, at most
+constexpr int kMaxBitmapSide = 16384;
+
+void PutLe16(QByteArray& out, int value) {
+    out.append(static_cast<char>(value & 0xFF));
+    out.append(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void PutLe32(QByteArray& out, std::int64_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetLe32(const std::string& data, std::size_t at) {
+    if (at + 4 > data.size())
+        return 0;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+std::uint16_t GetLe16(const std::string& data, std::size_t at) {
+    if (at + 2 > data.size())
+        return 0;
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(data[at]) |
+                                      (static_cast<unsigned char>(data[at + 1]) << 8));
+}
+
+QImage DecodeWithQt(const QByteArray& bytes, const char* format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(format == nullptr);
+    QImage image = reader.read();
+    return image;
+}
+
+// A packed device-independent bitmap (header, colour table, bits) as a BMP file.
+QImage DecodeDib(const std::string& data) {
+    const std::uint32_t headerSize = GetLe32(data, 0);
+    if (headerSize < 12 || headerSize > data.size())
+        return {};
+    std::uint32_t paletteBytes = 0;
+    if (headerSize == 12) {
+        const int bits = GetLe16(data, 10);
+        if (bits <= 8)
+            paletteBytes = 3u << bits;
+    } else {
+        const int bits = GetLe16(data, 14);
+        const std::uint32_t compression = GetLe32(data, 16);
+        std::uint32_t used = headerSize >= 36 ? GetLe32(data, 32) : 0;
+        if (used == 0 && bits <= 8)
+            used = 1u << bits;
+        if (used > 256)
+            used = 256;
+        paletteBytes = used * 4;
+        if (headerSize == 40 && compression == 3)
+            paletteBytes += 12;  // BI_BITFIELDS masks
+    }
+    QByteArray file;
+    file.reserve(static_cast<int>(data.size() + 14));
+    file.append("BM", 2);
+    PutLe32(file, static_cast<std::int64_t>(data.size() + 14));
+    PutLe32(file, 0);
+    PutLe32(file, 14 + static_cast<std::int64_t>(headerSize) + paletteBytes);
+    file.append(data.data(), static_cast<qsizetype>(data.size()));
+    return DecodeWithQt(file, "BMP");
+}
+
+// A device-dependent bitmap: only its bits are stored; its size and depth
+// come from \picw, \pich, \wbmbitspixel and \wbmwidthbytes.
+QImage DecodeWbitmap(const Picture& picture) {
+    const int width = picture.width;
+    const int height = picture.height;
+    const int bits = picture.bitsPerPixel * std::max(picture.planes, 1);
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
+        return {};
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return {};
+    const std::int64_t srcStride =
+        picture.widthBytes > 0 ? picture.widthBytes : ((std::int64_t{width} * bits + 15) / 16) * 2;
+    const std::int64_t dstStride = ((std::int64_t{width} * bits + 31) / 32) * 4;
+    if (srcStride * height > static_cast<std::int64_t>(picture.data.size()))
+        return {};
+    if (srcStride < (std::int64_t{width} * bits + 7) / 8)
+        return {};
+    const int colors = bits <= 8 ? 1 << bits : 0;
+    QByteArray file;
+    const std::int64_t offset = 14 + 40 + colors * 4;
+    file.append("BM", 2);
+    PutLe32(file, offset + dstStride * height);
+    PutLe32(file, 0);
+    PutLe32(file, offset);
+    PutLe32(file, 40);
+    PutLe32(file, width);
+    PutLe32(file, -height);  // rows run top down
+    PutLe16(file, 1);
+    PutLe16(file, bits);
+    PutLe32(file, 0);
+    PutLe32(file, dstStride * height);
+    PutLe32(file, 3780);
+    PutLe32(file, 3780);
+    PutLe32(file, colors);
+    PutLe32(file, 0);
+    for (int i = 0; i < colors; ++i) {
+        // The device's palette is not stored: a grey ramp (black and white
+        // for one bit per pixel).
+        const int level = colors > 1 ? i * 255 / (colors - 1) : 0;
+        file.append(static_cast<char>(level));
+        file.append(static_cast<char>(level));
+        file.append(static_cast<char>(level));
+        file.append('\0');
+    }
+    for (int y = 0; y < height; ++y) {
+        QByteArray row(static_cast<qsizetype>(dstStride), '\0');
+        std::memcpy(row.data(), picture.data.data() + y * srcStride,
+                    static_cast<std::size_t>(std::min(srcStride, dstStride)));
+        file.append(row);
+    }
+    return DecodeWithQt(file, "BMP");
+}
+
+double ClampSide(double value) {
+    return std::clamp(value, 1.0, kMaxSide);
+}
+
+Qt::Alignment QtAlignment(Alignment alignment) {
+    switch (alignment) {
+        case Alignment::Right:
+            return Qt::AlignRight;
+        case Alignment::Center:
+            return Qt::AlignHCenter;
+        case Alignment::Justify:
+            return Qt::AlignJustify;
+        case Alignment::Left:
+            break;
+    }
+    return Qt::AlignLeft;
+}
+
+QTextListFormat::Style QtListStyle(ListStyle style) {
+    switch (style) {
+        case ListStyle::Decimal:
+            return QTextListFormat::ListDecimal;
+        case ListStyle::LowerAlpha:
+            return QTextListFormat::ListLowerAlpha;
+        case ListStyle::UpperAlpha:
+            return QTextListFormat::ListUpperAlpha;
+        case ListStyle::LowerRoman:
+            return QTextListFormat::ListLowerRoman;
+        case ListStyle::UpperRoman:
+            return QTextListFormat::ListUpperRoman;
+        case ListStyle::Bullet:
+        case ListStyle::None:
+            break;
+    }
+    return QTextListFormat::ListDisc;
+}
+
+}  // namespace
+
+QImage DecodePicture(const Picture& picture) {
+    if (picture.data.empty())
+        return {};
+    const QByteArray bytes =
+        QByteArray::fromRawData(picture.data.data(), static_cast<qsizetype>(picture.data.size()));
+    switch (picture.kind) {
+        case PictureKind::Png:
+            return DecodeWithQt(bytes, "PNG");
+        case PictureKind::Jpeg:
+            return DecodeWithQt(bytes, "JPEG");
+        case PictureKind::Dib:
+            return DecodeDib(picture.data);
+        case PictureKind::Wbitmap:
+            return DecodeWbitmap(picture);
+        case PictureKind::Unknown:
+        case PictureKind::Wmf:
+        case PictureKind::Emf:
+        case PictureKind::MacPict:
+            break;
+    }
+    return {};
+}
+
+QSizeF PictureDisplaySize(const Picture& picture, const QImage& decoded) {
+    auto side = [&](int goal, int natural, int pixels, int scale) {
+        double twips = goal;
+        if (twips <= 0) {
+            if (picture.kind == PictureKind::Wmf || picture.kind == PictureKind::Emf) {
+                twips = natural * 1440.0 / 2540.0;  // \picw of a metafile is in 0.01 mm
+            } else {
+                twips = (natural > 0 ? natural : pixels) * kTwipsPerPixel;
+            }
+        }
+        if (twips <= 0)
+            twips = 64 * kTwipsPerPixel;
+        const double scaled = twips * (scale > 0 ? scale : 100) / 100.0;
+        return ClampSide(scaled / kTwipsPerPixel);
+    };
+    return {side(picture.goalWidth, picture.width, decoded.width(), picture.scaleX),
+            side(picture.goalHeight, picture.height, decoded.height(), picture.scaleY)};
+}
+
+QImage PlaceholderImage(QSizeF size) {
+    const int w = std::clamp(static_cast<int>(size.width() + 0.5), 1, 1024);
+    const int h = std::clamp(static_cast<int>(size.height() + 0.5), 1, 1024);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(240, 240, 240));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(128, 128, 128), 1));
+    painter.drawRect(0, 0, w - 1, h - 1);
+    painter.drawLine(0, 0, w - 1, h - 1);
+    painter.drawLine(0, h - 1, w - 1, 0);
+    painter.end();
+    return image;
+}
+
+RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& doc) : m_doc(doc), m_cursor(&doc) {
+    m_cursor.movePosition(QTextCursor::End);
+}
+
+const QTextCharFormat& RtfDocumentBuilder::QtFormat(const CharFormat& chr) {
+    if (m_hasLastFormat && chr == m_lastChr)
+        return m_lastQtFormat;
+    QTextCharFormat f;
+    f.setFontWeight(chr.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(chr.italic);
+    f.setFontUnderline(chr.underline);
+    f.setFontStrikeOut(chr.strike);
+    f.setFontPointSize(chr.halfPoints / 2.0);
+    if (chr.verticalAlign > 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (chr.verticalAlign < 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (m_parser) {
+        const FontEntry* font = m_parser->Font(chr.font >= 0 ? chr.font : m_parser->DefaultFont());
+        if (font && !font->name.empty()) {
+            f.setFontFamilies(QStringList{QString::fromStdString(font->name)});
+        }
+        if (const Color* c = m_parser->ColorAt(chr.color); c && !c->automatic && chr.color > 0) {
+            f.setForeground(QColor(c->red, c->green, c->blue));
+        }
+        if (const Color* c = m_parser->ColorAt(chr.highlight);
+            c && !c->automatic && chr.highlight > 0) {
+            f.setBackground(QColor(c->red, c->green, c->blue));
+        }
+    }
+    m_lastChr = chr;
+    m_lastQtFormat = f;
+    m_hasLastFormat = true;
+    return m_lastQtFormat;
+}
+
+void RtfDocumentBuilder::EndTable() {
+    const int after = m_table->lastPosition() + 1;
+    m_cursor.setPosition(std::min(after, m_doc.characterCount() - 1));
+    m_table = nullptr;
+    m_cellPending = false;
+    m_rowEnded = false;
+    m_blockPending = false;
+}
+
+void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
+    if (para.tableDepth > 0) {
+        if (!m_table) {
+            if (m_blockPending)
+                m_cursor.insertBlock();
+            m_blockPending = false;
+            QTextTableFormat format;
+            format.setBorder(1);
+            format.setCellPadding(2);
+            format.setCellSpacing(0);
+            m_table = m_cursor.insertTable(1, 1, format);
+            m_row = 0;
+            m_column = 0;
+            m_cellPending = false;
+            m_rowEnded = false;
+            m_cursor = m_table->cellAt(0, 0).firstCursorPosition();
+            return;
+        }
+        if (m_rowEnded) {
+            m_table->appendRows(1);
+            ++m_row;
+            m_column = 0;
+            m_rowEnded = false;
+            m_cellPending = false;
+            m_blockPending = false;
+            m_cursor = m_table->cellAt(m_row, 0).firstCursorPosition();
+            return;
+        }
+        if (m_cellPending) {
+            m_cellPending = false;
+            m_blockPending = false;
+            if (m_column + 1 < kMaxColumns) {
+                ++m_column;
+                if (m_column >= m_table->columns())
+                    m_table->appendColumns(1);
+                m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
+            } else {
+                // Cells beyond the last column share it, separated by tabs.
+                m_cursor = m_table->cellAt(m_row, m_column).lastCursorPosition();
+                m_cursor.insertText(QStringLiteral("\t"));
+            }
+            return;
+        }
+    } else if (m_table && (m_rowEnded || m_cellPending)) {
+        EndTable();
+        return;
+    }
+    if (m_blockPending) {
+        m_cursor.insertBlock();
+        m_blockPending = false;
+    }
+}
+
+void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
+    QTextBlockFormat f;
+    f.setAlignment(QtAlignment(para.alignment));
+    f.setTopMargin(para.spaceBefore / kTwipsPerPixel);
+    f.setBottomMargin(para.spaceAfter / kTwipsPerPixel);
+    f.setRightMargin(std::max(para.rightIndent, 0) / kTwipsPerPixel);
+    const bool inList = para.listStyle != ListStyle::None;
+    if (!inList) {
+        // A list's own indent places its paragraphs and their markers.
+        f.setLeftMargin(std::max(para.leftIndent, 0) / kTwipsPerPixel);
+        f.setTextIndent(para.firstIndent / kTwipsPerPixel);
+    }
+    m_cursor.setBlockFormat(f);
+    if (!inList) {
+        m_legacyList = nullptr;
+        return;
+    }
+    QTextList* list = nullptr;
+    if (para.listKey > 0) {
+        const int key = para.listKey * 16 + para.listLevel;
+        auto it = m_lists.find(key);
+        if (it != m_lists.end())
+            list = it->second;
+    } else if (m_legacyList && m_legacyStyle == para.listStyle && m_legacyLevel == para.listLevel) {
+        list = m_legacyList;
+    }
+    if (list) {
+        list->add(m_cursor.block());
+        return;
+    }
+    QTextListFormat lf;
+    lf.setStyle(QtListStyle(para.listStyle));
+    lf.setIndent(para.listLevel + 1);
+    list = m_cursor.createList(lf);
+    if (para.listKey > 0) {
+        m_lists[para.listKey * 16 + para.listLevel] = list;
+        m_legacyList = nullptr;
+    } else {
+        m_legacyList = list;
+        m_legacyStyle = para.listStyle;
+        m_legacyLevel = para.listLevel;
+    }
+}
+
+void RtfDocumentBuilder::Text(std::string_view utf8, const CharFormat& chr,
+                              const ParaFormat& para) {
+    EnsureBlock(para);
+    m_cursor.insertText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+                        QtFormat(chr));
+}
+
+void RtfDocumentBuilder::ParagraphEnd(const ParaFormat& para) {
+    EnsureBlock(para);
+    ApplyBlockFormat(para);
+    m_blockPending = true;
+}
+
+void RtfDocumentBuilder::LineBreak(const CharFormat& chr, const ParaFormat& para) {
+    EnsureBlock(para);
+    m_cursor.insertText(QString(QChar::LineSeparator), QtFormat(chr));
+}
+
+void RtfDocumentBuilder::CellEnd(const ParaFormat& para, bool nested) {
+    if (nested || para.tableDepth == 0) {
+        // Cells of nested tables (and cell marks outside tables) are kept in
+        // the enclosing cell, separated by tabs.
+        EnsureBlock(para);
+        m_cursor.insertText(QStringLiteral("\t"));
+        return;
+    }
+    EnsureBlock(para);
+    ApplyBlockFormat(para);
+    m_cellPending = true;
+}
+
+void RtfDocumentBuilder::RowEnd(const ParaFormat& para, bool nested) {
+    if (nested || !m_table) {
+        // A nested row ends a line in the enclosing cell.
+        EnsureBlock(para);
+        m_blockPending = true;
+        return;
+    }
+    m_cellPending = false;
+    m_rowEnded = true;
+    m_blockPending = false;
+}
+
+void RtfDocumentBuilder::PictureFound(const Picture& picture, const CharFormat&,
+                                      const ParaFormat& para) {
+    EnsureBlock(para);
+    QImage image = DecodePicture(picture);
+    const bool placeholder = image.isNull();
+    const QSizeF size = PictureDisplaySize(picture, image);
+    if (placeholder)
+        image = PlaceholderImage(size);
+    const QString name =
+        QStringLiteral("%1:%2").arg(QLatin1String(PictureResourceScheme)).arg(++m_pictures);
+    m_doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(size.width());
+    f.setHeight(size.height());
+    f.setProperty(OriginalRtfProperty, QByteArray(picture.original.data(),
+                                                  static_cast<qsizetype>(picture.original.size())));
+    if (placeholder)
+        f.setProperty(PlaceholderProperty, true);
+    m_cursor.insertImage(f);
+}
+
+void RtfDocumentBuilder::DocumentEnd(const ParaFormat& para) {
+    if (m_table && (m_rowEnded || m_cellPending)) {
+        EndTable();
+        return;
+    }
+    if (!m_blockPending && !m_table)
+        ApplyBlockFormat(para);
+}
+
+ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc) {
+    if (!LooksLikeRtf(rtf)) {
+        doc.setPlainText(QString::fromUtf8(rtf.data(), static_cast<qsizetype>(rtf.size())));
+        return {false, "The text is not RTF; it is shown as plain text."};
+    }
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    RtfDocumentBuilder builder(doc);
+    RtfParser parser(rtf, builder);
+    builder.SetParser(parser);
+    {
+        QTextCursor batch(&doc);
+        batch.beginEditBlock();
+        parser.Parse();
+        batch.endEditBlock();
+    }
+    doc.setUndoRedoEnabled(undo);
+    const ParseProblems& problems = parser.Problems();
+    if (problems.truncated) {
+        return {false,
+                "The RTF text ends before all its groups are closed; what could be read "
+                "is shown."};
+    }
+    if (problems.unbalanced) {
+        return {false,
+                "The RTF text has a closing brace too many; the text after it is not "
+                "shown."};
+    }
+    if (problems.tooDeep) {
+        return {false,
+                "The RTF text nests groups more than 1024 deep; the deeper groups are "
+                "not shown."};
+    }
+    return {};
+}
+
+}  // namespace rtf

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <map>
+#include <string_view>
+
+#include "rtf/core/RtfParser.h"
+
+class QTextDocument;
+class QTextList;
+class QTextTable;
+
+namespace rtf {
+
+// Pixels of a picture decoded from its RTF data: PNG and JPEG as they are,
+// \dibitmap given a BMP file header, \wbitmap given a full bitmap header.
+// A null image when the data is not a picture Qt can decode (metafiles among
+// them) or would exceed Qt's image allocation limit.
+QImage DecodePicture(const Picture& picture);
+
+// The size a picture is shown at, in pixels of a 96 dpi device: its goal
+// size (or natural size) times its scale, each side kept within 1..16000.
+QSizeF PictureDisplaySize(const Picture& picture, const QImage& decoded);
+
+// A grey frame with a cross, of the given size (drawn at most 1024 pixels a
+// side; the text layout scales it), standing for a picture without pixels.
+QImage PlaceholderImage(QSizeF size);
+
+// Fills a QTextDocument from the events of RtfParser. Used by
+// ReadRtfIntoDocument; the document is appended to at its end.
+class RtfDocumentBuilder final : public RtfSink {
+  public:
+    explicit RtfDocumentBuilder(QTextDocument& doc);
+
+    // The parser the events come from, for its font and colour tables.
+    void SetParser(const RtfParser& parser) { m_parser = &parser; }
+
+    void Text(std::string_view utf8, const CharFormat& chr, const ParaFormat& para) override;
+    void ParagraphEnd(const ParaFormat& para) override;
+    void LineBreak(const CharFormat& chr, const ParaFormat& para) override;
+    void CellEnd(const ParaFormat& para, bool nested) override;
+    void RowEnd(const ParaFormat& para, bool nested) override;
+    void PictureFound(const Picture& picture, const CharFormat& chr,
+                      const ParaFormat& para) override;
+    void DocumentEnd(const ParaFormat& para) override;
+
+  private:
+    void EnsureBlock(const ParaFormat& para);
+    void EndTable();
+    void ApplyBlockFormat(const ParaFormat& para);
+    const QTextCharFormat& QtFormat(const CharFormat& chr);
+
+    QTextDocument& m_doc;
+    QTextCursor m_cursor;
+    const RtfParser* m_parser = nullptr;
+    bool m_blockPending = false;  // a paragraph ended; the next content opens a block
+
+    QTextTable* m_table = nullptr;
+    int m_row = 0;
+    int m_column = 0;
+    bool m_cellPending = false;  // a cell ended; the next content goes to the next cell
+    bool m_rowEnded = false;
+
+    std::map<int, QTextList*> m_lists;  // (\ls number, level) -> list
+    QTextList* m_legacyList = nullptr;  // the running \pn list
+    ListStyle m_legacyStyle = ListStyle::None;
+    int m_legacyLevel = 0;
+
+    CharFormat m_lastChr;
+    QTextCharFormat m_lastQtFormat;
+    bool m_hasLastFormat = false;
+    int m_pictures = 0;
+};
+
+}  // namespace rtf

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "rtf/core/RtfParser.h"
+#include "rtf/core/RtfToText.h"
+#include "rtf/core/RtfTokenizer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(JOTLET_TEST_DATA) / "rtf";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> CorpusFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(kData)) {
+        if (entry.path().extension() == ".rtf")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool IsValidUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+std::string Doc(const std::string& body) {
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0 " + body + "}";
+}
+
+TEST(RtfTokenizer, SplitsControlWordsSymbolsHexAndBinary) {
+    rtf::RtfTokenizer t("{\\b0\\fs-24 x\\'e9\\'zz\\~\\bin3 {}\\}x\\bin99 ab");
+    EXPECT_EQ(t.Next().type, rtf::TokenType::GroupStart);
+    rtf::Token b = t.Next();
+    EXPECT_EQ(b.type, rtf::TokenType::ControlWord);
+    EXPECT_EQ(b.text, "b");
+    EXPECT_TRUE(b.hasParam);
+    EXPECT_EQ(b.param, 0);
+    rtf::Token fs = t.Next();
+    EXPECT_EQ(fs.text, "fs");
+    EXPECT_EQ(fs.param, -24);
+    // The delimiting space belongs to the control word.
+    rtf::Token x = t.Next();
+    EXPECT_EQ(x.type, rtf::TokenType::Text);
+    EXPECT_EQ(x.text, "x");
+    rtf::Token hex = t.Next();
+    EXPECT_EQ(hex.type, rtf::TokenType::HexByte);
+    EXPECT_EQ(hex.param, 0xE9);
+    // A broken escape is one byte, never a read past the digits.
+    EXPECT_EQ(t.Next().type, rtf::TokenType::HexByte);
+    EXPECT_EQ(t.Next().type, rtf::TokenType::Text);  // "zz"
+    rtf::Token tilde = t.Next();
+    EXPECT_EQ(tilde.type, rtf::TokenType::ControlSymbol);
+    EXPECT_EQ(tilde.param, '~');
+    rtf::Token bin = t.Next();
+    EXPECT_EQ(bin.type, rtf::TokenType::Binary);
+    EXPECT_EQ(bin.text, "{}\\");  // braces inside \bin data are data
+    EXPECT_EQ(t.Next().type, rtf::TokenType::GroupEnd);
+    EXPECT_EQ(t.Next().text, "x");
+    rtf::Token clamped = t.Next();
+    EXPECT_EQ(clamped.type, rtf::TokenType::Binary);
+    EXPECT_EQ(clamped.text, "ab");  // \bin99 with two bytes left
+    EXPECT_EQ(t.Next().type, rtf::TokenType::End);
+}
+
+TEST(RtfTokenizer, ClampsHugeParametersAndLongWords) {
+    rtf::RtfTokenizer t("\\u99999999999 \\abcdefghijklmnopqrstuvwxyzabcdefghij");
+    rtf::Token u = t.Next();
+    EXPECT_EQ(u.text, "u");
+    EXPECT_EQ(u.param, INT32_MAX);
+    EXPECT_EQ(t.Next().type, rtf::TokenType::Text);  // the eleventh digit and the space
+    EXPECT_EQ(t.Next().text.size(), 32u);
+    EXPECT_EQ(t.Next().text, "ghij");
+}
+
+struct TextCase {
+    const char* name;
+    std::string rtf;
+    std::string text;
+};
+
+class PlainText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(PlainText, Converts) {
+    EXPECT_EQ(rtf::RtfToPlainText(GetParam().rtf), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainText,
+    ::testing::Values(
+        TextCase{"FinalParGivesNoNewline", Doc("a\\par b\\par"), "a\nb"},
+        TextCase{"EmptyParagraphsKept", Doc("a\\par\\par b\\par\\par"), "a\n\nb\n"},
+        TextCase{"LineTabAndBackslashNewline", Doc("a\\line b\\tab c\\\nd"), "a\nb\tc\nd"},
+        TextCase{"LineEndsInSourceIgnored", Doc("a\r\nb\nc"), "abc"},
+        TextCase{"EscapedBraces", Doc("\\{x\\}\\\\"), "{x}\\"},
+        TextCase{
+            "TableCellsAndRows",
+            Doc("\\trowd\\cellx1\\cellx2\\intbl a\\cell b\\cell\\row\\intbl c\\cell d\\cell\\row"
+                "\\pard after\\par"),
+            "a\tb\nc\td\nafter"},
+        TextCase{"NestedRowEndsInsideProps",
+                 Doc("\\intbl\\itap2 a\\nestcell b\\nestcell{\\*\\nesttableprops\\trowd\\cellx1"
+                     "\\nestrow}{\\nonesttables\\par}\\cell\\row"),
+                 "a\tb\n\n"},
+        TextCase{"UnicodeSkipsFallback", Doc("\\u8364?x\\uc2\\u8364??y\\uc0\\u8364 z"), "€x€y€z"},
+        TextCase{"UnicodeFallbackHexCountsOnce", Doc("\\uc1\\u233\\'e9x"), "éx"},
+        TextCase{"NegativeUnicode", Doc("\\u-3913?"), "\xEF\x82\xB7"},              // U+F0B7
+        TextCase{"SurrogatePair", Doc("\\u-10179?\\u-8704?"), "\xF0\x9F\x98\x80"},  // U+1F600
+        TextCase{"LoneSurrogateReplaced", Doc("\\u55357?x"), "\xEF\xBF\xBDx"},
+        TextCase{"FallbackEndsAtGroup", Doc("{\\uc3\\u233}abc"), "éabc"},
+        TextCase{"Cp1252ByDefault", Doc("caf\\'e9 \\'80"), "café €"},
+        TextCase{"AnsiCodePage", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "При"},
+        TextCase{"FontCharsetWins",
+                 "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}"
+                 "\\f1 \\'b9\\f0 \\'b9}",
+                 "ą¹"},
+        TextCase{"ShiftJisPairs",
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0\\'83\\'41}",
+                 "あア"},
+        TextCase{"GbkPairs", "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4}", "中文"},
+        TextCase{"KoreanPairs",
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset129 Gulim;}}\\f0 \\'c7\\'d1}", "한"},
+        TextCase{"Big5Pairs",
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0 \\'a4\\'a4}", "中"},
+        TextCase{"LeadByteWithoutTrail",
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82}",
+                 "\xEF\xBF\xBD"},
+        TextCase{"ThaiAndGreekAndTurkish",
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset222 T;}{\\f1\\fcharset161 G;}"
+                 "{\\f2\\fcharset162 U;}}\\f0\\'a1\\f1\\'e1\\f2\\'fd}",
+                 "กαı"},
+        TextCase{"MacRoman", "{\\rtf1\\mac \\'8e\\'a5}", "é•"},
+        TextCase{"RawHighBytesUseCodePage", "{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0}", "Пр"},
+        TextCase{"StarredUnknownSkipped", Doc("a{\\*\\unknownthing b}c"), "ac"},
+        TextCase{"UnstarredUnknownShown", Doc("a{\\unknownthing b}c"), "abc"},
+        TextCase{"TablesOfTheHeaderSkipped",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}"
+                 "{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}}x}",
+                 "x"},
+        TextCase{"HyperlinkShowsItsText",
+                 Doc("{\\field{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\fldrslt{\\ul site}}}"),
+                 "site"},
+        TextCase{
+            "IncludePictureShowsCachedResult",
+            Doc("{\\field{\\*\\fldinst INCLUDEPICTURE \"http://x.test/a.png\"}{\\fldrslt old}}"),
+            "old"},
+        TextCase{"IncludeTextShowsCachedResult",
+                 Doc("{\\field{\\fldinst INCLUDETEXT \"/etc/passwd\"}{\\fldrslt kept}}"), "kept"},
+        TextCase{"ObjectShowsResultOnly",
+                 Doc("{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102ff}{\\result r}}"),
+                 "r"},
+        TextCase{"BinaryDataIsNotText", Doc("a{\\*\\blob\\bin4 }}}}b}c"), "ac"},
+        TextCase{"BinaryOutsideDestinationIgnored", Doc("a\\bin2 xyb"), "ab"},
+        TextCase{"HiddenText", Doc("a{\\v hidden}b"), "ab"},
+        TextCase{"UnicodeDestinationPreferred", Doc("{\\upr{ansi}{\\*\\ud{\\u955?}}}"), "λ"},
+        TextCase{"ListMarkersAreNotText",
+                 Doc("{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}one\\par"
+                     "{\\listtext 1.\\tab}two"),
+                 "one\ntwo"},
+        TextCase{"PicturesGiveNothing", Doc("a{\\pict\\pngblip 89504e47}b"), "ab"},
+        TextCase{"SpecialCharacters", Doc("\\emdash\\endash\\lquote\\rquote\\bullet\\~\\_"),
+                 "—–‘’•\xC2\xA0‑"},
+        TextCase{"NotRtfUnchanged", "just text {\\b not}", "just text {\\b not}"},
+        TextCase{"TruncatedShowsWhatWasRead", "{\\rtf1 abc{\\b def", "abcdef"},
+        TextCase{"ExtraBraceEndsDocument", "{\\rtf1 abc}} tail", "abc"},
+        TextCase{"LoneBackslashAtEnd", "{\\rtf1 a\\", "a"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(RtfToPlainText, LooksLikeRtf) {
+    EXPECT_TRUE(rtf::LooksLikeRtf("{\\rtf1}"));
+    EXPECT_TRUE(rtf::LooksLikeRtf(" \r\n{\\rtf"));
+    EXPECT_TRUE(rtf::LooksLikeRtf("\xEF\xBB\xBF{\\rtf1"));
+    EXPECT_FALSE(rtf::LooksLikeRtf(""));
+    EXPECT_FALSE(rtf::LooksLikeRtf("{\\rt"));
+    EXPECT_FALSE(rtf::LooksLikeRtf("x{\\rtf1}"));
+}
+
+// Counts what a parser delivers, to check the bounds on deep input.
+class CountingSink : public rtf::RtfSink {
+  public:
+    void Text(std::string_view t, const rtf::CharFormat&, const rtf::ParaFormat&) override {
+        text.append(t);
+    }
+    void ParagraphEnd(const rtf::ParaFormat&) override {}
+    void LineBreak(const rtf::CharFormat&, const rtf::ParaFormat&) override {}
+    void CellEnd(const rtf::ParaFormat&, bool) override {}
+    void RowEnd(const rtf::ParaFormat&, bool) override {}
+    void PictureFound(const rtf::Picture&, const rtf::CharFormat&,
+                      const rtf::ParaFormat&) override {}
+    void DocumentEnd(const rtf::ParaFormat&) override {}
+    std::string text;
+};
+
+TEST(RtfParser, DeepNestingIsBoundedAndNeverRecurses) {
+    for (const std::size_t depth : {std::size_t{2700}, std::size_t{200000}}) {
+        std::string input = "{\\rtf1 top";
+        for (std::size_t i = 0; i < depth; ++i)
+            input += "{x";
+        for (std::size_t i = 0; i < depth; ++i)
+            input += "}";
+        input += " end}";
+        CountingSink sink;
+        rtf::RtfParser parser(input, sink);
+        parser.Parse();
+        EXPECT_TRUE(parser.Problems().tooDeep);
+        EXPECT_FALSE(parser.Problems().truncated);
+        // The document group is level 1: text of levels 2..1024 is kept.
+        EXPECT_EQ(sink.text, "top" + std::string(rtf::RtfParser::kMaxDepth - 1, 'x') + " end");
+    }
+}
+
+TEST(RtfParser, ReportsTruncationAndTextAfterTheEnd) {
+    struct Case {
+        std::string rtf;
+        bool truncated;
+        bool unbalanced;
+    };
+    for (const Case& c : {Case{"{\\rtf1 a}", false, false}, Case{"{\\rtf1 a}\r\n}\n", false, false},
+                          Case{"{\\rtf1 {a}", true, false}, Case{"{\\rtf1 a}b", false, true},
+                          Case{"{\\rtf1 {\\pict\\pngblip 89", true, false}}) {
+        CountingSink sink;
+        rtf::RtfParser parser(c.rtf, sink);
+        parser.Parse();
+        EXPECT_EQ(parser.Problems().truncated, c.truncated) << c.rtf;
+        EXPECT_EQ(parser.Problems().unbalanced, c.unbalanced) << c.rtf;
+    }
+}
+
+TEST(RtfParser, ReadsPictureGroups) {
+    class PictureSink : public CountingSink {
+      public:
+        void PictureFound(const rtf::Picture& p, const rtf::CharFormat&,
+                          const rtf::ParaFormat&) override {
+            pictures.push_back(p);
+        }
+        std::vector<rtf::Picture> pictures;
+    };
+    const std::string input =
+        "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn x}{\\sv 1}}}\\pngblip\\picw10\\pich5"
+        "\\picwgoal150\\pichgoal75\\picscalex50 89 50\r\n4e4}}{\\nonshppict{\\pict\\wmetafile8 01}}"
+        "{\\pict\\dibitmap0\\bin3 \x01\x02\x03}b}";
+    PictureSink sink;
+    rtf::RtfParser parser(input, sink);
+    parser.Parse();
+    ASSERT_EQ(sink.pictures.size(), 2u);  // the \nonshppict alternative is skipped
+    const rtf::Picture& png = sink.pictures[0];
+    EXPECT_EQ(png.kind, rtf::PictureKind::Png);
+    EXPECT_EQ(png.data, "\x89\x50\x4e");  // a dangling nibble is dropped
+    EXPECT_EQ(png.width, 10);
+    EXPECT_EQ(png.goalWidth, 150);
+    EXPECT_EQ(png.goalHeight, 75);
+    EXPECT_EQ(png.scaleX, 50);
+    EXPECT_EQ(png.original.substr(0, 6), "{\\pict");
+    EXPECT_EQ(png.original.back(), '}');
+    EXPECT_NE(png.original.find("4e4"), std::string_view::npos);
+    EXPECT_EQ(sink.pictures[1].kind, rtf::PictureKind::Dib);
+    EXPECT_EQ(sink.pictures[1].data, "\x01\x02\x03");
+    EXPECT_EQ(sink.text, "ab");
+}
+
+// The plain text agrees with the striprtf references, which keep the final
+// paragraph mark as a newline (our text, like the editor's, ends without
+// it). Where a reference is wrong for our text, `fix` says how and why.
+enum class Reference {
+    Right,
+    // striprtf prints a HYPERLINK's target after its text ("site("url")");
+    // a field shows only its result.
+    LinkTargetsAppended,
+    // striprtf writes table cells as "|" and flattens nested rows; the words
+    // must agree, the layout of cells differs by design.
+    TableLayout,
+};
+
+struct ReferenceCase {
+    const char* file;
+    Reference fix;
+};
+
+std::string WithoutFinalNewline(std::string s) {
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : s + " ") {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '|') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    return words;
+}
+
+TEST(RtfToPlainText, AgreesWithStriprtfReferences) {
+    const ReferenceCase cases[] = {
+        {"TX_RTF32_18.0.541.501", Reference::Right},
+        {"bytes", Reference::Right},
+        {"hello", Reference::Right},
+        {"issue_11", Reference::Right},
+        {"issue_20", Reference::Right},
+        {"issue_28", Reference::Right},
+        {"issue_55", Reference::Right},
+        {"line_break_textedit_mac", Reference::Right},
+        {"nbsp", Reference::Right},
+        {"specialchars", Reference::Right},
+        {"sample_3", Reference::Right},
+        {"test_line_breaks_google_docs", Reference::Right},
+        {"Example_text", Reference::Right},
+        {"hyperlink", Reference::LinkTargetsAppended},
+        {"hyperlinks", Reference::LinkTargetsAppended},
+        {"mac_textedit_hyperlink", Reference::LinkTargetsAppended},
+        {"simple_table", Reference::TableLayout},
+        {"calcium_score", Reference::TableLayout},
+        {"nested_table", Reference::TableLayout},
+        {"issue_29_good", Reference::TableLayout},
+        {"BVWGT_20241227_W258_2227269_1_00_01", Reference::TableLayout},
+    };
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text =
+            rtf::RtfToPlainText(ReadFile(kData / "striprtf" / (std::string(c.file) + ".rtf")));
+        std::string expected = ReadFile(kData / "striprtf" / (std::string(c.file) + ".txt"));
+        ASSERT_FALSE(expected.empty() && text.empty());
+        switch (c.fix) {
+            case Reference::Right:
+                EXPECT_EQ(text, WithoutFinalNewline(expected));
+                break;
+            case Reference::LinkTargetsAppended:
+                expected = std::regex_replace(expected, std::regex("\\(\"[^\"]*\"\\)"), "");
+                EXPECT_EQ(text, WithoutFinalNewline(expected));
+                break;
+            case Reference::TableLayout:
+                EXPECT_EQ(Words(text), Words(expected));
+                break;
+        }
+    }
+}
+
+TEST(RtfToPlainText, EveryCorpusFileConvertsWithBoundedOutput) {
+    const auto files = CorpusFiles();
+    ASSERT_GE(files.size(), 80u);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::string rtf = ReadFile(file);
+        const std::string text = rtf::RtfToPlainText(rtf);
+        EXPECT_LE(text.size(), rtf.size() * 2 + 16);
+        EXPECT_TRUE(IsValidUtf8(text) || !rtf::LooksLikeRtf(rtf));
+    }
+}
+
+TEST(RtfToPlainText, EveryPrefixOfARichEditNoteIsSafe) {
+    // A note cut off anywhere (a damaged cell) still converts.
+    const std::string rtf = ReadFile(kData / "rtfpipe" / "Issue53.rtf");
+    for (std::size_t n = 0; n <= rtf.size(); ++n) {
+        const std::string text = rtf::RtfToPlainText(rtf.substr(0, n));
+        EXPECT_LE(text.size(), n * 2 + 16);
+    }
+}
+
+}  // namespace
