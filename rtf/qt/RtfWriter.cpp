@@ -28,6 +28,8 @@ constexpr double kHimetricPerPixel = 2540.0 / 96.0;
 // The text width of a letter page with one-inch margins, for tables whose
 // columns have no fixed width.
 constexpr int kTableWidthTwips = 9360;
+constexpr int kListIndentTwips = 720;
+constexpr int kListHangTwips = 360;
 // Hex digits of picture data per line, as RichEdit wraps them.
 constexpr int kHexBytesPerLine = 64;
 
@@ -93,8 +95,11 @@ class Writer {
         // header tables never take font 0.
         const QTextBlock first = m_doc.begin();
         QTextCharFormat firstFormat = first.charFormat();
-        if (first.begin() != first.end() && first.begin().fragment().isValid()) {
-            firstFormat = first.begin().fragment().charFormat();
+        for (QTextBlock::iterator it = first.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().isValid() && !it.fragment().charFormat().isImageFormat()) {
+                firstFormat = it.fragment().charFormat();
+                break;
+            }
         }
         FontIndex(FamilyOf(firstFormat));
         WriteFrame(m_doc.rootFrame());
@@ -324,10 +329,16 @@ class Writer {
         p.li = Twips(f.leftMargin());
         p.ri = Twips(f.rightMargin());
         p.fi = Twips(f.textIndent());
+        p.list = block.textList();
+        if (p.list) {
+            // The list's own indent, as RichEdit places a list: text half an
+            // inch in per level, the marker hanging a quarter inch before it.
+            p.li += kListIndentTwips * std::max(p.list->format().indent(), 1);
+            p.fi -= kListHangTwips;
+        }
         p.sb = Twips(f.topMargin());
         p.sa = Twips(f.bottomMargin());
         p.inTable = inTable;
-        p.list = block.textList();
 
         if (!m_haveParagraph || !(p == m_para)) {
             Word("\\pard");
@@ -436,10 +447,9 @@ class Writer {
             if (!fragment.isValid()) {
                 continue;
             }
-            any = true;
             const QTextCharFormat f = fragment.charFormat();
-            ApplyChar(f);
             if (f.isImageFormat()) {
+                // A picture carries no character formatting of its own.
                 const QTextImageFormat image = f.toImageFormat();
                 const QString text = fragment.text();
                 for (QChar c : text) {
@@ -449,10 +459,12 @@ class Writer {
                 }
                 continue;
             }
+            ApplyChar(f);
             AppendText(m_out, fragment.text(), m_needSpace);
+            any = true;
         }
         if (!any) {
-            // An empty paragraph keeps the format of its paragraph mark.
+            // A paragraph without text keeps the format of its paragraph mark.
             ApplyChar(block.charFormat());
         }
     }

@@ -166,13 +166,14 @@ TEST(RtfWriter, WritesListsAsRichEditDoes) {
     c.insertBlock();
     c.insertText(QStringLiteral("D"));
 
-    EXPECT_EQ(Body(Write(*doc)),
-              "\\pard{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}"
-              "{\\pntext\\f1\\'b7\\tab}\\f0\\fs20 A\\par\n"
-              "{\\pntext\\f1\\'b7\\tab}B\\par\n"
-              "\\pard{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta)}}"
-              "{\\pntext\\f0 1)\\tab}C\\par\n"
-              "{\\pntext\\f0 2)\\tab}D\\par\n}");
+    EXPECT_EQ(
+        Body(Write(*doc)),
+        "\\pard\\fi-360\\li720{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}"
+        "{\\pntext\\f1\\'b7\\tab}\\f0\\fs20 A\\par\n"
+        "{\\pntext\\f1\\'b7\\tab}B\\par\n"
+        "\\pard\\fi-360\\li720{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta)}}"
+        "{\\pntext\\f0 1)\\tab}C\\par\n"
+        "{\\pntext\\f0 2)\\tab}D\\par\n}");
 }
 
 TEST(RtfWriter, WritesTablesRowByRow) {
@@ -222,8 +223,7 @@ TEST(RtfWriter, WritesResourcePicturesAsPngAndKeepsOriginalGroups) {
     c.insertImage(kept);
 
     const std::string body = Body(Write(*doc));
-    const std::string head =
-        "\\pard\\f0\\fs20{\\pict\\pngblip\\picw185\\pich132\\picwgoal210\\pichgoal150\n";
+    const std::string head = "\\pard{\\pict\\pngblip\\picw185\\pich132\\picwgoal210\\pichgoal150\n";
     ASSERT_EQ(body.rfind(head, 0), 0u) << body;
     const auto end = body.find('}', head.size());
     ASSERT_NE(end, std::string::npos);
@@ -231,7 +231,7 @@ TEST(RtfWriter, WritesResourcePicturesAsPngAndKeepsOriginalGroups) {
     hex.replace('\n', "");
     const QImage decoded = QImage::fromData(QByteArray::fromHex(hex), "PNG");
     EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), image);
-    EXPECT_EQ(body.substr(end + 1), "{\\pict\\wmetafile8\\picw1 0100}\\par\n}");
+    EXPECT_EQ(body.substr(end + 1), "{\\pict\\wmetafile8\\picw1 0100}\\f0\\fs20\\par\n}");
 }
 
 TEST(RtfWriter, OutputIsDeterministic) {
