@@ -1,0 +1,101 @@
+#pragma once
+
+// A .vsdx package kept as its ZIP entries. XML parts are parsed on demand
+// (pugixml, in place) and kept; saving writes the parts that were marked
+// changed from their DOM and copies every other entry's compressed bytes
+// unchanged, in the original entry order.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <pugixml.hpp>
+
+struct zip;
+
+namespace host {
+
+// Reports progress of long work: done out of total (units are the caller's).
+using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// Bounds on what a package may inflate to; exceeding one is an error, not an
+// allocation.
+struct PackageLimits {
+    std::uint64_t maxEntryBytes = 1ull << 30;  // one entry, inflated
+    std::uint64_t maxTotalBytes = 4ull << 30;  // all parsed entries together
+};
+
+class Package {
+public:
+    // Opens the file and reads its entry list. Throws hostapi::RuntimeError
+    // naming the file and the problem: missing or unreadable file, a binary
+    // .vsd or XML .vdx drawing (recognised by content), not a ZIP, a damaged ZIP.
+    static std::unique_ptr<Package> Open(const std::string& path, PackageLimits limits = {});
+    ~Package();
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Entry names in ZIP order.
+    const std::vector<std::string>& PartNames() const { return m_names; }
+    bool HasPart(const std::string& name) const;
+    // The inflated bytes of a part; throws when missing, damaged or over the
+    // bounds. For a part already parsed and changed, the bytes are the
+    // original entry's, not the DOM's.
+    std::string ReadPart(const std::string& name) const;
+    // The parsed DOM of an XML part, parsed on first use and kept. Throws
+    // naming the part when it is missing or malformed.
+    pugi::xml_document& Xml(const std::string& name);
+    // Null when the part has not been parsed yet (never parses).
+    pugi::xml_document* ParsedXml(const std::string& name);
+    // The parsed DOM of a part, or nullptr when missing or malformed (never throws).
+    pugi::xml_document* TryXml(const std::string& name);
+
+    // The part will be written from its DOM at the next save.
+    void MarkChanged(const std::string& name);
+    bool IsChanged(const std::string& name) const;
+    bool AnyChanged() const;
+    // Replaces (or adds, at the end) a part with raw bytes.
+    void SetPartBytes(const std::string& name, std::string bytes);
+
+    // Writes the package atomically to `path` (the own path for a save): a
+    // temporary file beside it, flushed to disk, then renamed over it. On any
+    // failure the target is left as it was and hostapi::RuntimeError is thrown.
+    // After a save to `path` the package reads from the new file.
+    void Save(const std::string& path, const Progress& progress = {});
+
+    // Serialises one DOM the way Save writes it (single quotes, &#xA; for
+    // newlines in attributes); exposed for benchmarks and tests.
+    static std::string Serialize(const pugi::xml_document& doc);
+
+    // Resolves a relationship target ("../masters/master1.xml") against the
+    // part that holds the relationship ("visio/pages/page1.xml"); an absolute
+    // target ("/visio/x.xml") is taken from the package root.
+    static std::string ResolveTarget(const std::string& fromPart, const std::string& target);
+    // The relationships part of a part: "visio/_rels/document.xml.rels" for
+    // "visio/document.xml"; "_rels/.rels" for "".
+    static std::string RelsPartOf(const std::string& part);
+    // Id -> resolved target part name of a part's relationships; empty when
+    // the part has none.
+    std::unordered_map<std::string, std::string> Relationships(const std::string& part);
+
+private:
+    Package() = default;
+    struct Entry;
+    Entry* Find(const std::string& name) const;
+    [[noreturn]] void Fail(const std::string& problem) const;
+    void Reopen(const std::string& path);
+
+    std::string m_path;
+    PackageLimits m_limits;
+    zip* m_zip = nullptr;
+    std::vector<std::string> m_names;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::unordered_map<std::string, Entry*> m_byName;
+    mutable std::uint64_t m_inflated = 0;
+};
+
+}  // namespace host
