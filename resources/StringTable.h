@@ -1,11 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
+#include <vector>
 
 namespace resources {
 
 // The text of string-table entry `id` (language 1033), read at the moment of
 // use. An unknown id gives an empty string.
+//
+// Two entries are settings of the installation: 1801 and 1802, the web
+// addresses of the about box, are read from the environment variables
+// JOTLET_CONSULTING_ADDRESS and JOTLET_TOOLS_ADDRESS at every call. A value
+// must be a host name with an optional port and path ("example.org/tools");
+// an unset, empty or malformed value gives the default below.
 QString LoadResString(int id);
+
+// Every id the table holds, ascending.
+std::vector<int> StringIds();
+
+inline constexpr const char* kConsultingAddressVariable = "JOTLET_CONSULTING_ADDRESS";
+inline constexpr const char* kToolsAddressVariable = "JOTLET_TOOLS_ADDRESS";
+inline constexpr std::u8string_view kDefaultConsultingAddress = u8"jotlet.example.org/services";
+inline constexpr std::u8string_view kDefaultToolsAddress = u8"jotlet.example.org/tools";
 
 }  // namespace resources

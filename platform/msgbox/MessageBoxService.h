@@ -1,0 +1,93 @@
+#pragma once
+
+// Message boxes, in the terms the add-in uses: a text, a style number made of
+// a button set, an icon and a default button (the classic MsgBox values
+// below), a title and an owner window, answered with the number of the button
+// the user pressed.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+// A native window handle, the same value as hostapi::WindowHandle; 0 means
+// no owner.
+using OwnerWindowHandle = std::intptr_t;
+
+namespace MsgBoxStyle {
+// Button sets (the low four bits).
+inline constexpr int vbOKOnly = 0;
+inline constexpr int vbOKCancel = 1;
+inline constexpr int vbAbortRetryIgnore = 2;
+inline constexpr int vbYesNoCancel = 3;
+inline constexpr int vbYesNo = 4;
+inline constexpr int vbRetryCancel = 5;
+// Icons.
+inline constexpr int vbCritical = 16;
+inline constexpr int vbQuestion = 32;
+inline constexpr int vbExclamation = 48;
+inline constexpr int vbInformation = 64;
+// Default button (the first one when neither is given).
+inline constexpr int vbDefaultButton2 = 256;
+inline constexpr int vbDefaultButton3 = 512;
+}  // namespace MsgBoxStyle
+
+namespace MsgBoxAnswer {
+inline constexpr int vbOK = 1;
+inline constexpr int vbCancel = 2;
+inline constexpr int vbAbort = 3;
+inline constexpr int vbRetry = 4;
+inline constexpr int vbIgnore = 5;
+inline constexpr int vbYes = 6;
+inline constexpr int vbNo = 7;
+}  // namespace MsgBoxAnswer
+
+class IMessageBoxService {
+  public:
+    virtual ~IMessageBoxService() = default;
+    // Shows a modal box and returns the answer. A button set above 5 is shown
+    // as OK only.
+    virtual int Show(const QString& text, int style, const QString& title,
+                     OwnerWindowHandle owner) = 0;
+};
+
+// The answers a style offers, in button order (left to right).
+std::vector<int> AnswersOf(int style);
+
+// The answer of the style's default button: what Enter gives.
+int DefaultAnswer(int style);
+
+// The answer that closing the box without a button gives (Escape, the close
+// button): Cancel or No where the box has one, OK for an OK-only box, and
+// otherwise the default answer.
+int CloseAnswer(int style);
+
+// Resolves an owner handle to the widget that owns the box; nullptr when the
+// handle is unknown or 0 (the box is then owned by no window). The window
+// handle registry installs one; without it every box is unowned.
+using OwnerWidgetResolver = std::function<QWidget*(OwnerWindowHandle)>;
+void SetOwnerWidgetResolver(OwnerWidgetResolver resolver);
+QWidget* ResolveOwnerWidget(OwnerWindowHandle owner);
+
+// The current message-box service: the Qt one unless a
+// ScopedMessageBoxOverride is alive.
+IMessageBoxService& MessageBox();
+
+// Installs `service` as MessageBox() for its lifetime and restores the
+// previous one after. `service` must outlive the override.
+class ScopedMessageBoxOverride {
+  public:
+    explicit ScopedMessageBoxOverride(IMessageBoxService& service);
+    ~ScopedMessageBoxOverride();
+    ScopedMessageBoxOverride(const ScopedMessageBoxOverride&) = delete;
+    ScopedMessageBoxOverride& operator=(const ScopedMessageBoxOverride&) = delete;
+
+  private:
+    IMessageBoxService* m_previous;
+};
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#include "platform/msgbox/QtMessageBoxService.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon IconOf(int style) {
+    switch (style & 0x70) {
+        case MsgBoxStyle::vbCritical:
+            return QMessageBox::Critical;
+        case MsgBoxStyle::vbQuestion:
+            return QMessageBox::Question;
+        case MsgBoxStyle::vbExclamation:
+            return QMessageBox::Warning;
+        case MsgBoxStyle::vbInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButton ButtonOf(int answer) {
+    switch (answer) {
+        case MsgBoxAnswer::vbCancel:
+            return QMessageBox::Cancel;
+        case MsgBoxAnswer::vbAbort:
+            return QMessageBox::Abort;
+        case MsgBoxAnswer::vbRetry:
+            return QMessageBox::Retry;
+        case MsgBoxAnswer::vbIgnore:
+            return QMessageBox::Ignore;
+        case MsgBoxAnswer::vbYes:
+            return QMessageBox::Yes;
+        case MsgBoxAnswer::vbNo:
+            return QMessageBox::No;
+        default:
+            return QMessageBox::Ok;
+    }
+}
+
+}  // namespace
+
+int QtMessageBoxService::Show(const QString& text, int style, const QString& title,
+                              OwnerWindowHandle owner) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+        return DefaultAnswer(style);
+    }
+
+    // Reports join their lines with CR LF; a label breaks lines at LF alone.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    QMessageBox box(ResolveOwnerWidget(owner));
+    box.setIcon(IconOf(style));
+    box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
+    box.setText(shown);
+    box.setTextFormat(Qt::PlainText);
+
+    std::map<QAbstractButton*, int> answerOf;
+    for (int answer : AnswersOf(style)) {
+        QPushButton* button = box.addButton(ButtonOf(answer));
+        answerOf[button] = answer;
+        if (answer == DefaultAnswer(style)) {
+            box.setDefaultButton(button);
+        }
+        if (answer == CloseAnswer(style)) {
+            box.setEscapeButton(button);
+        }
+    }
+    box.exec();
+    const auto found = answerOf.find(box.clickedButton());
+    return found != answerOf.end() ? found->second : CloseAnswer(style);
+}
+
+}  // namespace platform

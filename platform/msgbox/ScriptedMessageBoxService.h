@@ -1,0 +1,44 @@
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "platform/msgbox/MessageBoxService.h"
+
+namespace platform {
+
+// A box that was shown, with the answer it was given.
+struct ShownMessageBox {
+    QString text;
+    int style = 0;
+    QString title;
+    OwnerWindowHandle owner = 0;
+    int answer = 0;
+};
+
+// For tests: logs every box and answers from a queue. When the queue is
+// empty a box gets its default button's answer (DefaultAnswer: OK for an OK
+// box, Yes for a Yes/No box unless the style names another default button).
+class ScriptedMessageBoxService final : public IMessageBoxService {
+  public:
+    int Show(const QString& text, int style, const QString& title,
+             OwnerWindowHandle owner) override;
+
+    // Answers the next box that is shown with `answer`, whatever its buttons.
+    void QueueAnswer(int answer) { m_answers.push_back(answer); }
+
+    // Every box shown so far, oldest first.
+    const std::vector<ShownMessageBox>& Shown() const noexcept { return m_shown; }
+    // Answers queued and not yet used.
+    std::size_t PendingAnswers() const noexcept { return m_answers.size(); }
+    void Clear() {
+        m_shown.clear();
+        m_answers.clear();
+    }
+
+  private:
+    std::deque<int> m_answers;
+    std::vector<ShownMessageBox> m_shown;
+};
+
+}  // namespace platform
