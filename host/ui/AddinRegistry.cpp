@@ -1,0 +1,122 @@
+#include "AddinRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace hostui {
+
+void AddinRegistry::Register(const std::string& progId, const std::string& description, Factory factory) {
+    if (progId.empty() || !factory) {
+        throw hostapi::RuntimeError(hostapi::HostError::BadArgument,
+                                    "An add-in class needs a program identifier and a factory.");
+    }
+    for (Entry& e : m_entries) {
+        if (e.progId == progId) {
+            e.description = description;
+            e.factory = std::move(factory);
+            return;
+        }
+    }
+    m_entries.push_back({progId, description, std::move(factory)});
+}
+
+bool AddinRegistry::Contains(const std::string& progId) const {
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.progId == progId; });
+}
+
+std::vector<std::string> AddinRegistry::ProgIds() const {
+    std::vector<std::string> out;
+    for (const Entry& e : m_entries) {
+        out.push_back(e.progId);
+    }
+    return out;
+}
+
+std::string AddinRegistry::Description(const std::string& progId) const {
+    for (const Entry& e : m_entries) {
+        if (e.progId == progId) {
+            return e.description;
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<IAddin> AddinRegistry::Create(const std::string& progId) const {
+    for (const Entry& e : m_entries) {
+        if (e.progId != progId) {
+            continue;
+        }
+        std::unique_ptr<IAddin> addin;
+        try {
+            addin = e.factory();
+        } catch (const hostapi::RuntimeError&) {
+            throw;
+        } catch (const std::exception& ex) {
+            throw hostapi::RuntimeError(hostapi::HostError::InvalidOperation,
+                                        "The add-in \"" + progId + "\" could not be created: " + ex.what());
+        }
+        if (!addin) {
+            throw hostapi::RuntimeError(hostapi::HostError::InvalidOperation,
+                                        "The add-in \"" + progId + "\" could not be created.");
+        }
+        return addin;
+    }
+    throw hostapi::RuntimeError(hostapi::HostError::BadArgument,
+                                "No add-in is registered as \"" + progId + "\".");
+}
+
+QStringList AddinRegistry::LoadFolder(const QString& folder) {
+    QStringList messages;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) {
+        return messages;
+    }
+    const QStringList files = dir.entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& file : files) {
+        const QString path = dir.absoluteFilePath(file);
+        auto lib = std::make_shared<QLibrary>(path);
+        lib->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!lib->load()) {
+            messages << QStringLiteral("%1: %2").arg(file, lib->errorString());
+            continue;
+        }
+        auto entry = reinterpret_cast<JotletRegisterAddinsFn>(lib->resolve(kRegisterAddinsSymbol));
+        if (entry == nullptr) {
+            messages << QStringLiteral("%1: not an add-in library (no %2)").arg(file, QLatin1String(kRegisterAddinsSymbol));
+            lib->unload();
+            continue;
+        }
+        try {
+            entry(this);
+        } catch (const std::exception& ex) {
+            messages << QStringLiteral("%1: %2").arg(file, QString::fromUtf8(ex.what()));
+        }
+        m_libraries.push_back(std::static_pointer_cast<void>(lib));
+    }
+    return messages;
+}
+
+QStringList AddinRegistry::AddonFolders() {
+    QStringList out;
+    const QByteArray env = qgetenv("JOTLET_ADDONS_DIR");
+    if (!env.isEmpty()) {
+        out << QString::fromLocal8Bit(env);
+    } else {
+        const QSettings settings(QStringLiteral("Jotlet"), QStringLiteral("jotlet-host"));
+        const QString configured = settings.value(QStringLiteral("AddonsFolder")).toString();
+        if (!configured.isEmpty()) {
+            out << configured;
+        }
+    }
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/addons");
+    if (!out.contains(beside)) {
+        out << beside;
+    }
+    return out;
+}
+
+}  // namespace hostui

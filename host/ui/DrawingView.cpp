@@ -1,0 +1,340 @@
+#include "DrawingView.h"
+
+#include "PagePainter.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hostui {
+namespace {
+
+constexpr double kMinZoom = 2;
+constexpr double kMaxZoom = 4800;
+constexpr int kMargin = 24;
+constexpr int kHandle = 7;
+
+}  // namespace
+
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(120, 90);
+}
+
+void DrawingView::SetPage(std::shared_ptr<const RenderPage> page) {
+    const bool sameSize = m_page && page && m_page->size == page->size;
+    m_page = std::move(page);
+    InvalidateCache();
+    if (!sameSize) {
+        m_fitted = false;
+        FitPage();
+    }
+    update();
+}
+
+void DrawingView::SetSelection(const std::vector<int>& shapeIds) {
+    m_selection = shapeIds;
+    update();  // handles are drawn over the cached page; no repaint of shapes
+}
+
+QTransform DrawingView::PageTransform() const {
+    const QSizeF size = m_page ? m_page->size : QSizeF(8.5, 11);
+    return PageToDevice(size, m_zoom, m_origin);
+}
+
+QPointF DrawingView::ToWidget(QPointF pagePoint) const { return PageTransform().map(pagePoint); }
+
+QPointF DrawingView::ToPage(QPointF widgetPos) const { return PageTransform().inverted().map(widgetPos); }
+
+void DrawingView::SetZoom(double pixelsPerInch, QPointF anchor) {
+    pixelsPerInch = std::clamp(pixelsPerInch, kMinZoom, kMaxZoom);
+    const QPointF pagePoint = ToPage(anchor);
+    m_zoom = pixelsPerInch;
+    const QPointF moved = ToWidget(pagePoint);
+    m_origin += anchor - moved;
+    m_fitted = false;
+    InvalidateCache();
+    update();
+    emit ZoomChanged(m_zoom);
+}
+
+void DrawingView::ZoomBy(double factor) { SetZoom(m_zoom * factor, QPointF(width() / 2.0, height() / 2.0)); }
+
+void DrawingView::FitPage() {
+    const QSizeF size = m_page ? m_page->size : QSizeF(8.5, 11);
+    const double availW = std::max(10, width() - 2 * kMargin);
+    const double availH = std::max(10, height() - 2 * kMargin);
+    m_zoom = std::clamp(std::min(availW / size.width(), availH / size.height()), kMinZoom, kMaxZoom);
+    m_origin = QPointF((width() - size.width() * m_zoom) / 2, (height() - size.height() * m_zoom) / 2);
+    m_fitted = true;
+    InvalidateCache();
+    update();
+    emit ZoomChanged(m_zoom);
+}
+
+void DrawingView::InvalidateCache() { m_cacheValid = false; }
+
+void DrawingView::EnsureCache() {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(std::max(1, static_cast<int>(width() * dpr)), std::max(1, static_cast<int>(height() * dpr)));
+    if (m_cacheValid && m_cache.size() == pixels) {
+        return;
+    }
+    if (m_cache.size() != pixels) {
+        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(dpr);
+    }
+    m_cache.fill(QColor(0xd8, 0xdb, 0xe0));
+    QPainter p(&m_cache);
+    if (m_page) {
+        const QRectF pageRect(m_origin, m_page->size * m_zoom);
+        p.fillRect(pageRect.translated(3, 3), QColor(0, 0, 0, 40));
+        PaintOptions options;
+        options.exposed = QRectF(0, 0, width(), height());
+        PaintPage(p, *m_page, PageTransform(), options);
+    }
+    p.end();
+    m_cacheValid = true;
+}
+
+int DrawingView::TopIndexOf(int shapeId) const {
+    if (!m_page) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < m_page->tops.size(); ++i) {
+        if (m_page->tops[i].id == shapeId) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void DrawingView::PaintSelection(QPainter& painter) const {
+    if (!m_page) {
+        return;
+    }
+    const QTransform t = PageTransform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int id : m_selection) {
+        const int index = TopIndexOf(id);
+        if (index < 0) {
+            continue;
+        }
+        const RenderTopShape& top = m_page->tops[static_cast<std::size_t>(index)];
+        const QPolygonF outline = t.map(top.outline);
+        QPen dashed(QColor(0x1a, 0x73, 0xe8), 1, Qt::DashLine);
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        std::vector<QPointF> handles;
+        if (top.oneDimensional && outline.size() >= 4) {
+            // Begin and end of a connector: the middle of the box's short sides.
+            const QPointF begin = (outline[0] + outline[3]) / 2;
+            const QPointF end = (outline[1] + outline[2]) / 2;
+            handles = {begin, end};
+        } else if (outline.size() >= 4) {
+            painter.drawPolygon(outline);
+            for (int i = 0; i < 4; ++i) {
+                handles.push_back(outline[i]);
+                handles.push_back((outline[i] + outline[(i + 1) % 4]) / 2);
+            }
+        }
+        painter.setPen(QPen(QColor(0x1a, 0x73, 0xe8), 1));
+        painter.setBrush(Qt::white);
+        for (const QPointF& h : handles) {
+            painter.drawRect(QRectF(h.x() - kHandle / 2.0, h.y() - kHandle / 2.0, kHandle, kHandle));
+        }
+    }
+}
+
+void DrawingView::paintEvent(QPaintEvent*) {
+    EnsureCache();
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), m_cache);
+    PaintSelection(p);
+    if (m_drag == Drag::Band && !m_band.isNull()) {
+        p.setPen(QPen(QColor(0x1a, 0x73, 0xe8), 1));
+        p.setBrush(QColor(0x1a, 0x73, 0xe8, 40));
+        p.drawRect(m_band.normalized());
+    }
+}
+
+void DrawingView::resizeEvent(QResizeEvent*) {
+    InvalidateCache();
+    if (m_fitted || !m_page) {
+        FitPage();
+    }
+}
+
+int DrawingView::ShapeAt(QPointF widgetPos) const {
+    if (!m_page) {
+        return 0;
+    }
+    const QPointF p = ToPage(widgetPos);
+    const double tolerance = 4.0 / m_zoom;
+    for (auto it = m_page->tops.rbegin(); it != m_page->tops.rend(); ++it) {
+        const QRectF grown = it->bounds.adjusted(-tolerance, -tolerance, tolerance, tolerance);
+        if (!grown.contains(p)) {
+            continue;
+        }
+        if (it->oneDimensional) {
+            const QRectF probe(p.x() - tolerance, p.y() - tolerance, 2 * tolerance, 2 * tolerance);
+            if (it->hitPath.intersects(probe) || it->hitPath.contains(p)) {
+                return it->id;
+            }
+            continue;
+        }
+        if (it->outline.containsPoint(p, Qt::OddEvenFill) || it->bounds.contains(p)) {
+            return it->id;
+        }
+    }
+    return 0;
+}
+
+std::vector<int> DrawingView::ShapesIn(const QRectF& widgetRect) const {
+    std::vector<int> out;
+    if (!m_page) {
+        return out;
+    }
+    const QRectF r = PageTransform().inverted().mapRect(widgetRect.normalized());
+    for (const RenderTopShape& top : m_page->tops) {
+        if (r.contains(top.outline.boundingRect())) {
+            out.push_back(top.id);
+        }
+    }
+    return out;
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    m_pressPos = event->position().toPoint();
+    m_lastPos = m_pressPos;
+    m_pressModifiers = event->modifiers();
+    if (event->button() == Qt::MiddleButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::AltModifier))) {
+        m_drag = Drag::Pan;
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const bool additive = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+    const int hit = ShapeAt(event->position());
+    if (hit != 0) {
+        std::vector<int> next;
+        if (additive) {
+            next = m_selection;
+            auto it = std::find(next.begin(), next.end(), hit);
+            if (it != next.end()) {
+                next.erase(it);
+            } else {
+                next.push_back(hit);
+            }
+        } else if (std::find(m_selection.begin(), m_selection.end(), hit) != m_selection.end()) {
+            next = m_selection;  // a click on a selected shape keeps the selection
+        } else {
+            next = {hit};
+        }
+        m_drag = Drag::None;
+        if (next != m_selection) {
+            emit SelectionRequested(next);
+        }
+        return;
+    }
+    m_drag = Drag::Band;
+    m_band = QRect(m_pressPos, QSize());
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (m_drag == Drag::Pan) {
+        m_origin += QPointF(pos - m_lastPos);
+        m_lastPos = pos;
+        m_fitted = false;
+        InvalidateCache();
+        update();
+    } else if (m_drag == Drag::Band) {
+        m_band = QRect(m_pressPos, pos);
+        update();
+    }
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_drag == Drag::Pan) {
+        unsetCursor();
+    } else if (m_drag == Drag::Band) {
+        const bool additive = (m_pressModifiers & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+        const QRect band = QRect(m_pressPos, event->position().toPoint()).normalized();
+        std::vector<int> next = additive ? m_selection : std::vector<int>{};
+        if (band.width() > 3 || band.height() > 3) {
+            for (int id : ShapesIn(band)) {
+                if (std::find(next.begin(), next.end(), id) == next.end()) {
+                    next.push_back(id);
+                }
+            }
+        }
+        m_band = QRect();
+        if (next != m_selection) {
+            emit SelectionRequested(next);
+        }
+        update();
+    }
+    m_drag = Drag::None;
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        // Horizontal wheels and touchpads pan.
+        m_origin += QPointF(event->pixelDelta());
+        InvalidateCache();
+        update();
+        return;
+    }
+    SetZoom(m_zoom * std::pow(1.2, steps), event->position());
+    event->accept();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event) {
+    const double step = 40;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (!m_selection.empty()) {
+            emit SelectionRequested({});
+        }
+        return;
+    case Qt::Key_Left:
+        m_origin.rx() += step;
+        break;
+    case Qt::Key_Right:
+        m_origin.rx() -= step;
+        break;
+    case Qt::Key_Up:
+        m_origin.ry() += step;
+        break;
+    case Qt::Key_Down:
+        m_origin.ry() -= step;
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        ZoomBy(1.25);
+        return;
+    case Qt::Key_Minus:
+        ZoomBy(0.8);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_fitted = false;
+    InvalidateCache();
+    update();
+}
+
+}  // namespace hostui

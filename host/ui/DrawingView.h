@@ -1,0 +1,87 @@
+#pragma once
+
+// The canvas of a drawing window: paints one page, zooms and pans, and turns
+// clicks and rubber bands into selection requests. It does not change the
+// selection itself: the owner forwards each request to the host core and
+// shows what the core then reports through SetSelection.
+
+#include "RenderScene.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace hostui {
+
+class DrawingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawingView(QWidget* parent = nullptr);
+
+    // Shows `page`; a page of another size is fitted into the view.
+    void SetPage(std::shared_ptr<const RenderPage> page);
+    const RenderPage* Page() const { return m_page.get(); }
+
+    // Top-level shape IDs drawn with selection handles; unknown IDs are ignored.
+    void SetSelection(const std::vector<int>& shapeIds);
+    const std::vector<int>& Selection() const { return m_selection; }
+
+    // Device pixels per page inch.
+    double Zoom() const { return m_zoom; }
+    // Zooms to `pixelsPerInch` (clamped), keeping the page point under `anchor`.
+    void SetZoom(double pixelsPerInch, QPointF anchor);
+    void ZoomBy(double factor);
+    void FitPage();
+
+    // The topmost top-level shape ID at a widget position; 0 for none.
+    int ShapeAt(QPointF widgetPos) const;
+    // Top-level shape IDs whose whole drawing lies inside a widget rectangle.
+    std::vector<int> ShapesIn(const QRectF& widgetRect) const;
+    // Widget position of a page point, and back.
+    QPointF ToWidget(QPointF pagePoint) const;
+    QPointF ToPage(QPointF widgetPos) const;
+
+signals:
+    // The user asked for this selection (click, Shift/Ctrl-click, rubber band,
+    // Escape on empty space).
+    void SelectionRequested(std::vector<int> shapeIds);
+    void ZoomChanged(double pixelsPerInch);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QTransform PageTransform() const;
+    void InvalidateCache();
+    void EnsureCache();
+    void PaintSelection(QPainter& painter) const;
+    int TopIndexOf(int shapeId) const;
+
+    std::shared_ptr<const RenderPage> m_page;
+    std::vector<int> m_selection;
+    double m_zoom = 96;
+    QPointF m_origin;  // widget position of the page's top-left corner
+    bool m_fitted = false;
+
+    QImage m_cache;  // the page as painted at the current zoom and origin
+    bool m_cacheValid = false;
+
+    enum class Drag { None, Band, Pan };
+    Drag m_drag = Drag::None;
+    QPoint m_pressPos;
+    QPoint m_lastPos;
+    QRect m_band;
+    Qt::KeyboardModifiers m_pressModifiers;
+};
+
+}  // namespace hostui
