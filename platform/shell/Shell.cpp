@@ -27,7 +27,7 @@ QUrl ShellTargetUrl(const QString& target) {
     if (!schemePrefix.match(target).hasMatch()) {
         return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
     }
-    const QUrl url(target, QUrl::StrictMode);
+    const QUrl url(target, QUrl::TolerantMode);
     if (!url.isValid()) {
         return {};
     }
@@ -38,7 +38,9 @@ QUrl ShellTargetUrl(const QString& target) {
     if (IsWebScheme(scheme)) {
         return url.host().isEmpty() ? QUrl() : url;
     }
-    if (scheme == QLatin1String("file") && url.isLocalFile()) {
+    // A file URL naming another host would reach a network share.
+    if (scheme == QLatin1String("file") && url.isLocalFile() &&
+        (url.host().isEmpty() || url.host() == QLatin1String("localhost"))) {
         return url;
     }
     return {};
