@@ -1,0 +1,66 @@
+#include "platform/registry/Registry.h"
+
+#include <QStandardPaths>
+#include <QString>
+#include <cstdlib>
+
+#include "platform/registry/FileRegistry.h"
+
+namespace platform {
+
+namespace {
+
+IRegistryService* g_registryOverride = nullptr;
+
+bool IsAscii(std::string_view s) {
+    for (char ch : s)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+char AsciiLower(char ch) {
+    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+}  // namespace
+
+bool RegistryNamesEqual(std::string_view a, std::string_view b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (AsciiLower(a[i]) != AsciiLower(b[i]))
+                return false;
+        return true;
+    }
+    const QString qa = QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
+    const QString qb = QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
+    return qa.compare(qb, Qt::CaseInsensitive) == 0;
+}
+
+std::string DefaultRegistryFilePath() {
+    const char* overridden = std::getenv("JOTLET_SETTINGS_FILE");
+    if (overridden && *overridden)
+        return overridden;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return (folder + QStringLiteral("/jotlet/registry.ini")).toStdString();
+}
+
+IRegistryService& Registry() {
+    if (g_registryOverride)
+        return *g_registryOverride;
+    static FileRegistry fileRegistry(QString::fromStdString(DefaultRegistryFilePath()));
+    return fileRegistry;
+}
+
+ScopedRegistryOverride::ScopedRegistryOverride(IRegistryService& service)
+    : m_previous(g_registryOverride) {
+    g_registryOverride = &service;
+}
+
+ScopedRegistryOverride::~ScopedRegistryOverride() {
+    g_registryOverride = m_previous;
+}
+
+}  // namespace platform
