@@ -63,10 +63,10 @@ void SetOwnerWidgetResolver(OwnerWidgetResolver resolver) {
 }
 
 QWidget* ResolveOwnerWidget(OwnerWindowHandle owner) {
-    if (owner == 0 || !Resolver()) {
+    if (owner == 0) {
         return nullptr;
     }
-    return Resolver()(owner);
+    return Resolver() ? Resolver()(owner) : WidgetOf(owner);
 }
 
 IMessageBoxService& MessageBox() {

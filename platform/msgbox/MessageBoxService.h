@@ -10,13 +10,12 @@
 #include <functional>
 #include <vector>
 
-class QWidget;
+#include "platform/window/WindowRegistry.h"
 
 namespace platform {
 
-// A native window handle, the same value as hostapi::WindowHandle; 0 means
-// no owner.
-using OwnerWindowHandle = std::intptr_t;
+// A native window handle (the host's WindowHandle32 values); 0 means no owner.
+using OwnerWindowHandle = WindowHandle;
 
 namespace MsgBoxStyle {
 // Button sets (the low four bits).
@@ -67,8 +66,9 @@ int DefaultAnswer(int style);
 int CloseAnswer(int style);
 
 // Resolves an owner handle to the widget that owns the box; nullptr when the
-// handle is unknown or 0 (the box is then owned by no window). The window
-// handle registry installs one; without it every box is unowned.
+// handle is unknown or 0 (the box is then owned by no window). By default the
+// window-handle registry (WidgetOf) resolves it; a resolver set here takes
+// its place, and an empty one restores the default.
 using OwnerWidgetResolver = std::function<QWidget*(OwnerWindowHandle)>;
 void SetOwnerWidgetResolver(OwnerWidgetResolver resolver);
 QWidget* ResolveOwnerWidget(OwnerWindowHandle owner);

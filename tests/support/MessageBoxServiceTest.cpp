@@ -149,6 +149,15 @@ TEST_F(QtMessageBox, InformationBoxClosedWithoutAButtonAnswersOk) {
     EXPECT_EQ(service.Show(QStringLiteral("Done"), 64, QStringLiteral("Jotlet"), 99), vbOK);
 }
 
+TEST_F(QtMessageBox, OwnerHandlesResolveThroughTheWindowRegistryByDefault) {
+    QWidget owner;
+    const platform::WindowHandle handle = platform::HandleOf(&owner);
+    WhenShown([&owner](QMessageBox& box) { EXPECT_EQ(box.parentWidget(), &owner); },
+              QMessageBox::Ok);
+    platform::QtMessageBoxService service;
+    EXPECT_EQ(service.Show(QStringLiteral("Owned"), 0, QStringLiteral("Jotlet"), handle), vbOK);
+}
+
 TEST_F(QtMessageBox, YesNoClosedWithoutAButtonAnswersNo) {
     WhenShown([](QMessageBox&) {}, QMessageBox::NoButton);
     platform::QtMessageBoxService service;
