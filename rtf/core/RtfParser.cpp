@@ -219,10 +219,7 @@ const std::unordered_map<std::string_view, KeywordInfo>& Keywords() {
                                       "expandedcolortbl",
                                       "pgptbl",
                                       "htmltag",
-                                      "mhtmltag",
-                                      "macpicture",
-                                      "bliptag",
-                                      "ud_skip"}) {
+                                      "mhtmltag"}) {
             t.emplace(name, KeywordInfo{Kw::SkipDest});
         }
         const std::pair<std::string_view, Kw> words[] = {
@@ -707,8 +704,8 @@ void RtfParser::OnText(std::string_view text) {
             }
             return;
         case Dest::Pict:
-            if (m_stack.size() - 1 != m_pictureDepth)
-                return;
+            // Data may sit in sub-groups ("{\bin...}"); named sub-destinations
+            // such as \blipuid are skipped before they get here.
             for (const char c : text) {
                 const int v = HexDigit(static_cast<unsigned char>(c));
                 if (v < 0)
@@ -747,7 +744,7 @@ void RtfParser::OnHexByte(unsigned char byte) {
 
 void RtfParser::OnBinary(std::string_view data) {
     const State& s = m_stack.back();
-    if (s.dest == Dest::Pict && m_stack.size() - 1 == m_pictureDepth) {
+    if (s.dest == Dest::Pict) {
         m_picture.data.append(data);
     }
     // Binary data anywhere else is never text.
