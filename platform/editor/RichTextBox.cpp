@@ -1,0 +1,754 @@
+#include "RichTextBox.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "addin/host/RuntimeError.h"
+#include "rtf/core/RtfToText.h"
+#include "rtf/qt/RtfReader.h"
+#include "rtf/qt/RtfWriter.h"
+#include "rtf/qt/RtfWriterCodePage.h"
+
+namespace platform {
+namespace {
+
+constexpr std::int32_t kInvalidPropertyValue = 380;
+constexpr std::int32_t kFileNotFound = 53;
+constexpr std::int32_t kFileAccessError = 75;
+constexpr std::int32_t kInvalidPicture = 481;
+constexpr std::int32_t kPrinterError = 482;
+constexpr float kMaxFontPoints = 1638.0f;
+
+const char* const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
+
+[[noreturn]] void ThrowInvalidValue(const char* property) {
+    throw hostapi::RuntimeError(kInvalidPropertyValue,
+                                std::string("Invalid property value for ") + property);
+}
+
+// Plain-text form of document text, as QTextDocument::toPlainText gives it:
+// paragraph and line separators and frame marks become "\n".
+QString ToPlain(QString text) {
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+            case 0x2029:
+            case 0x2028:
+            case 0xFDD0:
+            case 0xFDD1:
+                c = u'\n';
+                break;
+            case 0x00A0:
+                c = u' ';
+                break;
+            default:
+                break;
+        }
+    }
+    return text;
+}
+
+QString NormalizeLineBreaks(QString text) {
+    if (text.contains(u'\r')) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+    }
+    return text;
+}
+
+// Text files: a byte-order mark decides; otherwise UTF-8 when the bytes are
+// valid UTF-8, else Windows cp1252.
+QString DecodeTextFile(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+        bytes.startsWith("\xEF\xBB\xBF")) {
+        auto encoding = QStringConverter::encodingForData(bytes);
+        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+        return decoder.decode(bytes);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    text.clear();
+    text.reserve(bytes.size());
+    for (char b : bytes) {
+        text.append(QChar(rtf::Cp1252ToUnicode(static_cast<unsigned char>(b))));
+    }
+    return text;
+}
+
+QString UniqueImageName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("jotletimg:%1").arg(++counter);
+}
+
+QImage ResourceImage(const QTextDocument& doc, const QString& name) {
+    const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(name));
+    switch (v.typeId()) {
+        case QMetaType::QImage:
+            return v.value<QImage>();
+        case QMetaType::QPixmap:
+            return v.value<QPixmap>().toImage();
+        case QMetaType::QByteArray:
+            return QImage::fromData(v.toByteArray());
+        default:
+            return {};
+    }
+}
+
+struct ImageRun {
+    int position;
+    int length;
+    QTextImageFormat format;
+};
+
+std::vector<ImageRun> ImageRuns(const QTextDocument& doc) {
+    std::vector<ImageRun> runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isImageFormat()) {
+                runs.push_back({fragment.position(), fragment.length(),
+                                fragment.charFormat().toImageFormat()});
+            }
+        }
+    }
+    return runs;
+}
+
+// Gives every picture of `doc` the image it shows from `source` as a
+// resource of its own, under a name no other document uses, so that the text
+// can move into another document without its pictures changing.
+void AdoptPictures(QTextDocument& doc, const QTextDocument& source, QTextDocument& target) {
+    QTextCursor cursor(&doc);
+    for (ImageRun& run : ImageRuns(doc)) {
+        const QImage image = ResourceImage(source, run.format.name());
+        if (image.isNull()) {
+            continue;
+        }
+        const QString name = UniqueImageName();
+        target.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        run.format.setName(name);
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(run.format);
+    }
+}
+
+}  // namespace
+
+// The inner editor: takes RTF and images from the clipboard and gives RTF
+// with the pictures' data, so pictures survive a copy between notes.
+class NoteTextEdit : public QTextEdit {
+  public:
+    explicit NoteTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+    void InsertImage(const QImage& image) {
+        const QString name = UniqueImageName();
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat format;
+        format.setName(name);
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        cursor.insertImage(format);
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+    }
+
+  protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        return source->hasImage() || RtfOf(source).has_value() ||
+               QTextEdit::canInsertFromMimeData(source);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        if (const std::optional<QByteArray> rtf = RtfOf(source)) {
+            QTextDocument pasted;
+            pasted.setDefaultFont(document()->defaultFont());
+            rtf::ReadRtfIntoDocument(std::string_view(rtf->constData(), rtf->size()), pasted);
+            AdoptPictures(pasted, pasted, *document());
+            QTextCursor cursor = textCursor();
+            cursor.insertFragment(QTextDocumentFragment(&pasted));
+            setTextCursor(cursor);
+            return;
+        }
+        if (source->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(source->imageData());
+            if (!image.isNull()) {
+                InsertImage(image);
+                return;
+            }
+        }
+        QTextEdit::insertFromMimeData(source);
+    }
+
+    QMimeData* createMimeDataFromSelection() const override {
+        const QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection()) {
+            return QTextEdit::createMimeDataFromSelection();
+        }
+        const QTextDocumentFragment selection = cursor.selection();
+        QTextDocument copy;
+        copy.setDefaultFont(document()->defaultFont());
+        QTextCursor(&copy).insertFragment(selection);
+        AdoptPictures(copy, *document(), copy);
+        auto* mime = new QMimeData;
+        mime->setText(ToPlain(cursor.selectedText()));
+        mime->setHtml(selection.toHtml());
+        mime->setData(QStringLiteral("text/rtf"),
+                      QByteArray::fromStdString(rtf::WriteRtfFromDocument(copy)));
+        return mime;
+    }
+
+  private:
+    static std::optional<QByteArray> RtfOf(const QMimeData* source) {
+        for (const char* type : kRtfMimeTypes) {
+            if (source->hasFormat(QLatin1String(type))) {
+                return source->data(QLatin1String(type));
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_edit = new NoteTextEdit(this);
+    m_edit->setAcceptRichText(true);
+    layout->addWidget(m_edit);
+    setFocusProxy(m_edit);
+
+    connect(m_edit, &QTextEdit::textChanged, this, &RichTextBox::OnContentsChanged);
+    connect(m_edit, &QTextEdit::cursorPositionChanged, this, &RichTextBox::OnCursorMaybeMoved);
+    connect(m_edit, &QTextEdit::selectionChanged, this, &RichTextBox::OnCursorMaybeMoved);
+
+    m_quiet = true;
+    ReplaceDocument(NewDocument());
+    m_quiet = false;
+}
+
+RichTextBox::~RichTextBox() = default;
+
+QTextDocument* RichTextBox::NewDocument() {
+    auto* doc = new QTextDocument(this);
+    if (m_doc != nullptr) {
+        doc->setDefaultFont(m_doc->defaultFont());
+        doc->setDocumentMargin(m_doc->documentMargin());
+    } else {
+        doc->setDefaultFont(m_edit->font());
+    }
+    doc->setUndoRedoEnabled(false);
+    return doc;
+}
+
+// Shows a document built off screen: one layout of the finished content
+// instead of one per insertion, and no undo history of the build.
+void RichTextBox::ReplaceDocument(QTextDocument* doc) {
+    QTextDocument* old = m_doc;
+    const bool wasQuiet = m_quiet;
+    m_quiet = true;
+    doc->setUndoRedoEnabled(true);
+    m_doc = doc;
+    m_edit->setDocument(doc);
+    m_plainTextValid = false;
+    delete old;
+    m_quiet = wasQuiet;
+    if (!m_quiet) {
+        emit Change();
+    }
+    OnCursorMaybeMoved();
+}
+
+void RichTextBox::OnContentsChanged() {
+    m_plainTextValid = false;
+    if (!m_quiet) {
+        emit Change();
+    }
+}
+
+void RichTextBox::OnCursorMaybeMoved() {
+    if (m_quiet) {
+        return;  // compared again once the quiet write is done
+    }
+    const QTextCursor cursor = m_edit->textCursor();
+    if (cursor.anchor() == m_lastAnchor && cursor.position() == m_lastPosition) {
+        return;
+    }
+    m_lastAnchor = cursor.anchor();
+    m_lastPosition = cursor.position();
+    emit SelChange();
+}
+
+QString RichTextBox::Text() const {
+    if (!m_plainTextValid) {
+        m_plainText = m_doc->toPlainText();
+        m_plainTextValid = true;
+    }
+    return m_plainText;
+}
+
+int RichTextBox::TextLength() const {
+    return m_doc->characterCount() - 1;
+}
+
+void RichTextBox::SetText(const QString& text) {
+    QTextDocument* doc = NewDocument();
+    doc->setPlainText(NormalizeLineBreaks(text));
+    ReplaceDocument(doc);
+}
+
+std::string RichTextBox::TextRTF() const {
+    return rtf::WriteRtfFromDocument(*m_doc);
+}
+
+void RichTextBox::SetTextRTF(std::string_view rtfOrText) {
+    QTextDocument* doc = NewDocument();
+    if (rtf::LooksLikeRtf(rtfOrText)) {
+        rtf::ReadRtfIntoDocument(rtfOrText, *doc);
+    } else {
+        doc->setPlainText(NormalizeLineBreaks(
+            QString::fromUtf8(rtfOrText.data(), static_cast<qsizetype>(rtfOrText.size()))));
+    }
+    ReplaceDocument(doc);
+}
+
+int RichTextBox::SelStart() const {
+    return m_edit->textCursor().selectionStart();
+}
+
+void RichTextBox::SetSelStart(int start) {
+    if (start < 0) {
+        ThrowInvalidValue("SelStart");
+    }
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(std::min(start, TextLength()));
+    m_edit->setTextCursor(cursor);
+}
+
+int RichTextBox::SelLength() const {
+    const QTextCursor cursor = m_edit->textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void RichTextBox::SetSelLength(int length) {
+    if (length < 0) {
+        ThrowInvalidValue("SelLength");
+    }
+    QTextCursor cursor = m_edit->textCursor();
+    const int start = cursor.selectionStart();
+    const int end =
+        static_cast<int>(std::min<long long>(static_cast<long long>(start) + length, TextLength()));
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    m_edit->setTextCursor(cursor);
+}
+
+QString RichTextBox::SelText() const {
+    return ToPlain(m_edit->textCursor().selectedText());
+}
+
+void RichTextBox::SetSelText(const QString& text) {
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.insertText(NormalizeLineBreaks(text));
+    m_edit->setTextCursor(cursor);
+}
+
+template <typename T, typename Getter>
+std::optional<T> RichTextBox::UniformCharFormat(Getter getter) const {
+    const QTextCursor cursor = m_edit->textCursor();
+    if (!cursor.hasSelection()) {
+        return getter(cursor.charFormat());
+    }
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    std::optional<T> value;
+    for (QTextBlock block = m_doc->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.position() + fragment.length() <= start) {
+                continue;
+            }
+            if (fragment.position() >= end) {
+                break;
+            }
+            const T current = getter(fragment.charFormat());
+            if (!value) {
+                value = current;
+            } else if (!(*value == current)) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (!value) {
+        return getter(cursor.charFormat());  // only paragraph ends selected
+    }
+    return value;
+}
+
+void RichTextBox::MergeCharFormat(const QTextCharFormat& format) {
+    m_edit->mergeCurrentCharFormat(format);
+}
+
+std::optional<bool> RichTextBox::SelBold() const {
+    return UniformCharFormat<bool>(
+        [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; });
+}
+
+void RichTextBox::SetSelBold(bool bold) {
+    QTextCharFormat f;
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    MergeCharFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelItalic() const {
+    return UniformCharFormat<bool>([](const QTextCharFormat& f) { return f.fontItalic(); });
+}
+
+void RichTextBox::SetSelItalic(bool italic) {
+    QTextCharFormat f;
+    f.setFontItalic(italic);
+    MergeCharFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelUnderline() const {
+    return UniformCharFormat<bool>([](const QTextCharFormat& f) {
+        return f.underlineStyle() != QTextCharFormat::NoUnderline;
+    });
+}
+
+void RichTextBox::SetSelUnderline(bool underline) {
+    QTextCharFormat f;
+    f.setFontUnderline(underline);
+    MergeCharFormat(f);
+}
+
+std::optional<bool> RichTextBox::SelStrikeThru() const {
+    return UniformCharFormat<bool>([](const QTextCharFormat& f) { return f.fontStrikeOut(); });
+}
+
+void RichTextBox::SetSelStrikeThru(bool strikeThru) {
+    QTextCharFormat f;
+    f.setFontStrikeOut(strikeThru);
+    MergeCharFormat(f);
+}
+
+std::optional<QString> RichTextBox::SelFontName() const {
+    const QString fallback = m_doc->defaultFont().family();
+    return UniformCharFormat<QString>([&fallback](const QTextCharFormat& f) {
+        const QStringList families = f.fontFamilies().toStringList();
+        return families.isEmpty() || families.front().isEmpty() ? fallback : families.front();
+    });
+}
+
+void RichTextBox::SetSelFontName(const QString& name) {
+    if (name.trimmed().isEmpty()) {
+        ThrowInvalidValue("SelFontName");
+    }
+    QTextCharFormat f;
+    f.setFontFamilies({name});
+    MergeCharFormat(f);
+}
+
+std::optional<float> RichTextBox::SelFontSize() const {
+    const QFont font = m_doc->defaultFont();
+    const double fallback = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return UniformCharFormat<float>([fallback](const QTextCharFormat& f) {
+        return static_cast<float>(f.fontPointSize() > 0 ? f.fontPointSize() : fallback);
+    });
+}
+
+void RichTextBox::SetSelFontSize(float points) {
+    if (!(points > 0.0f && points <= kMaxFontPoints)) {
+        ThrowInvalidValue("SelFontSize");
+    }
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    MergeCharFormat(f);
+}
+
+std::optional<QColor> RichTextBox::SelColor() const {
+    const QColor fallback = m_edit->palette().color(QPalette::Text);
+    const auto rgb = UniformCharFormat<QRgb>([&fallback](const QTextCharFormat& f) {
+        const bool own =
+            f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush;
+        return (own ? f.foreground().color() : fallback).rgb();
+    });
+    if (!rgb) {
+        return std::nullopt;
+    }
+    return QColor::fromRgb(*rgb);
+}
+
+void RichTextBox::SetSelColor(const QColor& color) {
+    if (!color.isValid()) {
+        ThrowInvalidValue("SelColor");
+    }
+    QTextCharFormat f;
+    f.setForeground(color);
+    MergeCharFormat(f);
+}
+
+namespace {
+
+int AlignmentOf(const QTextBlockFormat& f) {
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignJustify) {
+        return -1;
+    }
+    if (a & Qt::AlignHCenter) {
+        return RichTextBox::AlignCenter;
+    }
+    if (a & (Qt::AlignRight | Qt::AlignTrailing)) {
+        return RichTextBox::AlignRight;
+    }
+    return RichTextBox::AlignLeft;
+}
+
+// The paragraphs a selection touches: a selection that ends at the very start
+// of a paragraph does not reach into it.
+std::pair<QTextBlock, QTextBlock> SelectedBlocks(const QTextDocument& doc,
+                                                 const QTextCursor& cursor) {
+    const QTextBlock first = doc.findBlock(cursor.selectionStart());
+    QTextBlock last = doc.findBlock(cursor.selectionEnd());
+    if (cursor.hasSelection() && last != first && last.position() == cursor.selectionEnd()) {
+        last = last.previous();
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+std::optional<int> RichTextBox::SelAlignment() const {
+    const auto [first, last] = SelectedBlocks(*m_doc, m_edit->textCursor());
+    const int value = AlignmentOf(first.blockFormat());
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (AlignmentOf(block.blockFormat()) != value) {
+            return std::nullopt;
+        }
+        if (block == last) {
+            break;
+        }
+    }
+    if (value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void RichTextBox::SetSelAlignment(int alignment) {
+    Qt::Alignment qt;
+    switch (alignment) {
+        case AlignLeft:
+            qt = Qt::AlignLeft | Qt::AlignAbsolute;
+            break;
+        case AlignRight:
+            qt = Qt::AlignRight | Qt::AlignAbsolute;
+            break;
+        case AlignCenter:
+            qt = Qt::AlignHCenter;
+            break;
+        default:
+            ThrowInvalidValue("SelAlignment");
+    }
+    const auto [first, last] = SelectedBlocks(*m_doc, m_edit->textCursor());
+    QTextBlockFormat format;
+    format.setAlignment(qt);
+    QTextCursor cursor(m_doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        cursor.setPosition(block.position());
+        cursor.mergeBlockFormat(format);
+        if (block == last) {
+            break;
+        }
+    }
+    cursor.endEditBlock();
+}
+
+namespace {
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+}  // namespace
+
+int RichTextBox::Find(const QString& pattern, int start, int end, int flags) {
+    const QString text = Text();
+    const qsizetype length = text.size();
+    if (pattern.isEmpty()) {
+        return -1;
+    }
+    const qsizetype from = std::max(start, 0);
+    const qsizetype to = end < 0 ? length : std::min<qsizetype>(end, length);
+    const Qt::CaseSensitivity cs =
+        (flags & FindMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool wholeWord = (flags & FindWholeWord) != 0;
+    for (qsizetype at = text.indexOf(pattern, from, cs); at >= 0 && at + pattern.size() <= to;
+         at = text.indexOf(pattern, at + 1, cs)) {
+        if (wholeWord) {
+            const qsizetype after = at + pattern.size();
+            if ((at > 0 && IsWordChar(text[at - 1])) ||
+                (after < length && IsWordChar(text[after]))) {
+                continue;
+            }
+        }
+        QTextCursor cursor = m_edit->textCursor();
+        cursor.setPosition(static_cast<int>(at));
+        cursor.setPosition(static_cast<int>(at + pattern.size()), QTextCursor::KeepAnchor);
+        m_edit->setTextCursor(cursor);
+        return static_cast<int>(at);
+    }
+    return -1;
+}
+
+void RichTextBox::LoadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const bool missing = !QFileInfo::exists(path);
+        throw hostapi::RuntimeError(
+            missing ? kFileNotFound : kFileAccessError,
+            (missing ? "File not found: " : "Cannot open the file: ") + path.toStdString() +
+                (missing ? std::string() : " (" + file.errorString().toStdString() + ")"));
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw hostapi::RuntimeError(kFileAccessError,
+                                    "Cannot read the file: " + path.toStdString() + " (" +
+                                        file.errorString().toStdString() + ")");
+    }
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (rtf::LooksLikeRtf(view)) {
+        SetTextRTF(view);
+    } else {
+        SetText(DecodeTextFile(bytes));
+    }
+}
+
+void RichTextBox::SaveFile(const QString& path, int fileType) const {
+    QByteArray bytes;
+    if (fileType == FileRtf) {
+        bytes = QByteArray::fromStdString(TextRTF());
+    } else if (fileType == FileText) {
+        bytes = Text().toUtf8();
+    } else {
+        ThrowInvalidValue("file type");
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw hostapi::RuntimeError(kFileAccessError,
+                                    "Cannot write the file: " + path.toStdString() + " (" +
+                                        file.errorString().toStdString() + ")");
+    }
+}
+
+bool RichTextBox::Enabled() const {
+    return isEnabled();
+}
+
+void RichTextBox::SetEnabled(bool enabled) {
+    setEnabled(enabled);
+}
+
+void RichTextBox::Cut() {
+    m_edit->cut();
+}
+
+void RichTextBox::Copy() {
+    m_edit->copy();
+}
+
+void RichTextBox::Paste() {
+    m_edit->paste();
+}
+
+void RichTextBox::InsertImage(const QImage& image) {
+    if (image.isNull()) {
+        throw hostapi::RuntimeError(kInvalidPicture, "Invalid picture");
+    }
+    m_edit->InsertImage(image);
+}
+
+void RichTextBox::SetFocus() {
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+int RichTextBox::Print(QPrinter& printer, const QMarginsF& marginsTwips) const {
+    std::unique_ptr<QTextDocument> copy(m_doc->clone());
+    for (const ImageRun& run : ImageRuns(*copy)) {
+        const QUrl name(run.format.name());
+        if (copy->resource(QTextDocument::ImageResource, name).isNull()) {
+            copy->addResource(QTextDocument::ImageResource, name,
+                              m_doc->resource(QTextDocument::ImageResource, name));
+        }
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        throw hostapi::RuntimeError(kPrinterError, "The printer could not start printing");
+    }
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
+    const double dpiX = printer.logicalDpiX();
+    const double dpiY = printer.logicalDpiY();
+    const double insetX = printable.left() - paper.left();
+    const double insetY = printable.top() - paper.top();
+    const QRectF draw(QPointF(marginsTwips.left() * dpiX / 1440 - insetX,
+                              marginsTwips.top() * dpiY / 1440 - insetY),
+                      QPointF(paper.width() - marginsTwips.right() * dpiX / 1440 - insetX,
+                              paper.height() - marginsTwips.bottom() * dpiY / 1440 - insetY));
+
+    copy->documentLayout()->setPaintDevice(&printer);
+    copy->setDocumentMargin(0);
+    copy->setPageSize(QSizeF(std::max(draw.width(), 1.0), std::max(draw.height(), 1.0)));
+    const int pages = std::max(copy->pageCount(), 1);
+    const double pageHeight = copy->pageSize().height();
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) {
+            printer.newPage();
+        }
+        painter.save();
+        painter.translate(draw.left(), draw.top() - page * pageHeight);
+        context.clip = QRectF(0, page * pageHeight, copy->pageSize().width(), pageHeight);
+        painter.setClipRect(context.clip);
+        copy->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    painter.end();
+    return pages;
+}
+
+QTextDocument* RichTextBox::Document() const {
+    return m_doc;
+}
+
+QTextEdit* RichTextBox::Editor() const {
+    return m_edit;
+}
+
+}  // namespace platform

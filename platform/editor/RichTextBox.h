@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QColor>
+#include <QMarginsF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QImage;
+class QPrinter;
+class QTextCharFormat;
+class QTextDocument;
+class QTextEdit;
+
+namespace platform {
+
+class NoteTextEdit;
+
+// The notes editor: a rich-text box over a QTextEdit with the surface the
+// notes window, find and replace, import and export, printing, pictures and
+// the spell checker use.
+//
+// Positions are 0-based character positions in `Text`: one character per
+// line break and per picture, the same numbers as QTextCursor positions.
+// Failures are hostapi::RuntimeError (380 for an invalid property value,
+// 53/75 for files, 481 for a picture that is not one).
+//
+// Notifications, both raised synchronously from inside the write that causes
+// them, and by the user's own editing:
+// - `Change`: after every change of the content, text or formatting: typing,
+//   Cut, Paste, SetSelText, InsertImage, a Sel* format write on a non-empty
+//   selection, and once for each SetText, SetTextRTF and LoadFile. A format
+//   write at a bare caret changes no content and raises nothing.
+// - `SelChange`: after every change of the selection or caret position:
+//   SetSelStart, SetSelLength, a successful Find, and every edit that moves
+//   the caret (SetSelText, Cut, Paste, SetText/SetTextRTF when the caret
+//   was not already at 0). Raised only when anchor or caret actually move.
+class RichTextBox : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `Find` flags, added together.
+    static constexpr int FindWholeWord = 2;
+    static constexpr int FindMatchCase = 4;
+    // `SelAlignment` values.
+    static constexpr int AlignLeft = 0;
+    static constexpr int AlignRight = 1;
+    static constexpr int AlignCenter = 2;
+    // `SaveFile` types.
+    static constexpr int FileRtf = 0;
+    static constexpr int FileText = 1;
+
+    explicit RichTextBox(QWidget* parent = nullptr);
+    ~RichTextBox() override;
+
+    // The plain text: paragraph ends and line breaks as "\n", a picture as
+    // U+FFFC. Cached until the content changes.
+    QString Text() const;
+    // Replaces the whole content with unformatted text; "\r\n" and "\r"
+    // count as one line break.
+    void SetText(const QString& text);
+    // Length of `Text` without building it.
+    int TextLength() const;
+
+    // The whole note as RTF (ASCII, never empty: at least the header).
+    std::string TextRTF() const;
+    // Replaces the whole content. Text that does not start like RTF is shown
+    // as plain text (UTF-8); damaged RTF shows what could be read.
+    void SetTextRTF(std::string_view rtfOrText);
+
+    int SelStart() const;
+    // Collapses the selection to a caret; past the end puts it at the end.
+    // Negative: error 380.
+    void SetSelStart(int start);
+    int SelLength() const;
+    // Selects from SelStart on, up to the end of the text. Negative: 380.
+    void SetSelLength(int length);
+    // The selection as plain text, line breaks as "\n".
+    QString SelText() const;
+    // Replaces the selection (or inserts at the caret) with plain text in the
+    // caret's format; the caret ends after the inserted text.
+    void SetSelText(const QString& text);
+
+    // Three-valued selection formats: empty when the selection mixes values;
+    // with an empty selection, the format the next typed character takes.
+    std::optional<bool> SelBold() const;
+    void SetSelBold(bool bold);
+    std::optional<bool> SelItalic() const;
+    void SetSelItalic(bool italic);
+    std::optional<bool> SelUnderline() const;
+    void SetSelUnderline(bool underline);
+    std::optional<bool> SelStrikeThru() const;
+    void SetSelStrikeThru(bool strikeThru);
+    // AlignLeft, AlignRight or AlignCenter of the paragraphs the selection
+    // touches; empty when they differ or one is justified.
+    std::optional<int> SelAlignment() const;
+    // Other values than the three: error 380.
+    void SetSelAlignment(int alignment);
+    std::optional<QString> SelFontName() const;
+    // An empty name: error 380.
+    void SetSelFontName(const QString& name);
+    std::optional<float> SelFontSize() const;
+    // Sizes outside (0, 1638] points: error 380.
+    void SetSelFontSize(float points);
+    // Text without a colour of its own counts as the editor's text colour.
+    std::optional<QColor> SelColor() const;
+    void SetSelColor(const QColor& color);
+
+    // The first occurrence of pattern lying wholly in [start, end) of
+    // `Text` (end < 0: to the end of the text), with FindWholeWord and
+    // FindMatchCase. On success selects it and returns its position;
+    // otherwise returns -1 and leaves the selection. An empty pattern finds
+    // nothing.
+    int Find(const QString& pattern, int start = 0, int end = -1, int flags = 0);
+
+    // Replaces the content with a file: RTF when it starts like RTF, else
+    // text (UTF-8 or UTF-16 with a byte-order mark, UTF-8 when valid,
+    // otherwise cp1252). Unreadable file: error 53 or 75, content unchanged.
+    void LoadFile(const QString& path);
+    // Writes FileRtf (TextRTF) or FileText (Text, UTF-8) atomically: a failed
+    // save leaves an existing file as it was. Error 75 on I/O failure, 380 on
+    // another type.
+    void SaveFile(const QString& path, int fileType = FileRtf) const;
+
+    // A disabled editor takes no input; programmatic writes still work.
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+
+    // Clipboard commands. Copies carry RTF with the pictures' data; Paste
+    // takes RTF, HTML, text or an image.
+    void Cut();
+    void Copy();
+    void Paste();
+    // Inserts the picture at the caret, replacing the selection. A null
+    // image: error 481.
+    void InsertImage(const QImage& image);
+    void SetFocus();
+
+    // Prints the whole note, laid out page by page at the printer's
+    // resolution inside the given margins (twips, measured from the sheet's
+    // edge), as one print job. Returns the number of pages (at least 1).
+    // A printer that cannot start: error 482.
+    int Print(QPrinter& printer, const QMarginsF& marginsTwips) const;
+
+    // The document shown (owned by the editor; replaced by SetText,
+    // SetTextRTF and LoadFile) and the inner editor widget, for the window's
+    // key filter and layout.
+    QTextDocument* Document() const;
+    QTextEdit* Editor() const;
+
+  signals:
+    void Change();
+    void SelChange();
+
+  private:
+    void ReplaceDocument(QTextDocument* doc);
+    QTextDocument* NewDocument();
+    void OnContentsChanged();
+    void OnCursorMaybeMoved();
+    template <typename T, typename Getter>
+    std::optional<T> UniformCharFormat(Getter getter) const;
+    void MergeCharFormat(const QTextCharFormat& format);
+
+    NoteTextEdit* m_edit = nullptr;
+    QTextDocument* m_doc = nullptr;
+    bool m_quiet = false;
+    int m_lastAnchor = 0;
+    int m_lastPosition = 0;
+    mutable QString m_plainText;
+    mutable bool m_plainTextValid = false;
+};
+
+}  // namespace platform
