@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <string>
+
+#include "addin/host/RuntimeError.h"
+#include "platform/msgbox/ScriptedMessageBoxService.h"
+#include "platform/registry/FileRegistry.h"
+#include "settings/OptionSettings.h"
+
+inline QApplication& TestApp() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// A registry file of the test's own, and message boxes recorded.
+struct SettingsFixture : ::testing::Test {
+    QTemporaryDir dir;
+    platform::FileRegistry registry{dir.filePath("registry.ini")};
+    platform::ScopedRegistryOverride useRegistry{registry};
+    platform::ScriptedMessageBoxService boxes;
+    platform::ScopedMessageBoxOverride useBoxes{boxes};
+
+    void TearDown() override { EXPECT_EQ(registry.OpenHandleCount(), 0u) << "a key was left open"; }
+};
+
+// Stands for the add-in controller.
+struct OptionsHolder : settings::IOptionsTarget {
+    std::int32_t format = 0;
+    std::int32_t TextStorageFormat() override { return format; }
+    void SetTextStorageFormat(std::int32_t f) override { format = f; }
+};
+
+#define EXPECT_RUNTIME_ERROR(statement, number, description) \
+    try {                                                    \
+        statement;                                           \
+        ADD_FAILURE() << "no error raised";                  \
+    } catch (const hostapi::RuntimeError& e) {               \
+        EXPECT_EQ(e.Number(), number);                       \
+        EXPECT_EQ(e.Description(), description);             \
+    }
