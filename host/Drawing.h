@@ -42,7 +42,7 @@ struct CellData {
 // Tells a view what changed. Called synchronously, after the change, also
 // for undo and redo.
 class DrawingObserver {
-public:
+  public:
     virtual ~DrawingObserver() = default;
     // A cell, row, section or name of the shape changed.
     virtual void ShapeChanged(ShapeNode& /*shape*/) {}
@@ -55,7 +55,7 @@ public:
 // A shape of a page or of a master. Owned by its Drawing; the pointer stays
 // valid for the drawing's lifetime, also after the shape is deleted.
 class ShapeNode {
-public:
+  public:
     std::int32_t Id() const { return m_id; }
     // The name the host shows: Name, else NameU, else "Sheet.<ID>".
     std::string Name() const;
@@ -99,7 +99,7 @@ public:
     // The <Text> element, local or inherited; null when none.
     pugi::xml_node TextElement(bool localOnly = false) const;
 
-private:
+  private:
     friend class Drawing;
     friend class Page;
     struct Index;
@@ -121,7 +121,7 @@ private:
 };
 
 class Page {
-public:
+  public:
     std::int32_t Id() const { return m_id; }
     std::string Name() const;   // Name, else NameU
     std::string NameU() const;  // NameU, else Name
@@ -146,7 +146,7 @@ public:
     ShapeNode* FindShape(std::int32_t id) const;
     std::int32_t ShapeCount() const;
 
-private:
+  private:
     friend class Drawing;
     void Rebuild() const;
 
@@ -171,7 +171,7 @@ struct MasterInfo {
 };
 
 class Drawing {
-public:
+  public:
     // Opens and indexes a drawing. Throws hostapi::RuntimeError naming the file
     // and the problem (see Package::Open; also missing or malformed parts).
     static std::unique_ptr<Drawing> Open(const std::string& path, const Progress& progress = {},
@@ -233,6 +233,8 @@ public:
 
     // True when changed since opened or saved (undo back to it clears it).
     bool Modified() const;
+    // Takes the present state as the saved one (without saving).
+    void SetClean();
     // Writes every changed part; atomic (see Package::Save).
     void Save(const std::string& path, const Progress& progress = {});
 
@@ -244,7 +246,7 @@ public:
 
     struct Action;
 
-private:
+  private:
     friend class ShapeNode;
     friend class Page;
     Drawing() = default;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace host {
 
 template <class Sink>
 class EventList {
-public:
+  public:
     std::uint64_t Add(Sink* sink) {
         if (!sink) {
             return 0;
@@ -33,6 +34,9 @@ public:
     // returns true then (for events whose answer is "handled" or "veto").
     template <class Fn>
     bool Raise(Fn&& fn) {
+        if (m_sinks.empty()) {
+            return false;
+        }
         const auto snapshot = m_sinks;
         for (const auto& [cookie, sink] : snapshot) {
             const bool still = std::any_of(m_sinks.begin(), m_sinks.end(),
@@ -51,7 +55,7 @@ public:
         return false;
     }
 
-private:
+  private:
     std::vector<std::pair<std::uint64_t, Sink*>> m_sinks;
     std::uint64_t m_next = 0;
 };

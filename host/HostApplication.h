@@ -33,7 +33,7 @@ class HostShape;
 // model has changed; the presenter shows it. Headless (no presenter) the
 // model keeps captions, states and rectangles itself.
 class WindowPresenter {
-public:
+  public:
     virtual ~WindowPresenter() = default;
     // A drawing window was opened; returns its native handle (0: let the model make one).
     virtual hostapi::WindowHandle DrawingWindowOpened(HostWindow& window) = 0;
@@ -54,18 +54,18 @@ enum class SaveAnswer { Save, DontSave, Cancel };
 using SaveQuestion = std::function<SaveAnswer(HostDocument& document)>;
 
 class HostCell final : public hostapi::ICell {
-public:
+  public:
     HostCell(std::shared_ptr<HostShape> shape, std::string name);
     std::string Formula() override;
     void SetFormula(const std::string& formula) override;
 
-private:
+  private:
     std::shared_ptr<HostShape> m_shape;
     std::string m_name;
 };
 
 class HostShape final : public hostapi::IShape, public std::enable_shared_from_this<HostShape> {
-public:
+  public:
     HostShape(HostDocument& document, ShapeNode& node);
 
     std::uint64_t Advise(hostapi::ShapeEvents* sink) override;
@@ -86,8 +86,9 @@ public:
     std::int32_t Id();
     HostDocument& Document();
 
-private:
+  private:
     friend class HostDocument;
+    friend class HostApplication;
     friend class HostCell;
     void RaiseShapeChanged();
 
@@ -98,7 +99,7 @@ private:
 };
 
 class HostSelection final : public hostapi::ISelection {
-public:
+  public:
     explicit HostSelection(std::vector<std::shared_ptr<HostShape>> shapes)
         : m_shapes(std::move(shapes)) {}
     std::int32_t Count() override { return static_cast<std::int32_t>(m_shapes.size()); }
@@ -106,13 +107,13 @@ public:
     void SetIterationMode(std::int32_t mode) override { m_mode = mode; }
     std::int32_t IterationMode() const { return m_mode; }
 
-private:
+  private:
     std::vector<std::shared_ptr<HostShape>> m_shapes;
     std::int32_t m_mode = 0;
 };
 
 class HostWindows final : public hostapi::IWindows {
-public:
+  public:
     // owner null: the application's drawing windows.
     HostWindows(std::shared_ptr<HostApplication> app, std::shared_ptr<HostWindow> owner)
         : m_app(std::move(app)), m_owner(std::move(owner)) {}
@@ -120,13 +121,13 @@ public:
     std::shared_ptr<hostapi::IWindow> Item(std::int16_t index) override;
     std::shared_ptr<hostapi::IWindow> Add(std::int32_t type) override;
 
-private:
+  private:
     std::shared_ptr<HostApplication> m_app;
     std::shared_ptr<HostWindow> m_owner;
 };
 
 class HostWindow final : public hostapi::IWindow, public std::enable_shared_from_this<HostWindow> {
-public:
+  public:
     HostWindow(HostDocument& document, HostWindow* owner, std::int32_t type);
 
     std::uint64_t Advise(hostapi::WindowEvents* sink) override;
@@ -183,9 +184,10 @@ public:
     void ReportState(std::int32_t state) { m_state = state; }
     void SetHandle(hostapi::WindowHandle handle) { m_handle = handle; }
 
-private:
+  private:
     friend class HostDocument;
     friend class HostApplication;
+    friend class HostWindows;
     void CheckOpen() const;
     void Closed();  // marks closed, tells the presenter
     void SelectionDidChange();
@@ -209,7 +211,7 @@ private:
 class HostDocument final : public hostapi::IDocument,
                            public std::enable_shared_from_this<HostDocument>,
                            private DrawingObserver {
-public:
+  public:
     HostDocument(HostApplication& app, std::unique_ptr<Drawing> drawing);
     ~HostDocument() override;
 
@@ -242,7 +244,7 @@ public:
     void Undo();
     void Redo();
 
-private:
+  private:
     friend class HostApplication;
     friend class HostWindow;
     friend class HostShape;
@@ -265,7 +267,7 @@ private:
 
 class HostApplication final : public hostapi::IApplication,
                               public std::enable_shared_from_this<HostApplication> {
-public:
+  public:
     static std::shared_ptr<HostApplication> Create();
     ~HostApplication() override;
 
@@ -304,7 +306,7 @@ public:
     // The copied shapes (Copy/Paste between windows of this application).
     std::string& Clipboard() { return m_clipboard; }
 
-private:
+  private:
     friend class HostDocument;
     friend class HostWindow;
     HostApplication() = default;

@@ -29,7 +29,7 @@ struct PackageLimits {
 };
 
 class Package {
-public:
+  public:
     // Opens the file and reads its entry list. Throws hostapi::RuntimeError
     // naming the file and the problem: missing or unreadable file, a binary
     // .vsd or XML .vdx drawing (recognised by content), not a ZIP, a damaged ZIP.
@@ -82,7 +82,7 @@ public:
     // the part has none.
     std::unordered_map<std::string, std::string> Relationships(const std::string& part);
 
-private:
+  private:
     Package() = default;
     struct Entry;
     Entry* Find(const std::string& name) const;

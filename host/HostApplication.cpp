@@ -1,0 +1,835 @@
+#include "host/HostApplication.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace host {
+
+namespace {
+
+using hostapi::RuntimeError;
+namespace HostError = hostapi::HostError;
+
+[[noreturn]] void Deleted(const char* what) {
+    throw RuntimeError(HostError::ObjectDeleted, std::string("The ") + what + " no longer exists.");
+}
+
+std::string SectionName(std::int16_t section) {
+    switch (section) {
+        case hostapi::visSectionUser:
+            return "User";
+        case 243:  // shape data
+            return "Property";
+        default:
+            return {};
+    }
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- HostCell
+
+HostCell::HostCell(std::shared_ptr<HostShape> shape, std::string name)
+    : m_shape(std::move(shape)), m_name(std::move(name)) {}
+
+std::string HostCell::Formula() {
+    return m_shape->Node().Formula(m_name);
+}
+
+void HostCell::SetFormula(const std::string& formula) {
+    ShapeNode& node = m_shape->Node();
+    node.OwnerDrawing().SetFormula(node, m_name, formula);
+}
+
+// ---------------------------------------------------------------- HostShape
+
+HostShape::HostShape(HostDocument& document, ShapeNode& node)
+    : m_document(&document), m_node(&node) {}
+
+ShapeNode& HostShape::Node() {
+    if (m_closed || m_node->IsDeleted()) {
+        Deleted("shape");
+    }
+    return *m_node;
+}
+
+std::int32_t HostShape::Id() {
+    return Node().Id();
+}
+
+HostDocument& HostShape::Document() {
+    Node();
+    return *m_document;
+}
+
+std::uint64_t HostShape::Advise(hostapi::ShapeEvents* sink) {
+    Node();
+    return m_sinks.Add(sink);
+}
+
+void HostShape::Unadvise(std::uint64_t cookie) noexcept {
+    m_sinks.Remove(cookie);
+}
+
+std::shared_ptr<hostapi::IApplication> HostShape::Application() {
+    return Document().Application();
+}
+
+std::string HostShape::Name() {
+    return Node().Name();
+}
+
+bool HostShape::SectionExists(std::int16_t section, std::int16_t localOnly) {
+    ShapeNode& node = Node();
+    const std::string name = SectionName(section);
+    return !name.empty() && node.Section(name, -1, localOnly != 0);
+}
+
+void HostShape::AddSection(std::int16_t section) {
+    ShapeNode& node = Node();
+    const std::string name = SectionName(section);
+    if (name.empty()) {
+        throw RuntimeError(HostError::BadArgument,
+                           "Section " + std::to_string(section) + " cannot be added.");
+    }
+    node.OwnerDrawing().AddSection(node, name);
+}
+
+std::int16_t HostShape::AddNamedRow(std::int16_t section, const std::string& rowName,
+                                    std::int16_t /*rowTag*/) {
+    ShapeNode& node = Node();
+    const std::string name = SectionName(section);
+    if (name.empty()) {
+        throw RuntimeError(HostError::BadArgument,
+                           "Section " + std::to_string(section) + " has no named rows.");
+    }
+    pugi::xml_node row = node.OwnerDrawing().AddNamedRow(node, name, rowName);
+    std::int16_t index = 0;
+    for (pugi::xml_node r = row.previous_sibling("Row"); r; r = r.previous_sibling("Row")) {
+        ++index;
+    }
+    return index;
+}
+
+bool HostShape::CellExists(const std::string& cellName, std::int16_t localOnly) {
+    return Node().FindCell(cellName, localOnly != 0).has_value();
+}
+
+std::shared_ptr<hostapi::ICell> HostShape::Cells(const std::string& cellName) {
+    ShapeNode& node = Node();
+    if (!node.FindCell(cellName, false)) {
+        throw RuntimeError(HostError::NoSuchCell,
+                           "Shape " + node.Name() + " has no cell named " + cellName + ".");
+    }
+    return std::make_shared<HostCell>(shared_from_this(), cellName);
+}
+
+void HostShape::Rename(const std::string& name) {
+    ShapeNode& node = Node();
+    node.OwnerDrawing().Rename(node, name);
+}
+
+void HostShape::RaiseShapeChanged() {
+    m_sinks.Raise([this](hostapi::ShapeEvents* s) { s->ShapeChanged(*this); });
+}
+
+// ---------------------------------------------------------------- HostSelection
+
+std::shared_ptr<hostapi::IShape> HostSelection::Item(std::int32_t index) {
+    if (index < 1 || index > Count()) {
+        throw RuntimeError(HostError::OutOfRange,
+                           "Selection item " + std::to_string(index) + " is out of range.");
+    }
+    return m_shapes[static_cast<std::size_t>(index - 1)];
+}
+
+// ---------------------------------------------------------------- HostWindows
+
+std::int16_t HostWindows::Count() {
+    if (m_owner) {
+        m_owner->CheckOpen();
+        return static_cast<std::int16_t>(m_owner->Panes().size());
+    }
+    return static_cast<std::int16_t>(m_app->DrawingWindows().size());
+}
+
+std::shared_ptr<hostapi::IWindow> HostWindows::Item(std::int16_t index) {
+    if (m_owner) {
+        m_owner->CheckOpen();
+        const auto& panes = m_owner->Panes();
+        if (index < 1 || index > static_cast<std::int16_t>(panes.size())) {
+            throw RuntimeError(HostError::OutOfRange,
+                               "Window " + std::to_string(index) + " is out of range.");
+        }
+        return panes[static_cast<std::size_t>(index - 1)];
+    }
+    const auto windows = m_app->DrawingWindows();
+    if (index < 1 || index > static_cast<std::int16_t>(windows.size())) {
+        throw RuntimeError(HostError::OutOfRange,
+                           "Window " + std::to_string(index) + " is out of range.");
+    }
+    return windows[static_cast<std::size_t>(index - 1)];
+}
+
+std::shared_ptr<hostapi::IWindow> HostWindows::Add(std::int32_t type) {
+    if (!m_owner || m_owner->Owner() != nullptr) {
+        throw RuntimeError(HostError::InvalidOperation,
+                           "Windows can be added only to a drawing window.");
+    }
+    m_owner->CheckOpen();
+    if (type != hostapi::visAnchorBarAddon) {
+        throw RuntimeError(HostError::BadArgument,
+                           "Window type " + std::to_string(type) + " cannot be added.");
+    }
+    auto pane = std::make_shared<HostWindow>(m_owner->OwnerDocument(), m_owner.get(),
+                                             hostapi::visAnchorBarAddon);
+    pane->m_rect[0] = 0;
+    pane->m_rect[1] = 0;
+    pane->m_rect[2] = 300;
+    pane->m_rect[3] = 250;
+    m_owner->m_panes.push_back(pane);
+    hostapi::WindowHandle handle = 0;
+    if (WindowPresenter* p = m_app->Presenter()) {
+        handle = p->PaneAdded(*pane);
+    }
+    pane->m_handle = handle ? handle : m_app->NewHandle();
+    return pane;
+}
+
+// ---------------------------------------------------------------- HostWindow
+
+HostWindow::HostWindow(HostDocument& document, HostWindow* owner, std::int32_t type)
+    : m_document(&document), m_owner(owner), m_type(type) {}
+
+void HostWindow::CheckOpen() const {
+    if (m_closed) {
+        Deleted("window");
+    }
+}
+
+HostDocument& HostWindow::OwnerDocument() {
+    CheckOpen();
+    return *m_document;
+}
+
+std::uint64_t HostWindow::Advise(hostapi::WindowEvents* sink) {
+    CheckOpen();
+    return m_sinks.Add(sink);
+}
+
+void HostWindow::Unadvise(std::uint64_t cookie) noexcept {
+    m_sinks.Remove(cookie);
+}
+
+std::shared_ptr<hostapi::ISelection> HostWindow::Selection() {
+    CheckOpen();
+    if (m_owner) {
+        return m_owner->Selection();
+    }
+    std::vector<std::shared_ptr<HostShape>> shapes;
+    shapes.reserve(m_selected.size());
+    for (ShapeNode* s : m_selected) {
+        if (!s->IsDeleted()) {
+            shapes.push_back(m_document->ShapeObject(*s));
+        }
+    }
+    return std::make_shared<HostSelection>(std::move(shapes));
+}
+
+std::shared_ptr<hostapi::IDocument> HostWindow::Document() {
+    CheckOpen();
+    return m_document->shared_from_this();
+}
+
+std::int32_t HostWindow::Type() {
+    CheckOpen();
+    return m_type;
+}
+
+std::shared_ptr<hostapi::IWindows> HostWindow::Windows() {
+    CheckOpen();
+    return std::make_shared<HostWindows>(m_document->App().shared_from_this(), shared_from_this());
+}
+
+std::string HostWindow::Caption() {
+    CheckOpen();
+    return m_caption;
+}
+
+void HostWindow::SetCaption(const std::string& caption) {
+    CheckOpen();
+    m_caption = caption;
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->CaptionChanged(*this);
+    }
+}
+
+hostapi::WindowHandle HostWindow::WindowHandle32() {
+    CheckOpen();
+    return m_handle;
+}
+
+std::int32_t HostWindow::WindowState() {
+    CheckOpen();
+    return m_state;
+}
+
+void HostWindow::SetWindowState(std::int32_t state) {
+    CheckOpen();
+    m_state = state;
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->WindowStateChanged(*this);
+    }
+}
+
+void HostWindow::GetWindowRect(std::int32_t& left, std::int32_t& top, std::int32_t& width,
+                               std::int32_t& height) {
+    CheckOpen();
+    left = m_rect[0];
+    top = m_rect[1];
+    width = m_rect[2];
+    height = m_rect[3];
+}
+
+void HostWindow::SetWindowRect(std::int32_t left, std::int32_t top, std::int32_t width,
+                               std::int32_t height) {
+    CheckOpen();
+    if (width < 0 || height < 0) {
+        throw RuntimeError(HostError::BadArgument, "A window cannot have a negative size.");
+    }
+    ReportRect(left, top, width, height);
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->WindowRectChanged(*this);
+    }
+}
+
+void HostWindow::ReportRect(std::int32_t left, std::int32_t top, std::int32_t width,
+                            std::int32_t height) {
+    m_rect[0] = left;
+    m_rect[1] = top;
+    m_rect[2] = width;
+    m_rect[3] = height;
+}
+
+void HostWindow::Close() {
+    CheckOpen();
+    if (m_closing) {
+        return;
+    }
+    if (!m_owner) {
+        // Closing a document's only drawing window closes the document.
+        m_document->RequestClose();
+        return;
+    }
+    m_closing = true;
+    auto self = shared_from_this();
+    m_sinks.Raise([this](hostapi::WindowEvents* s) { s->BeforeWindowClosed(*this); });
+    Closed();
+}
+
+void HostWindow::Closed() {
+    if (m_closed) {
+        return;
+    }
+    auto self = shared_from_this();
+    m_closed = true;
+    m_closing = false;
+    m_selected.clear();
+    if (m_owner) {
+        std::erase(m_owner->m_panes, self);
+    }
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->WindowClosed(*this);
+    }
+    m_sinks.Clear();
+}
+
+void HostWindow::SetPageIndex(std::size_t index) {
+    CheckOpen();
+    if (index >= m_document->Model().Pages().size()) {
+        throw RuntimeError(HostError::OutOfRange,
+                           "Page " + std::to_string(index + 1) + " is out of range.");
+    }
+    if (index == m_page) {
+        return;
+    }
+    m_page = index;
+    if (!m_selected.empty()) {
+        m_selected.clear();
+        SelectionDidChange();
+    }
+}
+
+void HostWindow::SelectionDidChange() {
+    m_sinks.Raise([this](hostapi::WindowEvents* s) { s->SelectionChanged(*this); });
+    if (!m_closed) {
+        if (WindowPresenter* p = m_document->App().Presenter()) {
+            p->SelectionChanged(*this);
+        }
+    }
+}
+
+void HostWindow::Select(const std::vector<ShapeNode*>& shapes) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->Select(shapes);
+        return;
+    }
+    std::vector<ShapeNode*> next;
+    Page* page = m_document->Model().Pages()[m_page].get();
+    for (ShapeNode* s : shapes) {
+        if (!s || s->IsDeleted() || &s->OwnerDrawing() != &m_document->Model()) {
+            throw RuntimeError(HostError::BadArgument,
+                               "Only shapes of this drawing can be selected.");
+        }
+        if (s->OwnerPage() != page) {
+            throw RuntimeError(HostError::BadArgument,
+                               "Shape " + s->Name() + " is not on the page this window shows.");
+        }
+        if (std::find(next.begin(), next.end(), s) == next.end()) {
+            next.push_back(s);
+        }
+    }
+    if (next == m_selected) {
+        return;
+    }
+    m_selected = std::move(next);
+    SelectionDidChange();
+}
+
+void HostWindow::AddToSelection(ShapeNode& shape) {
+    std::vector<ShapeNode*> next = m_owner ? m_owner->m_selected : m_selected;
+    next.push_back(&shape);
+    Select(next);
+}
+
+void HostWindow::Deselect(ShapeNode& shape) {
+    std::vector<ShapeNode*> next = m_owner ? m_owner->m_selected : m_selected;
+    std::erase(next, &shape);
+    Select(next);
+}
+
+void HostWindow::DeselectAll() {
+    Select({});
+}
+
+void HostWindow::DeleteSelection() {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->DeleteSelection();
+        return;
+    }
+    if (m_selected.empty()) {
+        return;
+    }
+    m_sinks.Raise([this](hostapi::WindowEvents* s) { s->BeforeWindowSelDelete(*this); });
+    if (m_closed || m_selected.empty()) {
+        return;
+    }
+    const std::vector<ShapeNode*> doomed = m_selected;
+    m_selected.clear();
+    m_document->Model().DeleteShapes(doomed);
+    SelectionDidChange();
+}
+
+void HostWindow::Copy() {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->Copy();
+        return;
+    }
+    if (!m_selected.empty()) {
+        m_document->App().Clipboard() = m_document->Model().CopyShapes(m_selected);
+    }
+}
+
+void HostWindow::Paste() {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->Paste();
+        return;
+    }
+    const std::string& clip = m_document->App().Clipboard();
+    if (clip.empty()) {
+        return;
+    }
+    Page& page = *m_document->Model().Pages()[m_page];
+    Select(m_document->Model().PasteShapes(page, clip));
+}
+
+void HostWindow::Duplicate() {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->Duplicate();
+        return;
+    }
+    if (m_selected.empty()) {
+        return;
+    }
+    Drawing& d = m_document->Model();
+    const std::string clip = d.CopyShapes(m_selected);
+    Page& page = *d.Pages()[m_page];
+    d.BeginStep("Duplicate");
+    std::vector<ShapeNode*> added;
+    try {
+        added = d.PasteShapes(page, clip, 0.25, -0.25);
+    } catch (...) {
+        d.EndStep(false);
+        throw;
+    }
+    d.EndStep(true);
+    Select(added);
+}
+
+void HostWindow::DropDeleted() {
+    if (m_closed) {
+        return;
+    }
+    const auto before = m_selected.size();
+    std::erase_if(m_selected, [](ShapeNode* s) { return s->IsDeleted(); });
+    if (m_selected.size() != before) {
+        SelectionDidChange();
+    }
+}
+
+// ---------------------------------------------------------------- HostDocument
+
+HostDocument::HostDocument(HostApplication& app, std::unique_ptr<Drawing> drawing)
+    : m_app(&app), m_drawing(std::move(drawing)), m_name(AbsolutePath(m_drawing->Path())) {
+    m_drawing->AddObserver(this);
+}
+
+HostDocument::~HostDocument() {
+    for (auto& [node, shape] : m_shapes) {
+        shape->m_closed = true;
+    }
+    if (m_window) {
+        for (auto& pane : m_window->m_panes) {
+            pane->m_closed = true;
+        }
+        m_window->m_closed = true;
+    }
+    m_drawing->RemoveObserver(this);
+}
+
+void HostDocument::CheckOpen() const {
+    if (m_closed) {
+        Deleted("document");
+    }
+}
+
+Drawing& HostDocument::Model() {
+    CheckOpen();
+    return *m_drawing;
+}
+
+std::uint64_t HostDocument::Advise(hostapi::DocumentEvents* sink) {
+    CheckOpen();
+    return m_sinks.Add(sink);
+}
+
+void HostDocument::Unadvise(std::uint64_t cookie) noexcept {
+    m_sinks.Remove(cookie);
+}
+
+std::shared_ptr<hostapi::IApplication> HostDocument::Application() {
+    CheckOpen();
+    return m_app->shared_from_this();
+}
+
+std::string HostDocument::Name() {
+    CheckOpen();
+    return m_name;
+}
+
+bool HostDocument::Saved() {
+    CheckOpen();
+    return !m_forcedUnsaved && !m_drawing->Modified();
+}
+
+void HostDocument::SetSaved(bool saved) {
+    CheckOpen();
+    m_forcedUnsaved = !saved;
+    if (saved) {
+        m_drawing->SetClean();
+    }
+}
+
+void HostDocument::Close() {
+    RequestClose();
+}
+
+std::shared_ptr<HostShape> HostDocument::ShapeObject(ShapeNode& node) {
+    CheckOpen();
+    auto& slot = m_shapes[&node];
+    if (!slot) {
+        slot = std::make_shared<HostShape>(*this, node);
+    }
+    return slot;
+}
+
+void HostDocument::Save(const Progress& progress) {
+    CheckOpen();
+    auto self = shared_from_this();
+    m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->BeforeDocumentSave(*this); });
+    CheckOpen();
+    m_drawing->Save(m_name, progress);
+    m_forcedUnsaved = false;
+}
+
+void HostDocument::SaveAs(const std::string& path, const Progress& progress) {
+    CheckOpen();
+    auto self = shared_from_this();
+    m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->BeforeDocumentSaveAs(*this); });
+    CheckOpen();
+    const std::string target = AbsolutePath(path);
+    m_drawing->Save(target, progress);
+    m_name = target;
+    m_forcedUnsaved = false;
+}
+
+bool HostDocument::AskToClose() {
+    auto cancelled = [this] {
+        m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->DocumentCloseCanceled(*this); });
+        return false;
+    };
+    const bool veto = m_sinks.Raise(
+        [this](hostapi::DocumentEvents* s) { return s->QueryCancelDocumentClose(*this); });
+    if (veto) {
+        return cancelled();
+    }
+    if (!Saved()) {
+        const SaveAnswer answer = m_app->m_question ? m_app->m_question(*this) : SaveAnswer::Cancel;
+        if (answer == SaveAnswer::Cancel) {
+            return cancelled();
+        }
+        if (answer == SaveAnswer::Save) {
+            try {
+                Save();
+            } catch (...) {
+                cancelled();
+                throw;
+            }
+        }
+    }
+    return true;
+}
+
+void HostDocument::FinishClose() {
+    auto self = shared_from_this();
+    m_app->m_sinks.Raise([this](hostapi::ApplicationEvents* s) { s->BeforeDocumentClose(*this); });
+    if (m_window) {
+        const auto panes = m_window->m_panes;
+        for (const auto& pane : panes) {
+            if (!pane->m_closed) {
+                pane->Close();
+            }
+        }
+        m_window->m_closing = true;
+        m_window->m_sinks.Raise(
+            [w = m_window.get()](hostapi::WindowEvents* s) { s->BeforeWindowClosed(*w); });
+        m_window->Closed();
+    }
+    m_closed = true;
+    for (auto& [node, shape] : m_shapes) {
+        shape->m_closed = true;
+    }
+    m_sinks.Clear();
+    m_app->Forget(*this);
+}
+
+bool HostDocument::RequestClose() {
+    CheckOpen();
+    auto self = shared_from_this();
+    if (!AskToClose()) {
+        return false;
+    }
+    FinishClose();
+    return true;
+}
+
+void HostDocument::Undo() {
+    Model().Undo();
+}
+
+void HostDocument::Redo() {
+    Model().Redo();
+}
+
+void HostDocument::ShapeChanged(ShapeNode& shape) {
+    auto it = m_shapes.find(&shape);
+    if (it != m_shapes.end()) {
+        it->second->RaiseShapeChanged();
+    }
+}
+
+void HostDocument::PageShapesChanged(Page& /*page*/) {
+    if (m_window) {
+        m_window->DropDeleted();
+    }
+}
+
+void HostDocument::UndoStackChanged() {}
+
+// ---------------------------------------------------------------- HostApplication
+
+std::shared_ptr<HostApplication> HostApplication::Create() {
+    return std::shared_ptr<HostApplication>(new HostApplication());
+}
+
+HostApplication::~HostApplication() {
+    for (auto& d : m_documents) {
+        d->m_closed = true;
+        for (auto& [node, shape] : d->m_shapes) {
+            shape->m_closed = true;
+        }
+        if (d->m_window) {
+            for (auto& pane : d->m_window->m_panes) {
+                pane->m_closed = true;
+            }
+            d->m_window->m_closed = true;
+        }
+    }
+}
+
+std::uint64_t HostApplication::Advise(hostapi::ApplicationEvents* sink) {
+    return m_sinks.Add(sink);
+}
+
+void HostApplication::Unadvise(std::uint64_t cookie) noexcept {
+    m_sinks.Remove(cookie);
+}
+
+std::shared_ptr<hostapi::IDocument> HostApplication::ActiveDocument() {
+    auto w = ActiveWindow();
+    return w ? w->Document() : nullptr;
+}
+
+std::shared_ptr<hostapi::IWindow> HostApplication::ActiveWindow() {
+    if (auto w = m_active.lock(); w && !w->IsClosed()) {
+        return w;
+    }
+    const auto windows = DrawingWindows();
+    return windows.empty() ? nullptr : windows.front();
+}
+
+std::vector<std::shared_ptr<HostWindow>> HostApplication::DrawingWindows() const {
+    std::vector<std::shared_ptr<HostWindow>> out;
+    for (const auto& d : m_documents) {
+        if (d->m_window && !d->m_window->IsClosed()) {
+            out.push_back(d->m_window);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<hostapi::IWindows> HostApplication::Windows() {
+    return std::make_shared<HostWindows>(shared_from_this(), nullptr);
+}
+
+hostapi::WindowHandle HostApplication::WindowHandle32() {
+    if (m_mainHandle == 0) {
+        m_mainHandle = NewHandle();
+    }
+    return m_mainHandle;
+}
+
+std::int32_t HostApplication::BeginUndoScope(const std::string& name) {
+    const std::int32_t id = ++m_nextScope;
+    m_scopes.push_back(Scope{id, name});
+    for (auto& d : m_documents) {
+        d->m_drawing->BeginStep(name);
+    }
+    return id;
+}
+
+void HostApplication::EndUndoScope(std::int32_t scopeId, bool commit) {
+    if (m_scopes.empty() || m_scopes.back().id != scopeId) {
+        throw RuntimeError(HostError::BadArgument,
+                           "Undo scope " + std::to_string(scopeId) + " is not the open one.");
+    }
+    m_scopes.pop_back();
+    for (auto& d : m_documents) {
+        if (d->m_drawing->InStep()) {
+            d->m_drawing->EndStep(commit);
+        }
+    }
+}
+
+std::shared_ptr<HostDocument> HostApplication::Open(const std::string& path,
+                                                    const Progress& progress,
+                                                    PackageLimits limits) {
+    const std::string name = AbsolutePath(path);
+    for (auto& d : m_documents) {
+        if (d->m_name == name) {
+            if (d->m_window) {
+                m_active = d->m_window;
+            }
+            return d;
+        }
+    }
+    auto doc = std::make_shared<HostDocument>(*this, Drawing::Open(path, progress, limits));
+    auto window = std::make_shared<HostWindow>(*doc, nullptr, hostapi::visDrawing);
+    window->m_caption = std::filesystem::path(name).filename().string();
+    doc->m_window = window;
+    // Changes made inside an open undo scope belong to it here too.
+    for (const auto& scope : m_scopes) {
+        doc->m_drawing->BeginStep(scope.name);
+    }
+    m_documents.push_back(doc);
+    m_active = window;
+    hostapi::WindowHandle handle = 0;
+    if (m_presenter) {
+        handle = m_presenter->DrawingWindowOpened(*window);
+    }
+    window->m_handle = handle ? handle : NewHandle();
+    return doc;
+}
+
+void HostApplication::Activate(HostWindow& window) {
+    if (!window.IsClosed() && !window.Owner()) {
+        m_active = window.shared_from_this();
+    }
+}
+
+void HostApplication::Forget(HostDocument& document) {
+    std::erase_if(m_documents, [&](const auto& d) { return d.get() == &document; });
+}
+
+bool HostApplication::Quit() {
+    auto self = shared_from_this();
+    const auto documents = m_documents;
+    for (const auto& d : documents) {
+        if (!d->m_closed && !d->AskToClose()) {
+            return false;
+        }
+    }
+    m_sinks.Raise([this](hostapi::ApplicationEvents* s) { s->BeforeQuit(*this); });
+    for (const auto& d : documents) {
+        if (!d->m_closed) {
+            d->FinishClose();
+        }
+    }
+    return true;
+}
+
+void HostApplication::Idle() {
+    auto self = shared_from_this();
+    m_sinks.Raise([this](hostapi::ApplicationEvents* s) { s->VisioIsIdle(*this); });
+}
+
+bool HostApplication::Keystroke(const hostapi::KeystrokeMessage& message) {
+    auto self = shared_from_this();
+    return m_sinks.Raise([&message](hostapi::ApplicationEvents* s) {
+        return s->OnKeystrokeMessageForAddon(message);
+    });
+}
+
+}  // namespace host

@@ -1,0 +1,578 @@
+#include "host/Package.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "addin/host/RuntimeError.h"
+
+namespace host {
+
+namespace {
+
+using hostapi::RuntimeError;
+namespace HostError = hostapi::HostError;
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
+                                   pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi |
+                                   pugi::parse_doctype;
+constexpr unsigned kFormat =
+    pugi::format_raw | pugi::format_attribute_single_quote | pugi::format_no_declaration;
+
+// A document-level element of this name holds nodes removed by the drawing
+// model (kept for undo); it is never written.
+constexpr const char* kGraveyard = "jotlet.removed";
+
+class StringWriter final : public pugi::xml_writer {
+  public:
+    explicit StringWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override {
+        m_out.append(static_cast<const char*>(data), size);
+    }
+
+  private:
+    std::string& m_out;
+};
+
+// pugixml writes control characters in attributes as decimal references;
+// the host writes them in hex (&#xA;), so a changed part reads as its own.
+std::string HexCharRefs(std::string text) {
+    if (text.find("&#") == std::string::npos) {
+        return text;
+    }
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t amp = text.find("&#", pos);
+        if (amp == std::string::npos) {
+            out.append(text, pos, std::string::npos);
+            break;
+        }
+        out.append(text, pos, amp - pos);
+        static constexpr std::pair<std::string_view, std::string_view> kRefs[] = {
+            {"&#10;", "&#xA;"}, {"&#13;", "&#xD;"}, {"&#9;", "&#x9;"}};
+        bool replaced = false;
+        for (const auto& [dec, hex] : kRefs) {
+            if (text.compare(amp, dec.size(), dec) == 0) {
+                out.append(hex);
+                pos = amp + dec.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out.append("&#");
+            pos = amp + 2;
+        }
+    }
+    return out;
+}
+
+std::string ZipErrorText(zip_error_t* error) {
+    const char* s = zip_error_strerror(error);
+    return s ? s : "unknown error";
+}
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+struct Package::Entry {
+    std::string name;
+    zip_uint64_t index = 0;
+    zip_uint64_t size = 0;
+    zip_uint64_t compSize = 0;
+    std::int32_t method = ZIP_CM_DEFLATE;
+    time_t mtime = 0;
+    bool inArchive = true;
+    bool changed = false;
+    std::unique_ptr<pugi::xml_document> dom;
+    std::string parseError;
+    bool hasBytes = false;
+    std::string bytes;  // replacement bytes set by SetPartBytes
+};
+
+Package::~Package() {
+    if (m_zip) {
+        zip_discard(m_zip);
+    }
+}
+
+void Package::Fail(const std::string& problem) const {
+    throw RuntimeError(HostError::BadArgument, m_path + ": " + problem);
+}
+
+std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits limits) {
+    std::unique_ptr<Package> pkg(new Package());
+    pkg->m_path = path;
+    pkg->m_limits = limits;
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        pkg->Fail(std::string("cannot open the file: ") + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        pkg->Fail("is a folder, not a drawing");
+    }
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    in.close();
+    if (head.empty()) {
+        pkg->Fail("the file is empty, not a .vsdx drawing");
+    }
+    if (StartsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        pkg->Fail("a binary .vsd drawing; this format is not supported yet (save it as .vsdx)");
+    }
+    {
+        std::size_t i = StartsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
+        while (i < head.size() && std::isspace(static_cast<unsigned char>(head[i]))) {
+            ++i;
+        }
+        if (i < head.size() && head[i] == '<') {
+            if (head.find("VisioDocument") != std::string::npos) {
+                pkg->Fail(
+                    "an XML .vdx drawing; this format is not supported yet (save it as .vsdx)");
+            }
+            pkg->Fail("an XML file, not a .vsdx drawing (a .vsdx drawing is a ZIP package)");
+        }
+    }
+    if (!StartsWith(head, "PK")) {
+        pkg->Fail("not a .vsdx drawing (not a ZIP package)");
+    }
+    pkg->Reopen(path);
+    return pkg;
+}
+
+void Package::Reopen(const std::string& path) {
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const std::string text = ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        if (err == ZIP_ER_NOZIP) {
+            Fail("not a .vsdx drawing (not a ZIP package)");
+        }
+        Fail("damaged ZIP package (" + text + ")");
+    }
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<std::string> names;
+    std::unordered_map<std::string, Entry*> byName;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t zs;
+        zip_stat_init(&zs);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &zs) != 0 || !zs.name) {
+            zip_discard(za);
+            Fail("damaged ZIP package (unreadable entry " + std::to_string(i) + ")");
+        }
+        auto e = std::make_unique<Entry>();
+        e->name = zs.name;
+        e->index = static_cast<zip_uint64_t>(i);
+        e->size = (zs.valid & ZIP_STAT_SIZE) ? zs.size : 0;
+        e->compSize = (zs.valid & ZIP_STAT_COMP_SIZE) ? zs.comp_size : 0;
+        e->method = (zs.valid & ZIP_STAT_COMP_METHOD) ? zs.comp_method : ZIP_CM_DEFLATE;
+        e->mtime = (zs.valid & ZIP_STAT_MTIME) ? zs.mtime : 0;
+        if (byName.count(e->name)) {
+            zip_discard(za);
+            Fail("damaged ZIP package (entry '" + e->name + "' appears twice)");
+        }
+        byName.emplace(e->name, e.get());
+        names.push_back(e->name);
+        entries.push_back(std::move(e));
+    }
+    if (m_zip) {
+        // A save: the new archive has the same entries in the same order;
+        // keep the parsed DOMs, which are what the new file holds.
+        for (auto& e : entries) {
+            if (Entry* old = Find(e->name)) {
+                e->dom = std::move(old->dom);
+                e->parseError = std::move(old->parseError);
+            }
+        }
+        zip_discard(m_zip);
+    }
+    m_zip = za;
+    m_path = path;
+    m_entries = std::move(entries);
+    m_names = std::move(names);
+    m_byName = std::move(byName);
+}
+
+Package::Entry* Package::Find(const std::string& name) const {
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
+}
+
+bool Package::HasPart(const std::string& name) const {
+    return Find(name) != nullptr;
+}
+
+std::string Package::ReadPart(const std::string& name) const {
+    Entry* e = Find(name);
+    if (!e) {
+        Fail("the part '" + name + "' is missing");
+    }
+    if (e->hasBytes) {
+        return e->bytes;
+    }
+    if (e->size > m_limits.maxEntryBytes || m_inflated + e->size > m_limits.maxTotalBytes) {
+        Fail("the part '" + name + "' inflates to " + std::to_string(e->size) +
+             " bytes, more than this program accepts");
+    }
+    zip_file_t* zf = zip_fopen_index(m_zip, e->index, 0);
+    if (!zf) {
+        Fail("damaged ZIP package (cannot read '" + name +
+             "': " + ZipErrorText(zip_get_error(m_zip)) + ")");
+    }
+    std::string out;
+    out.resize(static_cast<std::size_t>(e->size));
+    zip_uint64_t got = 0;
+    while (got < e->size) {
+        const zip_int64_t r = zip_fread(zf, out.data() + got, e->size - got);
+        if (r < 0) {
+            const std::string text = ZipErrorText(zip_file_get_error(zf));
+            zip_fclose(zf);
+            Fail("damaged ZIP package (cannot inflate '" + name + "': " + text + ")");
+        }
+        if (r == 0) {
+            break;
+        }
+        got += static_cast<zip_uint64_t>(r);
+    }
+    // An entry that inflates past its declared size is damaged (or hostile).
+    char extra = 0;
+    const zip_int64_t more = zip_fread(zf, &extra, 1);
+    const int closed = zip_fclose(zf);
+    if (got != e->size || more != 0 || closed != 0) {
+        Fail("damaged ZIP package ('" + name + "' does not inflate to its recorded size)");
+    }
+    m_inflated += e->size;
+    return out;
+}
+
+pugi::xml_document* Package::ParsedXml(const std::string& name) {
+    Entry* e = Find(name);
+    return e ? e->dom.get() : nullptr;
+}
+
+pugi::xml_document& Package::Xml(const std::string& name) {
+    Entry* e = Find(name);
+    if (!e) {
+        Fail("the part '" + name + "' is missing");
+    }
+    if (e->dom) {
+        return *e->dom;
+    }
+    if (!e->parseError.empty()) {
+        Fail(e->parseError);
+    }
+    std::string bytes = ReadPart(name);
+    auto doc = std::make_unique<pugi::xml_document>();
+    void* buffer = pugi::get_memory_allocation_function()(bytes.size() + 1);
+    if (!buffer) {
+        Fail("out of memory reading '" + name + "'");
+    }
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    const std::size_t size = bytes.size();
+    bytes = std::string();
+    const pugi::xml_parse_result r = doc->load_buffer_inplace_own(buffer, size, kParseOptions);
+    if (!r) {
+        e->parseError = "the part '" + name + "' is not well-formed XML (" + r.description() +
+                        " at byte " + std::to_string(r.offset) + ")";
+        Fail(e->parseError);
+    }
+    if (!doc->document_element()) {
+        e->parseError = "the part '" + name + "' holds no XML element";
+        Fail(e->parseError);
+    }
+    e->dom = std::move(doc);
+    return *e->dom;
+}
+
+pugi::xml_document* Package::TryXml(const std::string& name) {
+    try {
+        return &Xml(name);
+    } catch (const RuntimeError&) {
+        return nullptr;
+    }
+}
+
+void Package::MarkChanged(const std::string& name) {
+    Entry* e = Find(name);
+    if (!e || !e->dom) {
+        throw RuntimeError(HostError::InvalidOperation,
+                           m_path + ": the part '" + name + "' is not loaded");
+    }
+    e->changed = true;
+}
+
+bool Package::IsChanged(const std::string& name) const {
+    Entry* e = Find(name);
+    return e && (e->changed || e->hasBytes);
+}
+
+bool Package::AnyChanged() const {
+    for (const auto& e : m_entries) {
+        if (e->changed || e->hasBytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Package::SetPartBytes(const std::string& name, std::string bytes) {
+    Entry* e = Find(name);
+    if (!e) {
+        auto ne = std::make_unique<Entry>();
+        ne->name = name;
+        ne->inArchive = false;
+        ne->mtime = m_entries.empty() ? 0 : m_entries.front()->mtime;
+        e = ne.get();
+        m_byName.emplace(name, e);
+        m_names.push_back(name);
+        m_entries.push_back(std::move(ne));
+    }
+    e->dom.reset();
+    e->parseError.clear();
+    e->changed = false;
+    e->hasBytes = true;
+    e->bytes = std::move(bytes);
+}
+
+std::string Package::Serialize(const pugi::xml_document& doc) {
+    std::string out;
+    StringWriter writer(out);
+    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), kGraveyard) == 0) {
+            continue;
+        }
+        if (child.type() == pugi::node_declaration) {
+            // The host's own declaration form.
+            out.append("<?xml");
+            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+                out.append(" ").append(a.name()).append("='").append(a.value()).append("'");
+            }
+            out.append(" ?>\r\n");
+            continue;
+        }
+        child.print(writer, "", kFormat, pugi::encoding_utf8);
+    }
+    return HexCharRefs(std::move(out));
+}
+
+namespace {
+
+struct ProgressState {
+    const Progress* progress;
+};
+
+void OnZipProgress(zip_t*, double fraction, void* ud) {
+    auto* state = static_cast<ProgressState*>(ud);
+    if (state->progress && *state->progress) {
+        (*state->progress)(static_cast<std::int64_t>(fraction * 1000.0), 1000);
+    }
+}
+
+std::string DirOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+void Package::Save(const std::string& path, const Progress& progress) {
+    const std::string dir = DirOf(path);
+    const std::string base =
+        path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    std::string tmp = dir + "/." + base + ".saving-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        throw RuntimeError(HostError::InvalidOperation,
+                           path + ": cannot save (cannot create a file in " + dir + ": " +
+                               std::strerror(errno) + ")");
+    }
+    ::close(fd);
+    auto fail = [&](const std::string& why) {
+        ::unlink(tmp.c_str());
+        throw RuntimeError(HostError::InvalidOperation, path + ": cannot save (" + why + ")");
+    };
+
+    int err = 0;
+    zip_t* out = zip_open(tmp.c_str(), ZIP_TRUNCATE, &err);
+    if (!out) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const std::string text = ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        fail(text);
+    }
+    // Serialised parts must outlive zip_close, which reads them.
+    std::vector<std::string> keep;
+    keep.reserve(m_entries.size());
+    try {
+        for (const auto& e : m_entries) {
+            zip_source_t* src = nullptr;
+            bool fresh = false;
+            if (e->changed && e->dom) {
+                keep.push_back(Serialize(*e->dom));
+                fresh = true;
+            } else if (e->hasBytes) {
+                keep.push_back(e->bytes);
+                fresh = true;
+            }
+            if (fresh) {
+                src = zip_source_buffer(out, keep.back().data(), keep.back().size(), 0);
+            } else {
+                src = zip_source_zip(out, m_zip, e->index, ZIP_FL_COMPRESSED, 0, -1);
+            }
+            if (!src) {
+                throw std::runtime_error(ZipErrorText(zip_get_error(out)));
+            }
+            const zip_int64_t idx = zip_file_add(out, e->name.c_str(), src, ZIP_FL_ENC_UTF_8);
+            if (idx < 0) {
+                zip_source_free(src);
+                throw std::runtime_error(ZipErrorText(zip_get_error(out)));
+            }
+            const auto i = static_cast<zip_uint64_t>(idx);
+            // A copied entry keeps its method, so libzip copies its bytes;
+            // a written one is deflated quickly (the save is on the user's time).
+            if (fresh) {
+                zip_set_file_compression(out, i, ZIP_CM_DEFLATE, 2);
+            } else {
+                zip_set_file_compression(out, i, e->method, 0);
+            }
+            zip_file_set_mtime(out, i, e->mtime, 0);
+        }
+    } catch (const std::exception& ex) {
+        zip_discard(out);
+        fail(ex.what());
+    }
+    ProgressState state{&progress};
+    if (progress) {
+        zip_register_progress_callback_with_state(out, 0.01, OnZipProgress, nullptr, &state);
+    }
+    if (zip_close(out) != 0) {
+        const std::string text = ZipErrorText(zip_get_error(out));
+        zip_discard(out);
+        fail(text);
+    }
+    keep.clear();
+    {
+        const int sfd = ::open(tmp.c_str(), O_RDONLY);
+        if (sfd < 0 || ::fsync(sfd) != 0) {
+            if (sfd >= 0) {
+                ::close(sfd);
+            }
+            fail(std::string("cannot flush the new file: ") + std::strerror(errno));
+        }
+        ::close(sfd);
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        ::chmod(tmp.c_str(), st.st_mode & 07777);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        fail(std::string("cannot replace the file: ") + std::strerror(errno));
+    }
+    {
+        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    Reopen(path);
+    for (auto& e : m_entries) {
+        e->changed = false;
+        e->hasBytes = false;
+        e->bytes.clear();
+    }
+    if (progress) {
+        progress(1000, 1000);
+    }
+}
+
+std::string Package::RelsPartOf(const std::string& part) {
+    if (part.empty()) {
+        return "_rels/.rels";
+    }
+    const std::size_t slash = part.rfind('/');
+    if (slash == std::string::npos) {
+        return "_rels/" + part + ".rels";
+    }
+    return part.substr(0, slash) + "/_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+std::string Package::ResolveTarget(const std::string& fromPart, const std::string& target) {
+    std::vector<std::string> segs;
+    auto push = [&](std::string_view s) {
+        std::size_t p = 0;
+        while (p <= s.size()) {
+            std::size_t q = s.find('/', p);
+            if (q == std::string_view::npos) {
+                q = s.size();
+            }
+            std::string_view seg = s.substr(p, q - p);
+            if (seg == "..") {
+                if (!segs.empty()) {
+                    segs.pop_back();
+                }
+            } else if (!seg.empty() && seg != ".") {
+                segs.emplace_back(seg);
+            }
+            p = q + 1;
+        }
+    };
+    if (!target.empty() && target[0] == '/') {
+        push(target);
+    } else {
+        const std::size_t slash = fromPart.rfind('/');
+        if (slash != std::string::npos) {
+            push(std::string_view(fromPart).substr(0, slash));
+        }
+        push(target);
+    }
+    std::string out;
+    for (const auto& s : segs) {
+        if (!out.empty()) {
+            out += '/';
+        }
+        out += s;
+    }
+    return out;
+}
+
+std::unordered_map<std::string, std::string> Package::Relationships(const std::string& part) {
+    std::unordered_map<std::string, std::string> out;
+    const std::string rels = RelsPartOf(part);
+    if (!HasPart(rels)) {
+        return out;
+    }
+    pugi::xml_document& doc = Xml(rels);
+    for (pugi::xml_node r : doc.document_element().children("Relationship")) {
+        if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0) {
+            continue;
+        }
+        out[r.attribute("Id").value()] = ResolveTarget(part, r.attribute("Target").value());
+    }
+    return out;
+}
+
+}  // namespace host
