@@ -5,8 +5,8 @@
 #include <QRadioButton>
 
 #include "platform/pump/ModalShow.h"
-#include "resources/ResourceImages.h"
 #include "resources/StringTable.h"
+#include "support/modSetIcons.h"
 
 namespace settings {
 
@@ -72,7 +72,7 @@ void frmOptions::Display(IOptionsTarget& controller) {
     optTextStorageType[1]->setText(resources::LoadResString(1704));
     cmdOK->setText(resources::LoadResString(1705));
     cmdCancel->setText(resources::LoadResString(1706));
-    setWindowIcon(resources::LoadResIcon("IDI_ICON1"));
+    modSetIcons::SetIcon(this, QStringLiteral("IDI_ICON1"), true);
     SelectFormat(controller.TextStorageFormat());
     platform::ModalShow().ShowModal(*this);
     m_controller = nullptr;
