@@ -25,6 +25,18 @@ char AsciiLower(char ch) {
 
 }  // namespace
 
+std::string FoldRegistryName(std::string_view name) {
+    if (IsAscii(name)) {
+        std::string folded(name);
+        for (char& ch : folded)
+            ch = AsciiLower(ch);
+        return folded;
+    }
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+        .toCaseFolded()
+        .toStdString();
+}
+
 bool RegistryNamesEqual(std::string_view a, std::string_view b) {
     if (IsAscii(a) && IsAscii(b)) {
         if (a.size() != b.size())
@@ -34,9 +46,7 @@ bool RegistryNamesEqual(std::string_view a, std::string_view b) {
                 return false;
         return true;
     }
-    const QString qa = QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
-    const QString qb = QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
-    return qa.compare(qb, Qt::CaseInsensitive) == 0;
+    return FoldRegistryName(a) == FoldRegistryName(b);
 }
 
 std::string DefaultRegistryFilePath() {

@@ -109,6 +109,9 @@ class IRegistryService {
 // (compared without regard to case).
 bool RegistryNamesEqual(std::string_view a, std::string_view b);
 
+// The form of a name under which equal names are the same text (case folded).
+std::string FoldRegistryName(std::string_view name);
+
 // The file the default store keeps: $JOTLET_SETTINGS_FILE when set and not
 // empty, otherwise registry.ini in the "jotlet" folder of the user's
 // configuration folder ($XDG_CONFIG_HOME, by default ~/.config).

@@ -352,10 +352,8 @@ void SerializeKey(const RegistryKeyNode& node, std::string& path, bool isRoot, s
 }  // namespace
 
 RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view name) {
-    for (auto& child : m_subkeys)
-        if (RegistryNamesEqual(child->Name(), name))
-            return child.get();
-    return nullptr;
+    const auto it = m_subkeyIndex.find(FoldRegistryName(name));
+    return it == m_subkeyIndex.end() ? nullptr : m_subkeys[it->second].get();
 }
 
 const RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view name) const {
@@ -363,10 +361,8 @@ const RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view name) const 
 }
 
 RegistryValue* RegistryKeyNode::FindValue(std::string_view name) {
-    for (auto& v : m_values)
-        if (RegistryNamesEqual(v.name, name))
-            return &v;
-    return nullptr;
+    const auto it = m_valueIndex.find(FoldRegistryName(name));
+    return it == m_valueIndex.end() ? nullptr : &m_values[it->second];
 }
 
 const RegistryValue* RegistryKeyNode::FindValue(std::string_view name) const {
@@ -374,19 +370,22 @@ const RegistryValue* RegistryKeyNode::FindValue(std::string_view name) const {
 }
 
 RegistryKeyNode& RegistryKeyNode::AddSubkey(std::string_view name) {
-    if (auto* existing = FindSubkey(name))
-        return *existing;
-    m_subkeys.push_back(std::make_unique<RegistryKeyNode>(std::string(name)));
-    return *m_subkeys.back();
+    const auto [it, added] = m_subkeyIndex.try_emplace(FoldRegistryName(name), m_subkeys.size());
+    if (added)
+        m_subkeys.push_back(std::make_unique<RegistryKeyNode>(std::string(name)));
+    return *m_subkeys[it->second];
 }
 
 void RegistryKeyNode::SetValue(RegistryValue value) {
-    if (auto* existing = FindValue(value.name)) {
-        existing->type = value.type;
-        existing->data = std::move(value.data);
+    const auto [it, added] =
+        m_valueIndex.try_emplace(FoldRegistryName(value.name), m_values.size());
+    if (added) {
+        m_values.push_back(std::move(value));
         return;
     }
-    m_values.push_back(std::move(value));
+    RegistryValue& existing = m_values[it->second];
+    existing.type = value.type;
+    existing.data = std::move(value.data);
 }
 
 RegistryKeyNode* RegistryTree::Find(const std::vector<std::string>& path) {

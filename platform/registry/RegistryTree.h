@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -57,6 +58,9 @@ class RegistryKeyNode {
     std::vector<RegistryValue> m_values;
     std::vector<std::unique_ptr<RegistryKeyNode>> m_subkeys;
     std::vector<std::string> m_rawLines;
+    // Folded name -> position, so that large keys stay fast to look up.
+    std::unordered_map<std::string, std::size_t> m_valueIndex;
+    std::unordered_map<std::string, std::size_t> m_subkeyIndex;
 };
 
 // The whole store: the roots ("HKEY_CURRENT_USER", and any other root a file
