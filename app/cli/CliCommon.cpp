@@ -1,0 +1,206 @@
+#include "CliCommon.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "host/CellFormula.h"
+
+namespace cli {
+
+bool ParsedArgs::Has(const std::string& name) const {
+    return std::any_of(options.begin(), options.end(),
+                       [&](const auto& o) { return o.first == name; });
+}
+
+std::string ParsedArgs::Value(const std::string& name) const {
+    std::string out;
+    for (const auto& [k, v] : options) {
+        if (k == name) {
+            out = v;
+        }
+    }
+    return out;
+}
+
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+                     const std::vector<std::string>& flags) {
+    ParsedArgs out;
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsDone || a.size() < 2 || a[0] != '-' || a == "-") {
+            out.positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsDone = true;
+            continue;
+        }
+        std::string name = a;
+        std::string value;
+        bool hasValue = false;
+        if (const std::size_t eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+            if (hasValue) {
+                throw UsageError("option " + name + " takes no value");
+            }
+            out.options.emplace_back(name, "");
+        } else if (std::find(valued.begin(), valued.end(), name) != valued.end()) {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) {
+                    throw UsageError("option " + name + " needs a value");
+                }
+                value = args[++i];
+            }
+            out.options.emplace_back(name, value);
+        } else {
+            throw UsageError("unknown option " + a);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
+                                                const std::string& path) {
+    host::Progress progress;
+    if (::isatty(STDERR_FILENO)) {
+        progress = [](std::int64_t done, std::int64_t total) {
+            if (total > 1) {
+                std::fprintf(stderr, "\rReading page %lld of %lld...", static_cast<long long>(done),
+                             static_cast<long long>(total));
+                if (done == total) {
+                    std::fprintf(stderr, "\r%40s\r", "");
+                }
+            }
+        };
+    }
+    try {
+        return app.Open(path, progress);
+    } catch (const hostapi::RuntimeError& e) {
+        throw Failure(e.Description());
+    }
+}
+
+host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
+                           const std::string& page) {
+    std::vector<host::Page*> pages;
+    if (!page.empty()) {
+        const bool number = std::all_of(page.begin(), page.end(), ::isdigit);
+        for (const auto& p : drawing.Pages()) {
+            if (p->Name() == page || p->NameU() == page ||
+                (number && std::to_string(p->Index() + 1) == page)) {
+                pages.push_back(p.get());
+                break;
+            }
+        }
+        if (pages.empty()) {
+            throw Failure(drawing.Path() + ": no page named " + page);
+        }
+    } else {
+        for (const auto& p : drawing.Pages()) {
+            pages.push_back(p.get());
+        }
+    }
+    std::vector<host::ShapeNode*> found;
+    const bool isId = !spec.empty() && std::all_of(spec.begin(), spec.end(), ::isdigit);
+    if (isId && spec.size() < 10) {
+        for (host::Page* p : pages) {
+            if (host::ShapeNode* s = p->FindShape(std::stoi(spec))) {
+                found.push_back(s);
+            }
+        }
+    }
+    if (found.empty()) {
+        for (host::Page* p : pages) {
+            for (host::ShapeNode* s : p->AllShapes()) {
+                if (s->Name() == spec || s->NameU() == spec) {
+                    found.push_back(s);
+                }
+            }
+        }
+    }
+    if (found.empty()) {
+        throw Failure(drawing.Path() + ": no shape " + spec +
+                      (page.empty() ? "" : " on page " + page));
+    }
+    if (found.size() > 1) {
+        std::string where;
+        for (host::ShapeNode* s : found) {
+            where += "\n  " + Describe(*s);
+        }
+        throw Failure(drawing.Path() + ": " + std::to_string(found.size()) + " shapes match " +
+                      spec + "; name the page with --page:" + where);
+    }
+    return *found.front();
+}
+
+std::int16_t ParseNoteNumber(const std::string& text) {
+    if (text == "1" || text == "2" || text == "3") {
+        return static_cast<std::int16_t>(text[0] - '0');
+    }
+    throw UsageError("the note number must be 1, 2 or 3, not '" + text + "'");
+}
+
+std::string NoteRowName(int note) {
+    return "JotNote" + std::to_string(note);
+}
+std::string NoteCellName(int note) {
+    return "User." + NoteRowName(note);
+}
+
+std::string NoteFormula(const std::string& text) {
+    return host::QuoteFormula(text);
+}
+
+std::string NoteText(const std::string& formula) {
+    std::optional<std::string> s = host::UnquoteFormula(formula);
+    return s ? *s : formula;
+}
+
+std::optional<std::string> ReadNote(hostapi::IShape& shape, int note) {
+    for (int n = 1; n <= 3; ++n) {
+        if (!shape.CellExists(NoteCellName(n), 0)) {
+            return std::nullopt;
+        }
+    }
+    return NoteText(shape.Cells(NoteCellName(note))->Formula());
+}
+
+std::string Describe(host::ShapeNode& shape) {
+    std::string out = "shape " + std::to_string(shape.Id()) + " (" + shape.Name() + ")";
+    if (shape.OwnerPage()) {
+        out += " on page " + shape.OwnerPage()->Name();
+    }
+    return out;
+}
+
+std::string ReadFileText(const std::string& path) {
+    if (path == "-") {
+        return std::string(std::istreambuf_iterator<char>(std::cin),
+                           std::istreambuf_iterator<char>());
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Failure(path + ": cannot read the file: " + std::strerror(errno));
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) {
+        throw Failure(path + ": cannot read the file");
+    }
+    return s.str();
+}
+
+}  // namespace cli

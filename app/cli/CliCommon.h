@@ -1,0 +1,81 @@
+#pragma once
+
+// What the subcommands of `jotlet` share: argument handling, opening a
+// drawing, finding a shape, and the note cells.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/HostApplication.h"
+
+namespace cli {
+
+// A mistake in the command line: printed with the command's usage, exit code 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Any other failure: printed as "jotlet: <message>", exit code 1.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    const char* name;
+    const char* summary;
+    const char* usage;  // the full help text of the command
+    int (*run)(const std::vector<std::string>& args);
+};
+
+// The subcommands, in the order `jotlet --help` lists them.
+const std::vector<Command>& Commands();
+
+// Splits arguments into positional ones and --options. `valued` options take
+// the next argument (or --opt=value); `flags` take none. Unknown options and
+// a missing value are usage errors. "--" ends the options.
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+    bool Has(const std::string& name) const;
+    // The last value given for the option; empty when absent.
+    std::string Value(const std::string& name) const;
+};
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+                     const std::vector<std::string>& flags);
+
+// Opens a drawing into the application; errors name the file. Shows progress
+// on stderr when it is a terminal.
+std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
+                                                const std::string& path);
+
+// The shape named by `spec`: an ID (digits) or a name (Name, NameU or
+// Sheet.<ID>), on the page `page` (name or 1-based number) or on any page.
+// Throws Failure when there is none, or more than one without --page.
+host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
+                           const std::string& page);
+
+// 1, 2 or 3; anything else is a usage error.
+std::int16_t ParseNoteNumber(const std::string& text);
+
+// "User.JotNote1" .. "User.JotNote3" and "JotNote1" .. "JotNote3".
+std::string NoteCellName(int note);
+std::string NoteRowName(int note);
+
+// The formula whose value is exactly `text` (the notes window's form).
+std::string NoteFormula(const std::string& text);
+// The text a note cell's formula denotes; a formula that is not one string
+// constant comes back unchanged.
+std::string NoteText(const std::string& formula);
+
+// The shape's note, or nullopt when the shape lacks any of the three cells.
+std::optional<std::string> ReadNote(hostapi::IShape& shape, int note);
+
+// "Page-1" style description of a shape for messages: name and ID.
+std::string Describe(host::ShapeNode& shape);
+
+// Reads a whole file ("-" is standard input); throws Failure naming it.
+std::string ReadFileText(const std::string& path);
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+// jotlet get FILE SHAPE N: the stored text of one note.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "CliCommon.h"
+
+namespace cli {
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {});
+    if (a.positional.size() != 3) {
+        throw UsageError("get takes a drawing, a shape and a note number");
+    }
+    const std::int16_t note = ParseNoteNumber(a.positional[2]);
+    auto app = host::HostApplication::Create();
+    auto doc = OpenDrawing(*app, a.positional[0]);
+    host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
+    auto shape = doc->ShapeObject(node);
+    const std::optional<std::string> text = ReadNote(*shape, note);
+    if (!text) {
+        throw Failure(a.positional[0] + ": " + Describe(node) + " has no notes");
+    }
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    // Exactly the stored text into a pipe or file; a terminal gets a newline.
+    if (::isatty(STDOUT_FILENO) && (text->empty() || text->back() != '\n')) {
+        std::fputc('\n', stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern const Command kGetCommand = {
+    "get", "print one note of a shape",
+    "Usage: jotlet get FILE SHAPE N [--page PAGE]\n"
+    "\n"
+    "Prints note N (1, 2 or 3) of SHAPE exactly as stored. SHAPE is a shape ID or\n"
+    "a shape name; when it matches shapes on several pages, name the page with\n"
+    "--page (its name or its number, from 1). Fails when the shape has no notes.\n",
+    Run};
+
+}  // namespace cli

@@ -1,0 +1,89 @@
+// jotlet list FILE: every shape that has note cells.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "CliCommon.h"
+
+namespace cli {
+
+namespace {
+
+// A name printed in one tab-separated column.
+std::string Column(std::string s) {
+    for (char& c : s) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return s;
+}
+
+bool HoldsText(const host::ShapeNode& shape, const std::string& cell) {
+    const std::optional<host::CellData> d = shape.FindCell(cell, false);
+    if (!d) {
+        return false;
+    }
+    if (!d->hasF && d->u == "STR") {
+        return !d->Value().empty();  // the usual form: no need to build the formula
+    }
+    return !NoteText(shape.Formula(cell)).empty();
+}
+
+int Run(const std::vector<std::string>& args) {
+    const ParsedArgs a = ParseArgs(args, {}, {});
+    if (a.positional.size() != 1) {
+        throw UsageError("list takes one drawing");
+    }
+    auto app = host::HostApplication::Create();
+    auto doc = OpenDrawing(*app, a.positional[0]);
+    std::string out;
+    for (const auto& page : doc->Model().Pages()) {
+        const std::string pageName = Column(page->Name());
+        for (host::ShapeNode* shape : page->AllShapes()) {
+            std::string notes;
+            bool any = false;
+            for (int n = 1; n <= 3; ++n) {
+                const std::string cell = NoteCellName(n);
+                if (!shape->FindCell(cell, false)) {
+                    continue;
+                }
+                any = true;
+                if (HoldsText(*shape, cell)) {
+                    notes += (notes.empty() ? "" : ",") + std::to_string(n);
+                }
+            }
+            if (!any) {
+                continue;
+            }
+            out += pageName;
+            out += '\t';
+            out += std::to_string(shape->Id());
+            out += '\t';
+            out += Column(shape->Name());
+            out += '\t';
+            out += notes.empty() ? "-" : notes;
+            out += '\n';
+            if (out.size() > (1 << 16)) {
+                std::fwrite(out.data(), 1, out.size(), stdout);
+                out.clear();
+            }
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+extern const Command kListCommand = {
+    "list", "list the shapes that have notes",
+    "Usage: jotlet list FILE\n"
+    "\n"
+    "Prints one line for every shape of FILE that has note cells, with four\n"
+    "tab-separated columns: the page name, the shape ID, the shape name, and the\n"
+    "notes (1, 2, 3) that hold text, comma-separated, or - when none does.\n",
+    Run};
+
+}  // namespace cli

@@ -1,0 +1,102 @@
+// jotlet: the notes of a drawing from the command line.
+//
+// Exit codes: 0 success, 1 failure (the message is on stderr), 2 a mistake in
+// the command line.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "CliCommon.h"
+
+namespace cli {
+
+// One line per subcommand; each lives in its own Command*.cpp.
+extern const Command kListCommand, kGetCommand, kSetCommand;
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> table = {
+        kListCommand,
+        kGetCommand,
+        kSetCommand,
+    };
+    return table;
+}
+
+}  // namespace cli
+
+namespace {
+
+void PrintHelp(std::FILE* to) {
+    std::fprintf(to,
+                 "Usage: jotlet COMMAND [ARGUMENTS]\n"
+                 "\n"
+                 "Reads and writes the notes Jotlet keeps on the shapes of a .vsdx drawing.\n"
+                 "\n"
+                 "Commands:\n");
+    for (const cli::Command& c : cli::Commands()) {
+        std::fprintf(to, "  %-8s %s\n", c.name, c.summary);
+    }
+    std::fprintf(to, "\nRun 'jotlet COMMAND --help' for the arguments of a command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintHelp(stderr);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        if (args.size() > 1 && args[0] == "help") {
+            args = {args[1], "--help"};
+        } else {
+            PrintHelp(stdout);
+            return 0;
+        }
+    }
+    const cli::Command* command = nullptr;
+    for (const cli::Command& c : cli::Commands()) {
+        if (args[0] == c.name) {
+            command = &c;
+        }
+    }
+    if (!command) {
+        std::fprintf(stderr, "jotlet: unknown command '%s'\n\n", args[0].c_str());
+        PrintHelp(stderr);
+        return 2;
+    }
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const std::string& a : rest) {
+        if (a == "--") {
+            break;
+        }
+        if (a == "--help" || a == "-h") {
+            std::fputs(command->usage, stdout);
+            return 0;
+        }
+    }
+    try {
+        const int code = command->run(rest);
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "jotlet: cannot write the output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return code;
+    } catch (const cli::UsageError& e) {
+        std::fprintf(stderr, "jotlet %s: %s\n\n%s", command->name, e.what(), command->usage);
+        return 2;
+    } catch (const cli::Failure& e) {
+        std::fprintf(stderr, "jotlet: %s\n", e.what());
+        return 1;
+    } catch (const hostapi::RuntimeError& e) {
+        std::fprintf(stderr, "jotlet: %s\n", e.Description().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "jotlet: %s\n", e.what());
+        return 1;
+    }
+}
