@@ -1,8 +1,6 @@
 // Prints the plain text of RTF files, for timing the plain-text path as a
 // whole program beside other converters.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "rtf/core/RtfToText.h"
@@ -14,14 +12,18 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
+        std::FILE* in = std::fopen(argv[i], "rb");
         if (!in) {
             std::fprintf(stderr, "rtf2text: cannot read %s\n", argv[i]);
             status = 1;
             continue;
         }
-        const std::string rtf((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+        std::string rtf;
+        char buffer[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            rtf.append(buffer, n);
+        std::fclose(in);
         const std::string text = rtf::RtfToPlainText(rtf);
         std::fwrite(text.data(), 1, text.size(), stdout);
     }

@@ -113,9 +113,48 @@ struct KeywordInfo {
     char32_t ch = 0;  // for Kw::Char
 };
 
-const std::unordered_map<std::string_view, KeywordInfo>& Keywords() {
-    static const std::unordered_map<std::string_view, KeywordInfo> table = [] {
-        std::unordered_map<std::string_view, KeywordInfo> t;
+// Control words by name: an open-addressing table, since looking words up
+// is most of the work of reading RTF.
+class KeywordTable {
+  public:
+    void emplace(std::string_view name, KeywordInfo info) {
+        std::size_t i = Hash(name) & kMask;
+        while (!m_slots[i].name.empty()) {
+            if (m_slots[i].name == name)
+                return;
+            i = (i + 1) & kMask;
+        }
+        m_slots[i] = {name, info};
+    }
+    const KeywordInfo* find(std::string_view name) const {
+        std::size_t i = Hash(name) & kMask;
+        while (!m_slots[i].name.empty()) {
+            if (m_slots[i].name == name)
+                return &m_slots[i].info;
+            i = (i + 1) & kMask;
+        }
+        return nullptr;
+    }
+
+  private:
+    static constexpr std::size_t kSize = 1024;
+    static constexpr std::size_t kMask = kSize - 1;
+    struct Slot {
+        std::string_view name;
+        KeywordInfo info{Kw::SkipDest};
+    };
+    static std::size_t Hash(std::string_view name) {
+        std::uint32_t h = 2166136261u;
+        for (const char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    Slot m_slots[kSize];
+};
+
+const KeywordTable& Keywords() {
+    static const KeywordTable table = [] {
+        KeywordTable t;
         // Destinations whose content is never shown: document metadata, styles,
         // headers and footers, field instructions (a field shows only its
         // cached result, so INCLUDEPICTURE, INCLUDETEXT and HYPERLINK are never
@@ -584,16 +623,17 @@ ParaFormat RtfParser::Resolved(ParaFormat para) const {
     return para;
 }
 
-int RtfParser::CodePageForFont(int font) const {
-    if (font < 0)
-        font = m_defaultFont;
-    const FontEntry* entry = Font(font);
-    if (entry && entry->codePage != 0)
-        return entry->codePage;
-    return m_codePage;
+int RtfParser::CodePageForFont(int font) {
+    if (font == m_cachedFont)
+        return m_cachedCodePage;
+    const FontEntry* entry = Font(font < 0 ? m_defaultFont : font);
+    m_cachedFont = font;
+    m_cachedCodePage = entry && entry->codePage != 0 ? entry->codePage : m_codePage;
+    return m_cachedCodePage;
 }
 
 void RtfParser::EndFontEntry() {
+    m_cachedFont = kNoFont;
     FontEntry& entry = m_fonts[m_fontNumber];
     // Names are written in the font's own code page.
     std::string name;
@@ -677,9 +717,16 @@ void RtfParser::OnText(std::string_view text) {
                 FlushBytes();
             m_bytesCodePage = cp;
             // Control characters other than tab carry nothing in RTF text.
-            for (const char c : text) {
-                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                    m_bytes.push_back(c);
+            const auto isControl = [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+            };
+            if (std::none_of(text.begin(), text.end(), isControl)) {
+                m_bytes.append(text);
+            } else {
+                for (const char c : text) {
+                    if (!isControl(c))
+                        m_bytes.push_back(c);
+                }
             }
             return;
         }
@@ -793,20 +840,21 @@ void RtfParser::OnControlSymbol(const Token& token) {
 }
 
 void RtfParser::OnControlWord(const Token& token) {
-    const auto& table = Keywords();
-    auto it = table.find(token.text);
+    const KeywordInfo* found = Keywords().find(token.text);
     State& s = m_stack.back();
     // "\*" marks only the control word right after it.
     const bool starred = s.starred;
     s.starred = false;
-    if (it == table.end()) {
+    if (!found) {
         // An unknown destination marked "\*" is skipped; other unknown words
         // are ignored.
         if (starred)
             SkipGroup();
         return;
     }
-    const KeywordInfo info = it->second;
+    const KeywordInfo info = *found;
+    if (info.kw >= Kw::Ansi && info.kw <= Kw::Cpg)
+        m_cachedFont = kNoFont;  // fonts or code pages change
     const int p = token.param;
     const bool on = !token.hasParam || p != 0;
     switch (info.kw) {

@@ -184,7 +184,7 @@ class RtfParser {
     void EmitText(std::string_view utf8);
     bool Shows() const;
     void EndFontEntry();
-    int CodePageForFont(int font) const;
+    int CodePageForFont(int font);
     ListStyle StyleOfList(int ls, int level) const;
     ParaFormat ResolvedPara() const;
     ParaFormat Resolved(ParaFormat para) const;
@@ -198,6 +198,10 @@ class RtfParser {
     int m_codePage = 1252;
     int m_defaultFont = 0;
     std::unordered_map<int, FontEntry> m_fonts;
+    // The code page of the last font asked for, until the tables change.
+    static constexpr int kNoFont = -2147483647 - 1;
+    int m_cachedFont = kNoFont;
+    int m_cachedCodePage = 1252;
     int m_fontNumber = -1;  // the font table entry being read
     std::string m_fontName;
     std::vector<Color> m_colors;
