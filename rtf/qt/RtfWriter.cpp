@@ -11,6 +11,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string_view>
@@ -74,9 +75,16 @@ struct ParaState {
     int sb = 0;
     int sa = 0;
     bool inTable = false;
+    // Paragraphs of one list, or of adjacent bullet lists that look the same
+    // (a reader joins those into one), share one list definition.
+    std::uintptr_t listKey = 0;
     const QTextList* list = nullptr;
 
-    bool operator==(const ParaState&) const = default;
+    bool operator==(const ParaState& other) const {
+        return align == other.align && li == other.li && ri == other.ri && fi == other.fi &&
+               sb == other.sb && sa == other.sa && inTable == other.inTable &&
+               listKey == other.listKey;
+    }
 };
 
 class Writer {
@@ -108,10 +116,17 @@ class Writer {
         head.reserve(256 + m_fonts.size() * 32 + m_colors.size() * 24 + m_out.size() + 2);
         head += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
         for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+            const Font& font = m_fonts[i];
             head += "{\\f";
             head += std::to_string(i);
-            head += IsSymbolFont(m_fonts[i]) ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ";
-            AppendPlain(head, m_fonts[i]);
+            head += "\\fnil\\fcharset";
+            head += std::to_string(font.charset);
+            head += ' ';
+            if (font.charset == 0 || font.charset == 2) {
+                AppendPlain(head, font.family);
+            } else {
+                AppendBytes(head, font.encodedName);
+            }
             head += ";}";
         }
         head += "}\n";
@@ -138,7 +153,24 @@ class Writer {
             return *it;
         }
         const int index = static_cast<int>(m_fonts.size());
-        m_fonts.push_back(family);
+        Font font;
+        font.family = family;
+        if (IsSymbolFont(family)) {
+            font.charset = 2;
+        } else {
+            const bool ansi = std::all_of(family.begin(), family.end(), [](QChar c) {
+                return UnicodeToCp1252(c.unicode()) >= 0;
+            });
+            EncodedFontName encoded;
+            if (!ansi && EncodeFontName(
+                             std::u16string_view(reinterpret_cast<const char16_t*>(family.utf16()),
+                                                 static_cast<std::size_t>(family.size())),
+                             encoded)) {
+                font.charset = encoded.charset;
+                font.encodedName = std::move(encoded.bytes);
+            }
+        }
+        m_fonts.push_back(std::move(font));
         m_fontIndex.insert(family, index);
         return index;
     }
@@ -175,7 +207,10 @@ class Writer {
 
     // Text outside control words, escaped: cp1252 as \'hh, everything else as
     // \uN? per UTF-16 code unit (so a character beyond the BMP gives two).
-    static void AppendText(std::string& out, QStringView text, bool& needSpace) {
+    // allowBytes false: the current font has a character set of its own, in
+    // which \'hh would mean another character, so all non-ASCII text is \uN?.
+    static void AppendText(std::string& out, QStringView text, bool& needSpace,
+                           bool allowBytes = true) {
         static const char kHex[] = "0123456789abcdef";
         for (QChar qc : text) {
             const char16_t c = qc.unicode();
@@ -216,7 +251,7 @@ class Writer {
             if (c < 0x20) {
                 continue;  // control characters are no text a reader shows
             }
-            const int byte = UnicodeToCp1252(c);
+            const int byte = allowBytes ? UnicodeToCp1252(c) : -1;
             if (byte >= 0) {
                 out += "\\'";
                 out += kHex[byte >> 4];
@@ -234,6 +269,30 @@ class Writer {
     static void AppendPlain(std::string& out, const QString& text) {
         bool needSpace = false;
         AppendText(out, text, needSpace);
+    }
+
+    // Bytes of a font's own character set: ASCII as it is, the rest as \'hh.
+    static void AppendBytes(std::string& out, const std::string& bytes) {
+        static const char kHex[] = "0123456789abcdef";
+        for (char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b >= 0x20 && b < 0x7F && b != '\\' && b != '{' && b != '}' && b != ';') {
+                out += static_cast<char>(b);
+            } else {
+                out += "\\'";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+        }
+    }
+
+    // Whether text in the current font may use cp1252 bytes.
+    bool CurrentFontTakesAnsiBytes() const {
+        if (m_char.font < 0 || static_cast<std::size_t>(m_char.font) >= m_fonts.size()) {
+            return true;
+        }
+        const int charset = m_fonts[static_cast<std::size_t>(m_char.font)].charset;
+        return charset == 0 || charset == 2;
     }
 
     // --- character formatting ---
@@ -330,6 +389,7 @@ class Writer {
         p.ri = Twips(f.rightMargin());
         p.fi = Twips(f.textIndent());
         p.list = block.textList();
+        p.listKey = ListKey(p.list);
         if (p.list) {
             // The list's own indent, as RichEdit places a list: text half an
             // inch in per level, the marker hanging a quarter inch before it.
@@ -373,6 +433,18 @@ class Writer {
         if (p.list) {
             WriteListLabel(*p.list, block);
         }
+    }
+
+    static std::uintptr_t ListKey(const QTextList* list) {
+        if (list == nullptr) {
+            return 0;
+        }
+        const QTextListFormat f = list->format();
+        if (IsBullet(f.style())) {
+            return 1 + static_cast<std::uintptr_t>(-f.style()) * 64 +
+                   static_cast<std::uintptr_t>(std::max(f.indent(), 0)) * 4;
+        }
+        return reinterpret_cast<std::uintptr_t>(list);
     }
 
     static bool IsBullet(QTextListFormat::Style style) {
@@ -460,7 +532,7 @@ class Writer {
                 continue;
             }
             ApplyChar(f);
-            AppendText(m_out, fragment.text(), m_needSpace);
+            AppendText(m_out, fragment.text(), m_needSpace, CurrentFontTakesAnsiBytes());
             any = true;
         }
         if (!any) {
@@ -644,7 +716,12 @@ class Writer {
     ParaState m_para;
     bool m_haveParagraph = false;
 
-    std::vector<QString> m_fonts;
+    struct Font {
+        QString family;
+        int charset = 0;
+        std::string encodedName;  // in the font's character set, when not 0 or 2
+    };
+    std::vector<Font> m_fonts;
     QHash<QString, int> m_fontIndex;
     std::vector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;

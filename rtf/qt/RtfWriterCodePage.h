@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace rtf {
 
@@ -15,5 +17,16 @@ int UnicodeToCp1252(char16_t unit);
 // The character for a cp1252 byte; the five unassigned bytes give the C1
 // control of the same number, as Windows does.
 char16_t Cp1252ToUnicode(unsigned char byte);
+
+// A font name the cp1252 table cannot hold, encoded in the first Windows
+// character set that holds all of it (the name's own script first: kana
+// Japanese, hangul Korean, then Chinese, Cyrillic, Greek, ...), as RichEdit
+// writes such names. `charset` is the \fcharset number. Returns false when no
+// character set holds the name.
+struct EncodedFontName {
+    int charset = 0;
+    std::string bytes;
+};
+bool EncodeFontName(std::u16string_view name, EncodedFontName& out);
 
 }  // namespace rtf

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <string>
@@ -99,6 +100,21 @@ TEST(RtfRoundTrip, DISABLED_TableAfterAParagraphAddsNoParagraph) {
     const auto simple =
         Read("{\\rtf1 a\\par\\trowd\\cellx1000\\pard\\intbl x\\cell\\row\\pard b\\par}");
     EXPECT_EQ(simple->blockCount(), 3);  // "a", the cell, "b"
+}
+
+TEST(RtfRoundTrip, FontNamesOutsideCp1252Survive) {
+    for (const char* utf8 : {"\xe5\xae\x8b\xe4\xbd\x93",  // Chinese
+                             "\xef\xbc\xad\xef\xbc\xb3 \xe6\x98\x8e\xe6\x9c\x9d",
+                             "\xd0\x90\xd1\x80\xd0\xb8\xd0\xb0\xd0\xbb"}) {  // Cyrillic
+        QTextDocument doc;
+        QTextCharFormat f;
+        f.setFontFamilies({QString::fromUtf8(utf8)});
+        QTextCursor(&doc).insertText(QString::fromUtf8("x\xc3\xa9"), f);
+        const auto again = Read(rtf::WriteRtfFromDocument(doc));
+        const QTextCharFormat read = again->begin().begin().fragment().charFormat();
+        EXPECT_EQ(read.fontFamilies().toStringList().value(0), QString::fromUtf8(utf8));
+        EXPECT_EQ(again->toPlainText(), QString::fromUtf8("x\xc3\xa9"));
+    }
 }
 
 TEST(RtfRoundTrip, RichEditFormatsSurvive) {

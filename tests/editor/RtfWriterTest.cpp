@@ -112,6 +112,20 @@ TEST(RtfWriter, WritesCharacterFormatsAsChanges) {
               "c\\cf0\\highlight0\\i0\\ulnone\\strike0\\f2\\fs20 d\\par\n}");
 }
 
+TEST(RtfWriter, WritesFontNamesInTheirOwnCharacterSet) {
+    auto doc = NewDocument();
+    QTextCursor c(doc.get());
+    c.insertText(QStringLiteral("a"));
+    QTextCharFormat song;
+    song.setFontFamilies({QString::fromUtf8("\xe5\xae\x8b\xe4\xbd\x93")});
+    // In a font with a character set of its own, \'e9 would not be an e-acute.
+    c.insertText(QString::fromUtf8("\xc3\xa9x"), song);
+    const std::string rtf = Write(*doc);
+    EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"), std::string::npos)
+        << rtf;
+    EXPECT_NE(rtf.find("\\f1\\u233?x"), std::string::npos) << rtf;
+}
+
 TEST(RtfWriter, WritesParagraphAlignmentAndIndents) {
     auto doc = NewDocument();
     QTextCursor c(doc.get());
