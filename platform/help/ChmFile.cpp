@@ -1,12 +1,18 @@
 #include "platform/help/ChmFile.h"
 
 #include <chm_lib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 
@@ -37,6 +43,64 @@ QString RecordText(const QByteArray& bytes) {
     return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(text) : utf8;
 }
 
+int RetrieveWholeObject(chmFile* file, chmUnitInfo* unit, void*) {
+    if (unit->length == 0 || unit->length > static_cast<LONGUINT64>(ChmFile::MaxObjectSize)) {
+        return CHM_ENUMERATOR_CONTINUE;
+    }
+    static unsigned char buffer[64 * 1024];
+    for (LONGUINT64 at = 0; at < unit->length;) {
+        const LONGINT64 chunk =
+            static_cast<LONGINT64>(std::min<LONGUINT64>(sizeof buffer, unit->length - at));
+        const LONGINT64 got = chm_retrieve_object(file, unit, buffer, at, chunk);
+        if (got <= 0) {
+            break;
+        }
+        at += static_cast<LONGUINT64>(got);
+    }
+    return CHM_ENUMERATOR_CONTINUE;
+}
+
+// libchm trusts the sizes and counts a file declares: a damaged file can make
+// it divide by zero or read out of bounds, which would take the whole host
+// (and its unsaved drawings) down with it. So a child process opens the file
+// first and reads every object of it; only a file the child survives is
+// opened here. The child does nothing but libchm's reads and _exit, which is
+// safe after fork in a threaded program with glibc's fork-aware malloc.
+bool SurvivesReadingInChildProcess(const QByteArray& path) {
+    const pid_t child = fork();
+    if (child < 0) {
+        return true;  // No probe possible; open it as before.
+    }
+    if (child == 0) {
+        alarm(60);
+        chmFile* file = chm_open(path.constData());
+        if (file == nullptr) {
+            _exit(2);
+        }
+        chm_enumerate(file, CHM_ENUMERATE_ALL, RetrieveWholeObject, nullptr);
+        chm_close(file);
+        _exit(0);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (done < 0) {
+            return false;
+        }
+        if (Clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 }  // namespace
 
 ChmFile::ChmFile(QString path, std::unique_ptr<Handle> handle)
@@ -65,8 +129,12 @@ std::unique_ptr<ChmFile> ChmFile::Open(const QString& path, QString* error) {
         return fail(QStringLiteral("The file is not a compiled help file."));
     }
     probe.close();
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (!SurvivesReadingInChildProcess(nativePath)) {
+        return fail(QStringLiteral("The compiled help file is damaged."));
+    }
     auto handle = std::make_unique<Handle>();
-    handle->file = chm_open(QFile::encodeName(path).constData());
+    handle->file = chm_open(nativePath.constData());
     if (handle->file == nullptr) {
         return fail(QStringLiteral("The compiled help file is damaged."));
     }

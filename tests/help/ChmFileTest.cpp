@@ -101,6 +101,10 @@ TEST(ChmFile, FilesThatAreNotHelpFilesAreRefusedWithAReason) {
         {"text", write(QStringLiteral("text.chm"), "<html>not compiled</html>"),
          "not a compiled help file"},
         {"truncated", write(QStringLiteral("cut.chm"), head), "damaged"},
+        // A damaged header on which the help file library divides by zero:
+        // refused without taking the program down.
+        {"divides by zero", QStringLiteral(JOTLET_TEST_DATA "/help/chm-open-divides-by-zero.chm"),
+         "damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
