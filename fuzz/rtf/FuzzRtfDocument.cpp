@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QTextDocument doc;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     rtf::ReadRtfIntoDocument(input, doc);
-    if (static_cast<std::size_t>(doc.characterCount()) > size + 2)
+    // Table rows take the width of the widest row: at most 63 cells for the
+    // 15 bytes of "\intbl\cell\row".
+    if (static_cast<std::size_t>(doc.characterCount()) > size * 8 + 16)
         std::abort();
     return 0;
 }

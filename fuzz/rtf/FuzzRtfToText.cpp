@@ -10,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string text = rtf::RtfToPlainText(input);
-    if (text.size() > size * 2 + 16)
+    // A byte gives at most three bytes of UTF-8 (U+FFFD, or a cp1252 letter
+    // such as U+2039).
+    if (text.size() > size * 3 + 16)
         std::abort();
     return 0;
 }

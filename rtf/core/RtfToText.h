@@ -13,7 +13,8 @@ bool LooksLikeRtf(std::string_view text);
 // paragraph ends and \line give "\n", \tab gives "\t", table cells are
 // separated by "\t" and rows end with "\n"; pictures, objects' data and
 // hidden destinations give nothing. Never throws on malformed input; text
-// that is not RTF is returned unchanged.
+// that is not RTF is returned unchanged. The text is at most three bytes for
+// each byte of input.
 std::string RtfToPlainText(std::string_view rtf);
 
 }  // namespace rtf

@@ -362,7 +362,7 @@ void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
     }
     QTextList* list = nullptr;
     if (para.listKey > 0) {
-        const int key = para.listKey * 16 + para.listLevel;
+        const std::pair key(para.listKey, para.listLevel);
         auto it = m_lists.find(key);
         if (it != m_lists.end())
             list = it->second;
@@ -378,7 +378,7 @@ void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
     lf.setIndent(para.listLevel + 1);
     list = m_cursor.createList(lf);
     if (para.listKey > 0) {
-        m_lists[para.listKey * 16 + para.listLevel] = list;
+        m_lists[std::pair(para.listKey, para.listLevel)] = list;
         m_legacyList = nullptr;
     } else {
         m_legacyList = list;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "rtf/core/RtfParser.h"
 
@@ -65,8 +66,8 @@ class RtfDocumentBuilder final : public RtfSink {
     bool m_cellPending = false;  // a cell ended; the next content goes to the next cell
     bool m_rowEnded = false;
 
-    std::map<int, QTextList*> m_lists;  // (\ls number, level) -> list
-    QTextList* m_legacyList = nullptr;  // the running \pn list
+    std::map<std::pair<int, int>, QTextList*> m_lists;  // (\ls number, level) -> list
+    QTextList* m_legacyList = nullptr;                  // the running \pn list
     ListStyle m_legacyStyle = ListStyle::None;
     int m_legacyLevel = 0;
 

@@ -376,7 +376,7 @@ TEST(RtfToPlainText, EveryCorpusFileConvertsWithBoundedOutput) {
         SCOPED_TRACE(file.string());
         const std::string rtf = ReadFile(file);
         const std::string text = rtf::RtfToPlainText(rtf);
-        EXPECT_LE(text.size(), rtf.size() * 2 + 16);
+        EXPECT_LE(text.size(), rtf.size() * 3 + 16);
         EXPECT_TRUE(IsValidUtf8(text) || !rtf::LooksLikeRtf(rtf));
     }
 }
@@ -386,7 +386,7 @@ TEST(RtfToPlainText, EveryPrefixOfARichEditNoteIsSafe) {
     const std::string rtf = ReadFile(kData / "rtfpipe" / "Issue53.rtf");
     for (std::size_t n = 0; n <= rtf.size(); ++n) {
         const std::string text = rtf::RtfToPlainText(rtf.substr(0, n));
-        EXPECT_LE(text.size(), n * 2 + 16);
+        EXPECT_LE(text.size(), n * 3 + 16);
     }
 }
 
