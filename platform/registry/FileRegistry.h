@@ -9,6 +9,8 @@
 // every call fail with ERROR_ACCESS_DENIED and is never overwritten.
 
 #include <QString>
+#include <mutex>
+#include <optional>
 
 #include "platform/registry/RegistryStore.h"
 
@@ -25,9 +27,23 @@ class FileRegistry : public RegistryStore {
     std::int32_t ModifyTree(const Changer& change) override;
 
   private:
-    std::int32_t Load(RegistryTree& tree) const;
+    struct FileStamp {
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, mtimeSeconds = 0, mtimeNanoseconds = 0, ctimeSeconds = 0,
+                  ctimeNanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    // Brings m_tree up to date with the file; the file missing is an empty store.
+    std::int32_t Refresh();
+    std::optional<FileStamp> StampOfFile() const;
 
     QString m_filePath;
+    std::mutex m_mutex;
+    RegistryTree m_tree;
+    // The stamp of the file m_tree was read from; empty when m_tree is not
+    // known to match the file, a missing file reading as a stamp of zeros.
+    std::optional<FileStamp> m_stamp;
 };
 
 }  // namespace platform
