@@ -1,9 +1,9 @@
 #include "window/CommandDispatch.h"
 
-#include <QtDebug>
-
 #include <exception>
 #include <new>
+
+#include "support/modErrorHandling.h"
 
 namespace window {
 namespace {
@@ -41,16 +41,14 @@ constexpr DispatchRow kDispatch[] = {
     {"mnuAbout", nullptr, Command::About},
 };
 
-constexpr std::string_view kModule = "frmJotNotesMain";
-constexpr std::string_view kProcedure = "abUIControl_ToolClick";
-
 void Report(const ErrorReport& report, const hostapi::RuntimeError& error) {
+    const QString module = QStringLiteral("frmJotNotesMain");
+    const QString procedure = QStringLiteral("abUIControl_ToolClick");
     if (report) {
-        report(kModule, kProcedure, error);
-        return;
+        report(module, procedure, error);
+    } else {
+        modErrorHandling::ReportError(module, procedure, error);
     }
-    qWarning("%s.%s: error %d: %s", kModule.data(), kProcedure.data(), error.Number(),
-             error.Description().c_str());
 }
 
 }  // namespace
@@ -146,9 +144,13 @@ void DispatchToolClick(const platform::Tool& tool, ICommandTarget& target,
     } catch (const hostapi::RuntimeError& e) {
         Report(report, e);
     } catch (const std::bad_alloc&) {
-        Report(report, hostapi::RuntimeError{DispatchError::OutOfMemory, "Out of memory"});
+        Report(report,
+               hostapi::RuntimeError{modErrorHandling::kOutOfMemoryNumber, "Out of memory"});
     } catch (const std::exception& e) {
-        Report(report, hostapi::RuntimeError{DispatchError::Internal, e.what()});
+        Report(report, hostapi::RuntimeError{modErrorHandling::kInternalErrorNumber, e.what()});
+    } catch (...) {
+        Report(report,
+               hostapi::RuntimeError{modErrorHandling::kInternalErrorNumber, "Unknown error"});
     }
 }
 

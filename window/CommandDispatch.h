@@ -6,12 +6,12 @@
 // item, both `mnuHelp`, run the same command). A name of no command (menu-bar
 // titles, separators, status panes) does nothing.
 
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <string_view>
 
 #include "addin/host/RuntimeError.h"
 #include "platform/commandbar/CommandBar.h"
@@ -107,22 +107,18 @@ Command CommandForToolName(QStringView toolName);
 void RunCommand(Command command, ICommandTarget& target);
 
 // Receives a failure that a command procedure let through: module and
-// procedure name of the place that caught it, and the error.
-using ErrorReport = std::function<void(std::string_view module, std::string_view procedure,
+// procedure name of the place that caught it, and the error. The window's
+// error report, modErrorHandling::ReportError, has this form.
+using ErrorReport = std::function<void(const QString& module, const QString& procedure,
                                        const hostapi::RuntimeError& error)>;
 
-// Error numbers given to failures that are not run-time errors.
-namespace DispatchError {
-inline constexpr std::int32_t OutOfMemory = 7;
-inline constexpr std::int32_t Internal = 51;
-}  // namespace DispatchError
-
 // The window's tool-click handler: runs the command of `tool`'s name. A
-// failure that comes back from the command ends the click and goes to
-// `report` as module "frmJotNotesMain", procedure "abUIControl_ToolClick";
-// other exceptions go as RuntimeError with the numbers above. Nothing is
-// thrown, so the window stays usable. Without `report` the failure is logged.
+// failure that comes back from the command ends the click and is reported as
+// module "frmJotNotesMain", procedure "abUIControl_ToolClick", through `report`
+// or, when it is empty, through modErrorHandling::ReportError; exceptions
+// other than RuntimeError are reported with the numbers of that module (7 out
+// of memory, 51 internal error). Nothing is thrown, so the window stays usable.
 void DispatchToolClick(const platform::Tool& tool, ICommandTarget& target,
-                       const ErrorReport& report);
+                       const ErrorReport& report = {});
 
 }  // namespace window

@@ -136,8 +136,10 @@ class CommandBarHostLayout : public QLayout {
         QRect client(r.left(), top, r.width(), std::max(0, bottom - top));
         if (apply) {
             for (const Entry& e : m_entries) {
-                if (e.role == Role::Client) {
-                    e.item->setGeometry(client);
+                // Directly, not through the item: a control that is about to be
+                // shown still gets its place now.
+                if (e.role == Role::Client && e.item->widget() != nullptr) {
+                    e.item->widget()->setGeometry(client);
                 }
             }
         }
