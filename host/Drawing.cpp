@@ -1000,6 +1000,11 @@ pugi::xml_node Drawing::RowCellFor(ShapeNode& shape, std::string_view name) {
 
 void Drawing::SetFormula(ShapeNode& shape, std::string_view cellName, const std::string& formula) {
     CheckLive(shape);
+    if (!IsStorableText(formula)) {
+        throw RuntimeError(HostError::BadArgument,
+                           "The text holds characters a drawing cannot store (control "
+                           "characters or invalid UTF-8).");
+    }
     StepGuard step(*this, "Edit Cell");
     pugi::xml_node cell = RowCellFor(shape, cellName);
     if (std::optional<std::string> text = UnquoteFormula(formula)) {

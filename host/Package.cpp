@@ -164,7 +164,8 @@ void Package::Reopen(const std::string& path) {
         const std::string text = ZipErrorText(&ze);
         zip_error_fini(&ze);
         if (err == ZIP_ER_NOZIP) {
-            Fail("not a .vsdx drawing (not a ZIP package)");
+            // It starts like a ZIP package, so its directory is what is missing.
+            Fail("damaged ZIP package (no central directory: the file may be truncated)");
         }
         Fail("damaged ZIP package (" + text + ")");
     }

@@ -1,7 +1,12 @@
 #include "PagePainter.h"
 
 #include <QFont>
+#include <QThread>
 
+#include <thread>
+#include <vector>
+
+#include <algorithm>
 #include <cmath>
 
 namespace hostui {
@@ -35,6 +40,7 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
     }
     const double pixel = scale > 0 ? 1.0 / scale : 1.0;  // one device pixel in inches
     QFont font = painter.font();
+    const bool axisAligned = full.m12() == 0 && full.m21() == 0;
     for (const RenderItem& item : page.items) {
         if (!visible.isEmpty() && !visible.intersects(item.bounds)) {
             continue;
@@ -66,14 +72,91 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
             painter.setTransform(full);
             continue;
         }
+        if (axisAligned && item.simple != RenderItem::Simple::None) {
+            const QRectF r = full.mapRect(item.simpleRect);
+            painter.setTransform(base);
+            if (item.line.isEmpty()) {
+                painter.setPen(Qt::NoPen);
+            } else if (item.pen.widthF() < pixel) {
+                painter.setPen(item.thinPen);
+            } else {
+                QPen devicePen = item.pen;
+                devicePen.setWidthF(item.pen.widthF() * scale);
+                painter.setPen(devicePen);
+            }
+            if (item.fill.isEmpty()) {
+                painter.setBrush(Qt::NoBrush);
+            } else {
+                painter.setBrush(item.fillBrush);
+            }
+            if (item.simple == RenderItem::Simple::Rect) {
+                painter.drawRect(r);
+            } else {
+                painter.drawEllipse(r);
+            }
+            painter.setTransform(full);
+            continue;
+        }
+        // Curves of pieces small on screen are drawn from their flattened copy.
+        const bool small = std::max(item.bounds.width(), item.bounds.height()) * scale < 256;
         if (!item.fill.isEmpty()) {
-            painter.fillPath(item.fill, item.fillColor);
+            const QPainterPath& fill = small && !item.flatFill.isEmpty() ? item.flatFill : item.fill;
+            painter.fillPath(fill, item.fillBrush);
         }
         if (!item.line.isEmpty()) {
-            painter.strokePath(item.line, item.pen.widthF() < pixel ? item.thinPen : item.pen);
+            const QPainterPath& line = small && !item.flatLine.isEmpty() ? item.flatLine : item.line;
+            painter.strokePath(line, item.pen.widthF() < pixel ? item.thinPen : item.pen);
         }
     }
     painter.restore();
+}
+
+}  // namespace hostui
+
+namespace hostui {
+
+void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& pageToDevice,
+                   const PaintOptions& options, int threads) {
+    if (image.isNull()) {
+        return;
+    }
+    if (threads <= 0) {
+        threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+    }
+    const int rows = image.height();
+    // Bands under 64 rows are not worth a thread.
+    threads = std::clamp(std::min(threads, rows / 64), 1, 8);
+    const qreal dpr = image.devicePixelRatio();
+    auto paintBand = [&](int y0, int y1) {
+        QImage band(image.scanLine(y0), image.width(), y1 - y0, image.bytesPerLine(), image.format());
+        band.setDevicePixelRatio(dpr);
+        QPainter painter(&band);
+        painter.translate(0, -y0 / dpr);
+        PaintOptions bandOptions = options;
+        const QRectF bandRect(0, y0 / dpr, image.width() / dpr, (y1 - y0) / dpr);
+        bandOptions.exposed = options.exposed.isEmpty() ? bandRect : options.exposed.intersected(bandRect);
+        if (!bandOptions.exposed.isEmpty()) {
+            PaintPage(painter, page, pageToDevice, bandOptions);
+        }
+    };
+    if (threads == 1) {
+        paintBand(0, rows);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads - 1));
+    const int step = (rows + threads - 1) / threads;
+    for (int i = 1; i < threads; ++i) {
+        const int y0 = i * step;
+        const int y1 = std::min(rows, y0 + step);
+        if (y0 < y1) {
+            workers.emplace_back(paintBand, y0, y1);
+        }
+    }
+    paintBand(0, std::min(rows, step));
+    for (std::thread& t : workers) {
+        t.join();
+    }
 }
 
 }  // namespace hostui

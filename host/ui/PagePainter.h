@@ -5,6 +5,7 @@
 
 #include "RenderScene.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QTransform>
@@ -26,5 +27,12 @@ struct PaintOptions {
 // are drawn as a dot, text smaller than about 3 pixels is skipped.
 void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& pageToDevice,
                const PaintOptions& options = {});
+
+// Paints the page into `image` (its device pixel ratio honoured) in
+// horizontal bands on up to `threads` threads (0: one per core, at most 8).
+// Each band is painted in full by one thread, so the result matches a single
+// PaintPage call; the image is not cleared first.
+void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& pageToDevice,
+                   const PaintOptions& options = {}, int threads = 0);
 
 }  // namespace hostui

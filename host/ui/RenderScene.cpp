@@ -73,6 +73,29 @@ constexpr std::array<const char*, kCellCount> kCellNames = {
 
 enum class StyleKind { Line, Fill, Text };
 
+bool HasCurves(const QPainterPath& path) {
+    for (int i = 0; i < path.elementCount(); ++i) {
+        if (path.elementAt(i).type == QPainterPath::CurveToElement) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Curves as lines no further than about 1/500 inch from the curve.
+QPainterPath Flatten(const QPainterPath& path, bool close) {
+    constexpr double k = 128;
+    QPainterPath out;
+    const QTransform down = QTransform::fromScale(1 / k, 1 / k);
+    for (const QPolygonF& poly : path.toSubpathPolygons(QTransform::fromScale(k, k))) {
+        out.addPolygon(down.map(poly));
+        if (close) {
+            out.closeSubpath();
+        }
+    }
+    return out;
+}
+
 StyleKind KindOf(int key) {
     if (key >= kLineWeight && key <= kLineColorTrans) {
         return StyleKind::Line;
@@ -491,6 +514,14 @@ class SceneBuilder {
         if (item.fill.isEmpty() && item.line.isEmpty()) {
             return;
         }
+        item.fillBrush = QBrush(item.fillColor);
+        ClassifySimple(item);
+        if (HasCurves(item.fill)) {
+            item.flatFill = Flatten(item.fill, true);
+        }
+        if (HasCurves(item.line)) {
+            item.flatLine = Flatten(item.line, false);
+        }
         QRectF b = item.line.isEmpty() ? item.fill.boundingRect() : item.line.boundingRect();
         if (!item.fill.isEmpty()) {
             b |= item.fill.boundingRect();
@@ -501,6 +532,54 @@ class SceneBuilder {
             m_page.tops[static_cast<std::size_t>(top)].hitPath.addPath(item.line);
         }
         m_page.items.push_back(std::move(item));
+    }
+
+    // Recognises a closed axis-aligned rectangle (five points) or an ellipse of
+    // four curves whose extreme points lie on the axes of its bounding box.
+    static void ClassifySimple(RenderItem& item) {
+        const QPainterPath& ref = item.line.isEmpty() ? item.fill : item.line;
+        if (!item.line.isEmpty() && !item.fill.isEmpty() && item.fill.elementCount() != item.line.elementCount() + 0 &&
+            item.fill.elementCount() != item.line.elementCount() + 1) {
+            return;
+        }
+        const int n = ref.elementCount();
+        if (n == 5 || n == 6) {
+            bool lines = true;
+            for (int i = 1; i < n; ++i) {
+                lines = lines && ref.elementAt(i).type == QPainterPath::LineToElement;
+            }
+            const QPointF p0 = ref.elementAt(0), p1 = ref.elementAt(1), p2 = ref.elementAt(2), p3 = ref.elementAt(3),
+                          p4 = ref.elementAt(4);
+            auto eq = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+            const bool closed = eq(p4.x(), p0.x()) && eq(p4.y(), p0.y());
+            const bool hv = (eq(p0.y(), p1.y()) && eq(p1.x(), p2.x()) && eq(p2.y(), p3.y()) && eq(p3.x(), p0.x())) ||
+                            (eq(p0.x(), p1.x()) && eq(p1.y(), p2.y()) && eq(p2.x(), p3.x()) && eq(p3.y(), p0.y()));
+            if (lines && closed && hv) {
+                item.simple = RenderItem::Simple::Rect;
+                item.simpleRect = QRectF(p0, p2).normalized();
+            }
+            return;
+        }
+        if (n == 13 || n == 14) {
+            // moveTo + four cubics of three elements each (+ close).
+            for (int i = 1; i < 13; i += 3) {
+                if (ref.elementAt(i).type != QPainterPath::CurveToElement) {
+                    return;
+                }
+            }
+            const QRectF b = ref.controlPointRect();
+            const QPointF c = b.center();
+            auto on = [&](QPointF p) {
+                return std::abs(p.x() - c.x()) < 1e-9 || std::abs(p.y() - c.y()) < 1e-9;
+            };
+            for (int i = 0; i < 13; i += 3) {
+                if (!on(ref.elementAt(i))) {
+                    return;
+                }
+            }
+            item.simple = RenderItem::Simple::Ellipse;
+            item.simpleRect = b;
+        }
     }
 
     static void ApplyDash(QPen& pen, int pattern) {
@@ -570,6 +649,7 @@ class SceneBuilder {
             item.thinPen = QPen(QColor(160, 160, 160), 0);
             item.fill = item.line;
             item.fillColor = QColor(235, 235, 235);
+            item.fillBrush = QBrush(item.fillColor);
         } else {
             item.image = it->second;
             const QImage& img = *it->second;

@@ -4,6 +4,7 @@
 // drawing order, in page coordinates (inches, y up). Built once per page from
 // the drawing's XML and rebuilt when the page changes; painting reads it only.
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
@@ -38,7 +39,16 @@ struct RenderItem {
     int topIndex = -1;  // the top-level shape this piece belongs to
     QPainterPath fill;  // page coordinates; empty when nothing fills
     QPainterPath line;  // page coordinates; empty when nothing strokes
+    // The same outlines with curves flattened to lines, for pieces that are
+    // small on screen; empty when the outlines have no curves.
+    QPainterPath flatFill;
+    QPainterPath flatLine;
+    // Set when both outlines are one axis-aligned rectangle or ellipse in page
+    // coordinates: painted through QPainter's fast paths.
+    enum class Simple { None, Rect, Ellipse } simple = Simple::None;
+    QRectF simpleRect;
     QColor fillColor;
+    QBrush fillBrush;
     QPen pen;       // width in inches
     QPen thinPen;   // the same line one device pixel wide, for zoomed-out views
     QRectF bounds;  // page coordinates, including the line

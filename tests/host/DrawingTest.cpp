@@ -1,0 +1,417 @@
+// The drawing model and package over the real drawings of tests/data/vsdx.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include "HostTestSupport.h"
+#include "addin/host/RuntimeError.h"
+#include "host/CellFormula.h"
+#include "host/Drawing.h"
+#include "host/HostApplication.h"
+
+using namespace hosttest;
+using host::Drawing;
+using host::ShapeNode;
+
+namespace {
+
+// The notes window's save of a plain-text note, through the host interface only.
+void SaveNote(hostapi::IShape& shape, int note, const std::string& text) {
+    if (!shape.SectionExists(hostapi::visSectionUser, 0)) {
+        shape.AddSection(hostapi::visSectionUser);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const std::string cell = "User.JotNote" + std::to_string(n);
+        if (!shape.CellExists(cell, 0)) {
+            shape.AddNamedRow(hostapi::visSectionUser, "JotNote" + std::to_string(n), 0);
+            shape.Cells(cell)->SetFormula("\"\"");
+        }
+    }
+    auto app = shape.Application();
+    const auto scope = app->BeginUndoScope("Save Note " + std::to_string(note));
+    shape.Cells("User.JotNote" + std::to_string(note))->SetFormula(host::QuoteFormula(text));
+    app->EndUndoScope(scope, true);
+}
+
+std::string ReadNote(hostapi::IShape& shape, int note) {
+    auto f = shape.Cells("User.JotNote" + std::to_string(note))->Formula();
+    auto s = host::UnquoteFormula(f);
+    return s ? *s : "<not a string: " + f + ">";
+}
+
+bool IsPagePart(const std::string& name) {
+    return name.rfind("visio/pages/page", 0) == 0 && name.find("/_rels/") == std::string::npos &&
+           name != "visio/pages/pages.xml";
+}
+
+class CorpusTest : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+// Open and save without change: the same entries, in the same order, with the
+// same content.
+TEST_P(CorpusTest, SaveWithoutChangeKeepsEveryEntry) {
+    QTemporaryDir dir;
+    const std::string src = DataDir() + "/" + GetParam();
+    const std::string out = dir.path().toStdString() + "/out.vsdx";
+    auto d = Drawing::Open(src);
+    EXPECT_FALSE(d->Modified());
+    d->Save(out);
+    EXPECT_EQ(Entries(out), Entries(src));
+}
+
+// A note on every shape of every page reads back identical after save and
+// reopen; entries other than the pages stay identical.
+TEST_P(CorpusTest, NoteOnEveryShapeSurvivesSaveAndReopen) {
+    QTemporaryDir dir;
+    const std::string path = CopyToTemp(dir, GetParam());
+    const auto before = Entries(path);
+    std::map<std::pair<int, int>, std::string> written;
+    {
+        auto app = host::HostApplication::Create();
+        auto doc = app->Open(path);
+        for (const auto& page : doc->Model().Pages()) {
+            for (ShapeNode* s : page->AllShapes()) {
+                const std::string text =
+                    "Shape \"" + s->Name() +
+                    "\"\nline 2 \xC3\xBC\xE2\x82\xAC \xF0\x9F\x93\x9D '&<>'\r\n\tend";
+                SaveNote(*doc->ShapeObject(*s), 2, text);
+                written[{page->Id(), s->Id()}] = text;
+            }
+        }
+        doc->Save();
+    }
+    auto app = host::HostApplication::Create();
+    auto doc = app->Open(path);
+    std::size_t seen = 0;
+    for (const auto& page : doc->Model().Pages()) {
+        for (ShapeNode* s : page->AllShapes()) {
+            auto shape = doc->ShapeObject(*s);
+            ASSERT_TRUE(shape->CellExists("User.JotNote3", 0)) << s->Name();
+            EXPECT_EQ(ReadNote(*shape, 2), written.at({page->Id(), s->Id()}));
+            EXPECT_EQ(ReadNote(*shape, 1), "");
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, written.size());
+    const auto after = Entries(path);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first);
+        if (!IsPagePart(after[i].first) || written.empty()) {
+            EXPECT_EQ(after[i].second, before[i].second) << after[i].first;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& p) {
+                             std::string n = p.param;
+                             for (char& c : n) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return n;
+                         });
+
+TEST(Drawing, OneMegabyteNoteSurvives) {
+    QTemporaryDir dir;
+    const std::string path = CopyToTemp(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    std::string big;
+    while (big.size() < (1 << 20)) {
+        big += "Line with \"quotes\", \xC3\xA9 and a newline\n";
+    }
+    {
+        auto app = host::HostApplication::Create();
+        auto doc = app->Open(path);
+        SaveNote(*doc->ShapeObject(*doc->Model().Pages()[1]->Shapes().front()), 3, big);
+        doc->Save();
+    }
+    auto app = host::HostApplication::Create();
+    auto doc = app->Open(path);
+    EXPECT_EQ(ReadNote(*doc->ShapeObject(*doc->Model().Pages()[1]->Shapes().front()), 3), big);
+}
+
+// The storage form of cells: strings as V/U='STR' without F, other formulas in F.
+TEST(Drawing, StringFormulaIsStoredAsValue) {
+    QTemporaryDir dir;
+    auto d = Drawing::Open(CopyToTemp(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
+    ShapeNode& s = *d->Pages()[0]->Shapes().front();
+    d->AddNamedRow(s, "User", "Row1");
+    d->SetFormula(s, "User.Row1", "\"a\"\"b\"");
+    auto c = s.FindCell("User.Row1", true);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->v, "a\"b");
+    EXPECT_EQ(c->u, "STR");
+    EXPECT_FALSE(c->hasF);
+    EXPECT_EQ(s.Formula("User.Row1"), "\"a\"\"b\"");
+
+    d->SetFormula(s, "User.Row1", "Width*2");
+    c = s.FindCell("User.Row1", true);
+    EXPECT_EQ(c->f, "Width*2");
+    EXPECT_NE(c->u, "STR");
+    EXPECT_EQ(s.Formula("User.Row1"), "Width*2");
+
+    d->SetFormula(s, "User.Row1", "\"\"");
+    EXPECT_EQ(s.Formula("User.Row1"), "\"\"");
+    EXPECT_THROW(d->SetFormula(s, "User.NoSuchRow", "1"), hostapi::RuntimeError);
+    EXPECT_THROW(s.Formula("User.NoSuchRow"), hostapi::RuntimeError);
+}
+
+TEST(Drawing, NewUserSectionSitsAfterSingleCellsWithHostRows) {
+    QTemporaryDir dir;
+    auto d = Drawing::Open(CopyToTemp(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
+    ShapeNode* target = nullptr;
+    for (ShapeNode* s : d->Pages()[0]->AllShapes()) {
+        if (s->Xml().child("Section") && !s->Section("User", -1, true)) {
+            target = s;
+            break;
+        }
+    }
+    ASSERT_NE(target, nullptr);
+    pugi::xml_node row = d->AddNamedRow(*target, "User", "JotNote1");
+    pugi::xml_node sec = row.parent();
+    for (pugi::xml_node c = sec.previous_sibling(); c; c = c.previous_sibling()) {
+        EXPECT_TRUE(std::string(c.name()) == "Cell" || std::string(c.name()) == "Trigger")
+            << c.name();
+    }
+    EXPECT_TRUE(sec.next_sibling());  // Geometry, Text etc. follow
+    EXPECT_STREQ(row.first_child().attribute("N").value(), "Value");
+    EXPECT_STREQ(row.first_child().attribute("V").value(), "0");
+    EXPECT_STREQ(row.last_child().attribute("N").value(), "Prompt");
+    EXPECT_STREQ(row.last_child().attribute("F").value(), "No Formula");
+    EXPECT_THROW(d->AddNamedRow(*target, "User", "JotNote1"), hostapi::RuntimeError);
+}
+
+// A User cell of the master counts as existing on the instance and reads
+// through; writing it makes a local cell and leaves the master alone.
+TEST(Drawing, InheritedUserCellCountsAsExisting) {
+    QTemporaryDir dir;
+    auto d =
+        Drawing::Open(CopyToTemp(dir, "aspose__Working-with-User-defined-Cells__Drawing1.vsdx"));
+    ShapeNode* instance = nullptr;
+    std::string cellName;
+    for (ShapeNode* s : d->Pages()[0]->AllShapes()) {
+        const ShapeNode* m = s->Inherited();
+        if (!m || s->Section("User", -1, true)) {
+            continue;
+        }
+        if (pugi::xml_node sec = m->Section("User", -1, true)) {
+            instance = s;
+            cellName = std::string("User.") + sec.child("Row").attribute("N").value();
+            break;
+        }
+    }
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->FindCell(cellName, false));
+    EXPECT_FALSE(instance->FindCell(cellName, true));
+    const std::string inherited = instance->Formula(cellName);
+    EXPECT_EQ(inherited, instance->Inherited()->Formula(cellName));
+
+    d->SetFormula(*instance, cellName, "\"local\"");
+    EXPECT_TRUE(instance->FindCell(cellName, true));
+    EXPECT_EQ(instance->Formula(cellName), "\"local\"");
+    EXPECT_EQ(instance->Inherited()->Formula(cellName), inherited);
+}
+
+TEST(Drawing, UndoRedoAndRollback) {
+    QTemporaryDir dir;
+    auto d = Drawing::Open(CopyToTemp(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
+    ShapeNode& s = *d->Pages()[0]->Shapes().front();
+    d->BeginStep("Save Note 1");
+    d->AddNamedRow(s, "User", "JotNote1");
+    d->SetFormula(s, "User.JotNote1", "\"one\"");
+    d->EndStep(true);
+    d->BeginStep("Save Note 1");
+    d->SetFormula(s, "User.JotNote1", "\"two\"");
+    d->EndStep(true);
+    EXPECT_EQ(d->UndoNames(), (std::vector<std::string>{"Save Note 1", "Save Note 1"}));
+
+    d->BeginStep("Dropped");
+    d->SetFormula(s, "User.JotNote1", "\"three\"");
+    d->AddNamedRow(s, "User", "Extra");
+    d->EndStep(false);
+    EXPECT_EQ(s.Formula("User.JotNote1"), "\"two\"");
+    EXPECT_FALSE(s.FindCell("User.Extra"));
+    EXPECT_EQ(d->UndoNames().size(), 2u);
+
+    d->Undo();
+    EXPECT_EQ(s.Formula("User.JotNote1"), "\"one\"");
+    d->Undo();
+    EXPECT_FALSE(s.FindCell("User.JotNote1"));
+    EXPECT_FALSE(s.Section("User", -1, true) && s.Section("User", -1, true).child("Row"));
+    EXPECT_FALSE(d->Modified());
+    d->Redo();
+    d->Redo();
+    EXPECT_EQ(s.Formula("User.JotNote1"), "\"two\"");
+    EXPECT_TRUE(d->Modified());
+    EXPECT_FALSE(d->CanRedo());
+
+    // What the DOM holds for undo is never written.
+    const std::string out = dir.path().toStdString() + "/out.vsdx";
+    d->Save(out);
+    for (const auto& [name, bytes] : Entries(out)) {
+        EXPECT_EQ(bytes.find("jotlet.removed"), std::string::npos) << name;
+    }
+}
+
+TEST(Drawing, DeletePasteDuplicateAndUndo) {
+    QTemporaryDir dir;
+    auto d = Drawing::Open(CopyToTemp(dir, "pyvsdx__test4_connectors.vsdx"));
+    host::Page& page = *d->Pages()[0];
+    const auto count = page.ShapeCount();
+    ShapeNode* first = page.Shapes().front();
+    const std::string clip = d->CopyShapes({first});
+    auto pasted = d->PasteShapes(page, clip, 1, 0);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_GT(pasted[0]->Id(), first->Id());
+    EXPECT_EQ(pasted[0]->Type(), first->Type());
+    EXPECT_GT(page.ShapeCount(), count);
+    EXPECT_EQ(page.FindShape(pasted[0]->Id()), pasted[0]);
+
+    d->DeleteShapes({first});
+    EXPECT_TRUE(first->IsDeleted());
+    EXPECT_EQ(page.FindShape(first->Id()), nullptr);
+    EXPECT_EQ(d->UndoNames().front(), "Delete");
+    d->Undo();
+    EXPECT_FALSE(first->IsDeleted());
+    EXPECT_EQ(page.FindShape(first->Id()), first);
+    d->Undo();
+    EXPECT_TRUE(pasted[0]->IsDeleted());
+    EXPECT_EQ(page.ShapeCount(), count);
+}
+
+// Bad input: a clear error naming the file and the problem, nothing written.
+TEST(Drawing, BadInputsGiveClearErrors) {
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    const std::string good = Slurp(DataDir() + "/pyvsdx__test1.vsdx");
+    auto goodEntries = Entries(DataDir() + "/pyvsdx__test1.vsdx");
+    auto without = [&](const std::string& part) {
+        auto e = goodEntries;
+        std::erase_if(e, [&](const auto& p) { return p.first == part; });
+        return e;
+    };
+    auto replaced = [&](const std::string& part, const std::string& bytes) {
+        auto e = goodEntries;
+        for (auto& p : e) {
+            if (p.first == part) {
+                p.second = bytes;
+            }
+        }
+        return e;
+    };
+    struct Case {
+        std::string file;
+        std::string problem;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const std::string& name, const std::string& bytes, const std::string& problem) {
+        Spit(base + "/" + name, bytes);
+        cases.push_back({base + "/" + name, problem});
+    };
+    auto addZip = [&](const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& e,
+                      const std::string& problem) {
+        MakeZip(base + "/" + name, e);
+        cases.push_back({base + "/" + name, problem});
+    };
+    add("text.vsdx", "just some text\n", "not a ZIP package");
+    add("empty.vsdx", "", "empty");
+    add("truncated.vsdx", good.substr(0, good.size() / 2), "damaged ZIP");
+    add("binary.vsdx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0'),
+        ".vsd drawing; this format is not supported yet");
+    add("xml.vsdx", "<?xml version='1.0'?>\n<VisioDocument xmlns='x'></VisioDocument>",
+        ".vdx drawing; this format is not supported yet");
+    addZip("nodoc.vsdx", without("visio/document.xml"), "visio/document.xml' is missing");
+    addZip("nopages.vsdx", without("visio/pages/page1.xml"), "missing");
+    addZip("notvisio.vsdx",
+           {{"[Content_Types].xml", "<Types/>"}, {"_rels/.rels", "<Relationships/>"}},
+           "no drawing part");
+    addZip("badxml.vsdx", replaced("visio/pages/page1.xml", "<PageContents><Shapes><Shape"),
+           "visio/pages/page1.xml' is not well-formed XML");
+    {
+        std::string corrupt = good;
+        // Flip bytes inside the deflated data of an entry: the CRC no longer matches.
+        const std::size_t at = corrupt.find("visio/pages/page1.xml");
+        ASSERT_NE(at, std::string::npos);
+        for (std::size_t i = at + 40; i < at + 80; ++i) {
+            corrupt[i] = static_cast<char>(~corrupt[i]);
+        }
+        add("crc.vsdx", corrupt, "damaged ZIP");
+    }
+    for (const Case& c : cases) {
+        const std::string before = Slurp(c.file);
+        try {
+            Drawing::Open(c.file);
+            ADD_FAILURE() << c.file << " opened";
+        } catch (const hostapi::RuntimeError& e) {
+            EXPECT_LT(e.Number(), 0);
+            EXPECT_NE(e.Description().find(c.file), std::string::npos) << e.Description();
+            EXPECT_NE(e.Description().find(c.problem), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(Slurp(c.file), before);
+    }
+}
+
+TEST(Drawing, EntryInflatingPastTheBoundIsRefused) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/bomb.vsdx";
+    auto e = Entries(DataDir() + "/pyvsdx__test1.vsdx");
+    for (auto& p : e) {
+        if (p.first == "visio/pages/page1.xml") {
+            p.second.insert(p.second.rfind("</PageContents>"), std::string(4 << 20, ' '));
+        }
+    }
+    MakeZip(path, e);
+    host::PackageLimits limits;
+    limits.maxEntryBytes = 1 << 20;
+    try {
+        Drawing::Open(path, {}, limits);
+        ADD_FAILURE() << "opened";
+    } catch (const hostapi::RuntimeError& ex) {
+        EXPECT_NE(ex.Description().find("more than this program accepts"), std::string::npos)
+            << ex.Description();
+    }
+    EXPECT_NO_THROW(Drawing::Open(path));
+}
+
+// A failed save leaves the old file as it was and no temporary file behind.
+TEST(Drawing, FailedSaveLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const std::string path = CopyToTemp(dir, "pyvsdx__test1.vsdx");
+    const std::string before = Slurp(path);
+    auto d = Drawing::Open(path);
+    ShapeNode& s = *d->Pages()[0]->Shapes().front();
+    d->AddNamedRow(s, "User", "JotNote1");
+    const std::string blocker = dir.path().toStdString() + "/target.vsdx";
+    std::filesystem::create_directory(blocker);
+    std::filesystem::create_directory(blocker + "/keep");
+    EXPECT_THROW(d->Save(blocker), hostapi::RuntimeError);
+    EXPECT_THROW(d->Save(dir.path().toStdString() + "/no/such/dir/x.vsdx"), hostapi::RuntimeError);
+    EXPECT_EQ(Slurp(path), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::directory_iterator(dir.path().toStdString())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);  // the drawing and the blocking folder
+    d->Save(path);
+    EXPECT_TRUE(Drawing::Open(path)->Pages()[0]->Shapes().front()->FindCell("User.JotNote1"));
+}
+
+// Text a drawing cannot hold is refused before anything is written.
+TEST(Drawing, ControlCharactersAreRefused) {
+    QTemporaryDir dir;
+    auto d = Drawing::Open(CopyToTemp(dir, "pyvsdx__test1.vsdx"));
+    ShapeNode& s = *d->Pages()[0]->Shapes().front();
+    d->AddNamedRow(s, "User", "Row");
+    EXPECT_THROW(d->SetFormula(s, "User.Row", std::string("\"a\x01") + "b\""),
+                 hostapi::RuntimeError);
+    EXPECT_THROW(d->SetFormula(s, "User.Row", "\"\xC3(\""), hostapi::RuntimeError);
+    EXPECT_EQ(s.Formula("User.Row"), "0");
+}

@@ -1,0 +1,286 @@
+// The host object model: identity, windows, selection, events, undo scopes.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "HostTestSupport.h"
+#include "addin/host/HostRef.h"
+#include "host/HostApplication.h"
+
+using namespace hosttest;
+
+namespace {
+
+// Records every event it hears, as "Event" strings in order.
+struct Recorder : hostapi::ApplicationEvents,
+                  hostapi::DocumentEvents,
+                  hostapi::WindowEvents,
+                  hostapi::ShapeEvents {
+    std::vector<std::string> log;
+    bool vetoClose = false;
+    bool consumeKeys = false;
+    std::function<void()> onSelection;
+    void BeforeDocumentClose(hostapi::IDocument&) override { log.push_back("BeforeDocumentClose"); }
+    void BeforeQuit(hostapi::IApplication&) override { log.push_back("BeforeQuit"); }
+    bool OnKeystrokeMessageForAddon(const hostapi::KeystrokeMessage& m) override {
+        log.push_back("Key" + std::to_string(m.wParam));
+        return consumeKeys;
+    }
+    void VisioIsIdle(hostapi::IApplication&) override { log.push_back("Idle"); }
+    void BeforeDocumentSave(hostapi::IDocument&) override { log.push_back("BeforeDocumentSave"); }
+    void DocumentCloseCanceled(hostapi::IDocument&) override { log.push_back("CloseCanceled"); }
+    bool QueryCancelDocumentClose(hostapi::IDocument&) override {
+        log.push_back("QueryCancel");
+        return vetoClose;
+    }
+    void SelectionChanged(hostapi::IWindow&) override {
+        log.push_back("SelectionChanged");
+        if (onSelection) {
+            onSelection();
+        }
+    }
+    void BeforeWindowSelDelete(hostapi::IWindow&) override { log.push_back("BeforeSelDelete"); }
+    void BeforeWindowClosed(hostapi::IWindow& w) override {
+        log.push_back("BeforeWindowClosed:" + std::to_string(w.Type()));
+    }
+    void ShapeChanged(hostapi::IShape&) override { log.push_back("ShapeChanged"); }
+};
+
+struct Fixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::shared_ptr<host::HostApplication> app = host::HostApplication::Create();
+    std::shared_ptr<host::HostDocument> doc;
+    std::shared_ptr<host::HostWindow> win;
+    void SetUp() override {
+        doc = app->Open(CopyToTemp(dir, "aspose__Working-with-Pages__Drawing1.vsdx"));
+        win = doc->DrawingWindow();
+        win->SetPageIndex(1);
+    }
+    host::Page& Page() { return *doc->Model().Pages()[1]; }
+};
+
+void Expect(const std::vector<std::string>& log, const std::vector<std::string>& want) {
+    EXPECT_EQ(log, want);
+}
+
+}  // namespace
+
+TEST_F(Fixture, ObjectsAreOnePerThingAndDieWithIt) {
+    EXPECT_EQ(app->ActiveDocument(), doc);
+    EXPECT_EQ(app->ActiveWindow(), win);
+    EXPECT_EQ(app->Windows()->Count(), 1);
+    EXPECT_EQ(app->Windows()->Item(1), win);
+    EXPECT_EQ(win->Type(), hostapi::visDrawing);
+    EXPECT_EQ(win->Document(), doc);
+    EXPECT_EQ(doc->Name(), std::filesystem::absolute(dir.path().toStdString() +
+                                                     "/aspose__Working-with-Pages__Drawing1.vsdx")
+                               .string());
+    host::ShapeNode* node = Page().Shapes().front();
+    win->Select({node});
+    auto sel = win->Selection();
+    ASSERT_EQ(sel->Count(), 1);
+    EXPECT_EQ(sel->Item(1), doc->ShapeObject(*node));
+    EXPECT_EQ(win->Selection()->Item(1), sel->Item(1));
+    EXPECT_THROW(sel->Item(2), hostapi::RuntimeError);
+    int n = 0;
+    for (auto s : *sel) {
+        EXPECT_EQ(s->Name(), node->Name());
+        ++n;
+    }
+    EXPECT_EQ(n, 1);
+
+    auto shape = sel->Item(1);
+    win->DeleteSelection();
+    try {
+        shape->Name();
+        ADD_FAILURE();
+    } catch (const hostapi::RuntimeError& e) {
+        EXPECT_LT(e.Number(), 0);
+    }
+    doc->Undo();
+    EXPECT_NO_THROW(shape->Name());  // undo brings the same shape back
+}
+
+TEST_F(Fixture, SelectionAndDeleteEventsInOrder) {
+    Recorder r;
+    hostapi::HostRef<hostapi::IWindow> ref(&r);
+    ref = win;
+    auto shapes = Page().Shapes();
+    win->Select({shapes[0]});
+    win->Select({shapes[0]});  // no change, no event
+    win->AddToSelection(*shapes[1]);
+    win->Deselect(*shapes[0]);
+    win->DeleteSelection();
+    Expect(r.log, {"SelectionChanged", "SelectionChanged", "SelectionChanged", "BeforeSelDelete",
+                   "SelectionChanged"});
+    EXPECT_TRUE(shapes[1]->IsDeleted());
+    EXPECT_EQ(doc->Model().UndoNames().front(), "Delete");
+    EXPECT_FALSE(doc->Saved());
+    // Selecting a shape of another page is refused.
+    EXPECT_THROW(win->Select({doc->Model().Pages()[2]->Shapes().front()}), hostapi::RuntimeError);
+}
+
+// A sink that unsubscribes itself inside a handler hears nothing more, and the
+// other sinks still hear the event.
+TEST_F(Fixture, SinksMayUnsubscribeInsideHandlers) {
+    Recorder a, b;
+    hostapi::HostRef<hostapi::IWindow> refA(&a), refB(&b);
+    refA = win;
+    refB = win;
+    a.onSelection = [&] {
+        refA.reset();
+        refB.reset();
+    };
+    win->Select({Page().Shapes()[0]});
+    win->DeselectAll();
+    Expect(a.log, {"SelectionChanged"});
+    Expect(b.log, {});
+}
+
+TEST_F(Fixture, RenameAndCellWritesRaiseShapeChanged) {
+    Recorder r;
+    auto shape = doc->ShapeObject(*Page().Shapes()[0]);
+    hostapi::HostRef<hostapi::IShape> ref(&r);
+    ref = shape;
+    shape->Rename("Renamed");
+    EXPECT_EQ(shape->Name(), "Renamed");
+    shape->AddNamedRow(hostapi::visSectionUser, "JotNote1", 0);
+    shape->Cells("User.JotNote1")->SetFormula("\"x\"");
+    EXPECT_GE(r.log.size(), 3u);
+    EXPECT_EQ(r.log.front(), "ShapeChanged");
+    r.log.clear();
+    doc->Undo();  // undo of a cell write is a change too
+    Expect(r.log, {"ShapeChanged"});
+}
+
+TEST_F(Fixture, UndoScopesMakeNamedStepsOrRollBack) {
+    auto shape = doc->ShapeObject(*Page().Shapes()[0]);
+    auto s1 = app->BeginUndoScope("Save Note 2");
+    shape->AddSection(hostapi::visSectionUser);
+    shape->AddNamedRow(hostapi::visSectionUser, "JotNote2", 0);
+    shape->Cells("User.JotNote2")->SetFormula("\"kept\"");
+    app->EndUndoScope(s1, true);
+    auto s2 = app->BeginUndoScope("Save Note 2");
+    shape->Cells("User.JotNote2")->SetFormula("\"dropped\"");
+    app->EndUndoScope(s2, false);
+    EXPECT_EQ(shape->Cells("User.JotNote2")->Formula(), "\"kept\"");
+    EXPECT_EQ(doc->Model().UndoNames(), std::vector<std::string>{"Save Note 2"});
+    EXPECT_THROW(app->EndUndoScope(s2, true), hostapi::RuntimeError);
+    doc->Undo();
+    EXPECT_FALSE(shape->CellExists("User.JotNote2", 0));
+    doc->Redo();
+    EXPECT_EQ(shape->Cells("User.JotNote2")->Formula(), "\"kept\"");
+}
+
+TEST_F(Fixture, AnchoredPanes) {
+    auto panes = win->Windows();
+    auto pane = panes->Add(hostapi::visAnchorBarAddon);
+    EXPECT_THROW(panes->Add(2), hostapi::RuntimeError);
+    EXPECT_THROW(app->Windows()->Add(hostapi::visAnchorBarAddon), hostapi::RuntimeError);
+    EXPECT_EQ(panes->Count(), 1);
+    EXPECT_EQ(panes->Item(1), pane);
+    EXPECT_EQ(pane->Document(), doc);
+    EXPECT_NE(pane->WindowHandle32(), 0);
+    EXPECT_NE(pane->WindowHandle32(), win->WindowHandle32());
+    pane->SetCaption("Jotlet");
+    EXPECT_EQ(pane->Caption(), "Jotlet");
+    pane->SetWindowState(0x200 | 0x10);
+    EXPECT_EQ(pane->WindowState(), 0x210);
+    pane->SetWindowRect(10, 320, 300, 250);
+    std::int32_t l, t, w, h;
+    pane->GetWindowRect(l, t, w, h);
+    EXPECT_EQ((std::vector<int>{l, t, w, h}), (std::vector<int>{10, 320, 300, 250}));
+
+    Recorder r;
+    pane->Advise(&r);
+    pane->Close();
+    Expect(r.log, {"BeforeWindowClosed:10"});
+    EXPECT_EQ(panes->Count(), 0);
+    try {
+        pane->Close();
+        ADD_FAILURE();
+    } catch (const hostapi::RuntimeError& e) {
+        EXPECT_EQ(e.Number(), hostapi::HostError::ObjectDeleted);
+    }
+    EXPECT_EQ(r.log.size(), 1u);
+}
+
+TEST_F(Fixture, CloseAsksAndCanBeCancelled) {
+    Recorder r;
+    doc->Advise(&r);
+    app->Advise(&r);
+    auto pane = win->Windows()->Add(hostapi::visAnchorBarAddon);
+    pane->Advise(&r);
+    win->Advise(&r);
+
+    r.vetoClose = true;
+    EXPECT_FALSE(doc->RequestClose());
+    Expect(r.log, {"QueryCancel", "CloseCanceled"});
+    r.vetoClose = false;
+    r.log.clear();
+
+    // Changed, and the question says Cancel: stays open.
+    doc->SetSaved(false);
+    int asked = 0;
+    app->SetSaveQuestion([&](host::HostDocument&) {
+        ++asked;
+        return asked == 1 ? host::SaveAnswer::Cancel : host::SaveAnswer::Save;
+    });
+    EXPECT_FALSE(doc->RequestClose());
+    Expect(r.log, {"QueryCancel", "CloseCanceled"});
+    r.log.clear();
+
+    // The second time it says Save: the save runs before the close.
+    EXPECT_TRUE(doc->RequestClose());
+    Expect(r.log, {"QueryCancel", "BeforeDocumentSave", "BeforeDocumentClose",
+                   "BeforeWindowClosed:10", "BeforeWindowClosed:1"});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(app->ActiveDocument(), nullptr);
+    EXPECT_EQ(app->Windows()->Count(), 0);
+    EXPECT_THROW(doc->Name(), hostapi::RuntimeError);
+    EXPECT_THROW(win->Selection(), hostapi::RuntimeError);
+}
+
+TEST_F(Fixture, QuitIdleAndKeystrokes) {
+    Recorder r;
+    app->Advise(&r);
+    app->Idle();
+    hostapi::KeystrokeMessage key{hostapi::visKeyDownMessage, 0x53, 0};
+    EXPECT_FALSE(app->Keystroke(key));
+    r.consumeKeys = true;
+    EXPECT_TRUE(app->Keystroke(key));
+    EXPECT_TRUE(app->Quit());
+    Expect(r.log, {"Idle", "Key83", "Key83", "BeforeQuit", "BeforeDocumentClose"});
+    EXPECT_TRUE(app->Documents().empty());
+}
+
+TEST_F(Fixture, CopyPasteDuplicateGiveNewShapes) {
+    host::ShapeNode* first = Page().Shapes().front();
+    win->Select({first});
+    win->Copy();
+    win->Paste();
+    ASSERT_EQ(win->SelectedShapes().size(), 1u);
+    host::ShapeNode* pasted = win->SelectedShapes().front();
+    EXPECT_NE(pasted, first);
+    EXPECT_NE(pasted->Id(), first->Id());
+    win->Duplicate();
+    host::ShapeNode* dup = win->SelectedShapes().front();
+    EXPECT_NE(dup->Id(), pasted->Id());
+    EXPECT_EQ(doc->Model().UndoNames(), (std::vector<std::string>{"Duplicate", "Paste"}));
+    doc->Undo();
+    EXPECT_TRUE(dup->IsDeleted());
+    EXPECT_TRUE(win->SelectedShapes().empty());
+}
+
+TEST_F(Fixture, SaveRaisesBeforeDocumentSaveAndClearsSaved) {
+    Recorder r;
+    doc->Advise(&r);
+    doc->ShapeObject(*Page().Shapes()[0])->Rename("X");
+    EXPECT_FALSE(doc->Saved());
+    doc->Save();
+    Expect(r.log, {"BeforeDocumentSave"});
+    EXPECT_TRUE(doc->Saved());
+    auto again = host::Drawing::Open(doc->Name());
+    EXPECT_EQ(again->Pages()[1]->Shapes()[0]->Name(), "X");
+}
