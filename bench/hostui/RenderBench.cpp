@@ -4,9 +4,9 @@
 //   hostui_bench                          run the benchmarks
 //   hostui_bench --make-drawing FILE N    write the synthetic N-shape drawing
 
+#include "SyntheticDrawing.h"
 #include "host/ui/PackageParts.h"
 #include "host/ui/PagePainter.h"
-#include "SyntheticDrawing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,14 +33,15 @@ QString SyntheticFile(int shapes) {
     return path;
 }
 
-void PaintFitted(const hostui::RenderPage& page, QImage& image, bool antialias = true) {
-    const double ppi = std::min(image.width() / page.size.width(), image.height() / page.size.height());
+void PaintFitted(const hostui::RenderPage& page, QImage& image, bool antialias = true,
+                 int threads = 0) {
+    const double ppi =
+        std::min(image.width() / page.size.width(), image.height() / page.size.height());
     image.fill(Qt::lightGray);
-    QPainter painter(&image);
     hostui::PaintOptions options;
-    options.exposed = QRectF(QPointF(0, 0), image.size());
     options.antialias = antialias;
-    hostui::PaintPage(painter, page, hostui::PageToDevice(page.size, ppi, QPointF(0, 0)), options);
+    hostui::PaintPageInto(image, page, hostui::PageToDevice(page.size, ppi, QPointF(0, 0)), options,
+                          threads);
 }
 
 void BM_OpenToFirstPaint(benchmark::State& state) {
@@ -89,6 +90,19 @@ void BM_RedrawZoomedOutAliased(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedrawZoomedOutAliased)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same redraw on one thread, for machines with few cores.
+void BM_RedrawZoomedOutOneThread(benchmark::State& state) {
+    const QString path = SyntheticFile(static_cast<int>(state.range(0)));
+    auto parts = hostui::PackageParts::OpenFile(path);
+    const hostui::RenderPage page = parts->BuildPage(0);
+    QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        PaintFitted(page, image, true, 1);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RedrawZoomedOutOneThread)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

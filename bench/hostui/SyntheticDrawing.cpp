@@ -12,8 +12,9 @@
 namespace hostui::bench {
 namespace {
 
-const char* const kNs = "xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
-                        "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
+const char* const kNs =
+    "xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+    "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
 
 std::string Num(double v) {
     char buf[32];
@@ -21,7 +22,9 @@ std::string Num(double v) {
     return buf;
 }
 
-std::string Cell(const char* n, const std::string& v) { return std::string("<Cell N='") + n + "' V='" + v + "'/>"; }
+std::string Cell(const char* n, const std::string& v) {
+    return std::string("<Cell N='") + n + "' V='" + v + "'/>";
+}
 
 std::string RectGeometry() {
     return "<Section N='Geometry' IX='0'>"
@@ -52,19 +55,23 @@ void WriteSyntheticDrawing(const std::string& path, int shapeCount) {
         const double x = 1 + (i % columns) * pitch;
         const double y = pageH - 1 - (i / columns) * pitch;
         const bool fromMaster = i % 2 == 1;
-        page += "<Shape ID='" + std::to_string(id) + "' Name='Box." + std::to_string(id) + "' Type='Shape'";
+        page += "<Shape ID='" + std::to_string(id) + "' Name='Box." + std::to_string(id) +
+                "' Type='Shape'";
         page += fromMaster ? " Master='1'>" : " LineStyle='0' FillStyle='0' TextStyle='0'>";
         page += Cell("PinX", Num(x)) + Cell("PinY", Num(y));
         if (!fromMaster) {
-            page += Cell("Width", "0.7") + Cell("Height", "0.5") + Cell("LocPinX", "0.35") + Cell("LocPinY", "0.25");
+            page += Cell("Width", "0.7") + Cell("Height", "0.5") + Cell("LocPinX", "0.35") +
+                    Cell("LocPinY", "0.25");
             page += Cell("LineWeight", "0.01") + Cell("LineColor", "#1f3864");
             page += Cell("FillForegnd", colors[i % 6]) + Cell("FillPattern", "1");
-            page += "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.1111'/><Cell N='Color' V='#000000'/></Row></Section>";
+            page +=
+                "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.1111'/><Cell N='Color' "
+                "V='#000000'/></Row></Section>";
             page += RectGeometry();
         } else {
             page += Cell("FillForegnd", colors[i % 6]);
-            page += "<Section N='User'><Row N='JotNote1'><Cell N='Value' V='Note " + std::to_string(id) +
-                    "' U='STR'/></Row></Section>";
+            page += "<Section N='User'><Row N='JotNote1'><Cell N='Value' V='Note " +
+                    std::to_string(id) + "' U='STR'/></Row></Section>";
         }
         page += "<Text>Shape " + std::to_string(id) + "</Text></Shape>";
     }
@@ -74,66 +81,101 @@ void WriteSyntheticDrawing(const std::string& path, int shapeCount) {
         const double y1 = pageH - 1 - (i / columns) * pitch;
         const double x2 = x1 + pitch - 0.7;
         page += "<Shape ID='" + std::to_string(id++) + "' Name='Connector' Type='Shape'>";
-        page += Cell("PinX", Num((x1 + x2) / 2)) + Cell("PinY", Num(y1)) + Cell("Width", Num(x2 - x1)) +
-                Cell("Height", "0") + Cell("LocPinX", Num((x2 - x1) / 2)) + Cell("LocPinY", "0");
-        page += Cell("BeginX", Num(x1)) + Cell("BeginY", Num(y1)) + Cell("EndX", Num(x2)) + Cell("EndY", Num(y1));
+        page += Cell("PinX", Num((x1 + x2) / 2)) + Cell("PinY", Num(y1)) +
+                Cell("Width", Num(x2 - x1)) + Cell("Height", "0") +
+                Cell("LocPinX", Num((x2 - x1) / 2)) + Cell("LocPinY", "0");
+        page += Cell("BeginX", Num(x1)) + Cell("BeginY", Num(y1)) + Cell("EndX", Num(x2)) +
+                Cell("EndY", Num(y1));
         page += Cell("LineColor", "#000000") + Cell("LineWeight", "0.01");
-        page += "<Section N='Geometry' IX='0'><Cell N='NoFill' V='1'/>"
-                "<Row T='MoveTo' IX='1'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row>"
-                "<Row T='LineTo' IX='2'><Cell N='X' V='" + Num(x2 - x1) + "'/><Cell N='Y' V='0'/></Row></Section></Shape>";
+        page +=
+            "<Section N='Geometry' IX='0'><Cell N='NoFill' V='1'/>"
+            "<Row T='MoveTo' IX='1'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row>"
+            "<Row T='LineTo' IX='2'><Cell N='X' V='" +
+            Num(x2 - x1) + "'/><Cell N='Y' V='0'/></Row></Section></Shape>";
     }
     page += "</Shapes></PageContents>";
 
-    std::string master = std::string("<?xml version='1.0' encoding='utf-8' ?><MasterContents ") + kNs +
-                         " xml:space='preserve'><Shapes><Shape ID='5' Type='Shape' LineStyle='0' FillStyle='0' TextStyle='0'>" +
-                         Cell("Width", "0.7") + Cell("Height", "0.5") + Cell("LocPinX", "0.35") +
-                         Cell("LocPinY", "0.25") + Cell("LineWeight", "0.02") + Cell("LineColor", "#7f3f00") +
-                         Cell("FillPattern", "1") +
-                         "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.1111'/></Row></Section>"
-                         "<Section N='Geometry' IX='0'><Row T='Ellipse' IX='1'><Cell N='X' V='0.35'/><Cell N='Y' V='0.25'/>"
-                         "<Cell N='A' V='0.7'/><Cell N='B' V='0.25'/><Cell N='C' V='0.35'/><Cell N='D' V='0.5'/></Row></Section>"
-                         "</Shape></Shapes></MasterContents>";
+    std::string master =
+        std::string("<?xml version='1.0' encoding='utf-8' ?><MasterContents ") + kNs +
+        " xml:space='preserve'><Shapes><Shape ID='5' Type='Shape' LineStyle='0' FillStyle='0' "
+        "TextStyle='0'>" +
+        Cell("Width", "0.7") + Cell("Height", "0.5") + Cell("LocPinX", "0.35") +
+        Cell("LocPinY", "0.25") + Cell("LineWeight", "0.02") + Cell("LineColor", "#7f3f00") +
+        Cell("FillPattern", "1") +
+        "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.1111'/></Row></Section>"
+        "<Section N='Geometry' IX='0'><Row T='Ellipse' IX='1'><Cell N='X' V='0.35'/><Cell N='Y' "
+        "V='0.25'/>"
+        "<Cell N='A' V='0.7'/><Cell N='B' V='0.25'/><Cell N='C' V='0.35'/><Cell N='D' "
+        "V='0.5'/></Row></Section>"
+        "</Shape></Shapes></MasterContents>";
 
     std::vector<std::pair<std::string, std::string>> parts = {
         {"[Content_Types].xml",
-         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
-         "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
+         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Types "
+         "xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+         "<Default Extension='rels' "
+         "ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
          "<Default Extension='xml' ContentType='application/xml'/>"
-         "<Override PartName='/visio/document.xml' ContentType='application/vnd.ms-visio.drawing.main+xml'/>"
-         "<Override PartName='/visio/pages/pages.xml' ContentType='application/vnd.ms-visio.pages+xml'/>"
-         "<Override PartName='/visio/pages/page1.xml' ContentType='application/vnd.ms-visio.page+xml'/>"
-         "<Override PartName='/visio/masters/masters.xml' ContentType='application/vnd.ms-visio.masters+xml'/>"
-         "<Override PartName='/visio/masters/master1.xml' ContentType='application/vnd.ms-visio.master+xml'/>"
+         "<Override PartName='/visio/document.xml' "
+         "ContentType='application/vnd.ms-visio.drawing.main+xml'/>"
+         "<Override PartName='/visio/pages/pages.xml' "
+         "ContentType='application/vnd.ms-visio.pages+xml'/>"
+         "<Override PartName='/visio/pages/page1.xml' "
+         "ContentType='application/vnd.ms-visio.page+xml'/>"
+         "<Override PartName='/visio/masters/masters.xml' "
+         "ContentType='application/vnd.ms-visio.masters+xml'/>"
+         "<Override PartName='/visio/masters/master1.xml' "
+         "ContentType='application/vnd.ms-visio.master+xml'/>"
          "</Types>"},
         {"_rels/.rels",
-         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
-         "<Relationship Id='rId1' Type='http://schemas.microsoft.com/visio/2010/relationships/document' Target='visio/document.xml'/></Relationships>"},
+         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships "
+         "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+         "<Relationship Id='rId1' "
+         "Type='http://schemas.microsoft.com/visio/2010/relationships/document' "
+         "Target='visio/document.xml'/></Relationships>"},
         {"visio/document.xml",
          std::string("<?xml version='1.0' encoding='utf-8' ?><VisioDocument ") + kNs +
-             " xml:space='preserve'><StyleSheets><StyleSheet ID='0' NameU='No Style' Name='No Style'>" +
-             Cell("LineWeight", "0.01") + Cell("LineColor", "0") + Cell("LinePattern", "1") + Cell("FillForegnd", "1") +
-             Cell("FillPattern", "1") + "</StyleSheet></StyleSheets></VisioDocument>"},
+             " xml:space='preserve'><StyleSheets><StyleSheet ID='0' NameU='No Style' Name='No "
+             "Style'>" +
+             Cell("LineWeight", "0.01") + Cell("LineColor", "0") + Cell("LinePattern", "1") +
+             Cell("FillForegnd", "1") + Cell("FillPattern", "1") +
+             "</StyleSheet></StyleSheets></VisioDocument>"},
         {"visio/_rels/document.xml.rels",
-         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
-         "<Relationship Id='rId1' Type='http://schemas.microsoft.com/visio/2010/relationships/pages' Target='pages/pages.xml'/>"
-         "<Relationship Id='rId2' Type='http://schemas.microsoft.com/visio/2010/relationships/masters' Target='masters/masters.xml'/></Relationships>"},
+         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships "
+         "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+         "<Relationship Id='rId1' "
+         "Type='http://schemas.microsoft.com/visio/2010/relationships/pages' "
+         "Target='pages/pages.xml'/>"
+         "<Relationship Id='rId2' "
+         "Type='http://schemas.microsoft.com/visio/2010/relationships/masters' "
+         "Target='masters/masters.xml'/></Relationships>"},
         {"visio/pages/pages.xml",
          std::string("<?xml version='1.0' encoding='utf-8' ?><Pages ") + kNs +
-             "><Page ID='0' NameU='Page-1' Name='Page-1'><PageSheet>" + Cell("PageWidth", Num(pageW)) +
-             Cell("PageHeight", Num(pageH)) + "</PageSheet><Rel r:id='rId1'/></Page></Pages>"},
+             "><Page ID='0' NameU='Page-1' Name='Page-1'><PageSheet>" +
+             Cell("PageWidth", Num(pageW)) + Cell("PageHeight", Num(pageH)) +
+             "</PageSheet><Rel r:id='rId1'/></Page></Pages>"},
         {"visio/pages/_rels/pages.xml.rels",
-         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
-         "<Relationship Id='rId1' Type='http://schemas.microsoft.com/visio/2010/relationships/page' Target='page1.xml'/></Relationships>"},
+         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships "
+         "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+         "<Relationship Id='rId1' "
+         "Type='http://schemas.microsoft.com/visio/2010/relationships/page' "
+         "Target='page1.xml'/></Relationships>"},
         {"visio/pages/page1.xml", page},
         {"visio/pages/_rels/page1.xml.rels",
-         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
-         "<Relationship Id='rId1' Type='http://schemas.microsoft.com/visio/2010/relationships/master' Target='../masters/master1.xml'/></Relationships>"},
+         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships "
+         "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+         "<Relationship Id='rId1' "
+         "Type='http://schemas.microsoft.com/visio/2010/relationships/master' "
+         "Target='../masters/master1.xml'/></Relationships>"},
         {"visio/masters/masters.xml",
          std::string("<?xml version='1.0' encoding='utf-8' ?><Masters ") + kNs +
              "><Master ID='1' NameU='Box' Name='Box'><Rel r:id='rId1'/></Master></Masters>"},
         {"visio/masters/_rels/masters.xml.rels",
-         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
-         "<Relationship Id='rId1' Type='http://schemas.microsoft.com/visio/2010/relationships/master' Target='master1.xml'/></Relationships>"},
+         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><Relationships "
+         "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+         "<Relationship Id='rId1' "
+         "Type='http://schemas.microsoft.com/visio/2010/relationships/master' "
+         "Target='master1.xml'/></Relationships>"},
         {"visio/masters/master1.xml", master},
     };
     std::remove(path.c_str());
@@ -144,7 +186,8 @@ void WriteSyntheticDrawing(const std::string& path, int shapeCount) {
     }
     for (const auto& [name, body] : parts) {
         zip_source_t* src = zip_source_buffer(z, body.data(), body.size(), 0);
-        if (src == nullptr || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        if (src == nullptr ||
+            zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(src);
             zip_discard(z);
             throw std::runtime_error("cannot write " + path);

@@ -9,7 +9,8 @@
 
 namespace hostui {
 
-void AddinRegistry::Register(const std::string& progId, const std::string& description, Factory factory) {
+void AddinRegistry::Register(const std::string& progId, const std::string& description,
+                             Factory factory) {
     if (progId.empty() || !factory) {
         throw hostapi::RuntimeError(hostapi::HostError::BadArgument,
                                     "An add-in class needs a program identifier and a factory.");
@@ -25,7 +26,8 @@ void AddinRegistry::Register(const std::string& progId, const std::string& descr
 }
 
 bool AddinRegistry::Contains(const std::string& progId) const {
-    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.progId == progId; });
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&](const Entry& e) { return e.progId == progId; });
 }
 
 std::vector<std::string> AddinRegistry::ProgIds() const {
@@ -56,8 +58,9 @@ std::unique_ptr<IAddin> AddinRegistry::Create(const std::string& progId) const {
         } catch (const hostapi::RuntimeError&) {
             throw;
         } catch (const std::exception& ex) {
-            throw hostapi::RuntimeError(hostapi::HostError::InvalidOperation,
-                                        "The add-in \"" + progId + "\" could not be created: " + ex.what());
+            throw hostapi::RuntimeError(
+                hostapi::HostError::InvalidOperation,
+                "The add-in \"" + progId + "\" could not be created: " + ex.what());
         }
         if (!addin) {
             throw hostapi::RuntimeError(hostapi::HostError::InvalidOperation,
@@ -75,7 +78,8 @@ QStringList AddinRegistry::LoadFolder(const QString& folder) {
     if (folder.isEmpty() || !dir.exists()) {
         return messages;
     }
-    const QStringList files = dir.entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QString& file : files) {
         const QString path = dir.absoluteFilePath(file);
         auto lib = std::make_shared<QLibrary>(path);
@@ -86,7 +90,8 @@ QStringList AddinRegistry::LoadFolder(const QString& folder) {
         }
         auto entry = reinterpret_cast<JotletRegisterAddinsFn>(lib->resolve(kRegisterAddinsSymbol));
         if (entry == nullptr) {
-            messages << QStringLiteral("%1: not an add-in library (no %2)").arg(file, QLatin1String(kRegisterAddinsSymbol));
+            messages << QStringLiteral("%1: not an add-in library (no %2)")
+                            .arg(file, QLatin1String(kRegisterAddinsSymbol));
             lib->unload();
             continue;
         }

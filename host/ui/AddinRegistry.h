@@ -28,7 +28,7 @@ namespace hostui {
 
 // An object the host creates by program identifier.
 class IAddin {
-public:
+  public:
     virtual ~IAddin() = default;
     // Called once, right after creation, with the running application.
     virtual void Connect(std::shared_ptr<hostapi::IApplication> app) = 0;
@@ -37,7 +37,7 @@ public:
 };
 
 class AddinRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<IAddin>()>;
 
     // Registers (or replaces) a class; an empty identifier or factory throws
@@ -60,7 +60,7 @@ public:
     // "AddonsFolder" of the host, plus "addons" beside the program.
     static QStringList AddonFolders();
 
-private:
+  private:
     struct Entry {
         std::string progId;
         std::string description;

@@ -48,9 +48,13 @@ QTransform DrawingView::PageTransform() const {
     return PageToDevice(size, m_zoom, m_origin);
 }
 
-QPointF DrawingView::ToWidget(QPointF pagePoint) const { return PageTransform().map(pagePoint); }
+QPointF DrawingView::ToWidget(QPointF pagePoint) const {
+    return PageTransform().map(pagePoint);
+}
 
-QPointF DrawingView::ToPage(QPointF widgetPos) const { return PageTransform().inverted().map(widgetPos); }
+QPointF DrawingView::ToPage(QPointF widgetPos) const {
+    return PageTransform().inverted().map(widgetPos);
+}
 
 void DrawingView::SetZoom(double pixelsPerInch, QPointF anchor) {
     pixelsPerInch = std::clamp(pixelsPerInch, kMinZoom, kMaxZoom);
@@ -64,25 +68,32 @@ void DrawingView::SetZoom(double pixelsPerInch, QPointF anchor) {
     emit ZoomChanged(m_zoom);
 }
 
-void DrawingView::ZoomBy(double factor) { SetZoom(m_zoom * factor, QPointF(width() / 2.0, height() / 2.0)); }
+void DrawingView::ZoomBy(double factor) {
+    SetZoom(m_zoom * factor, QPointF(width() / 2.0, height() / 2.0));
+}
 
 void DrawingView::FitPage() {
     const QSizeF size = m_page ? m_page->size : QSizeF(8.5, 11);
     const double availW = std::max(10, width() - 2 * kMargin);
     const double availH = std::max(10, height() - 2 * kMargin);
-    m_zoom = std::clamp(std::min(availW / size.width(), availH / size.height()), kMinZoom, kMaxZoom);
-    m_origin = QPointF((width() - size.width() * m_zoom) / 2, (height() - size.height() * m_zoom) / 2);
+    m_zoom =
+        std::clamp(std::min(availW / size.width(), availH / size.height()), kMinZoom, kMaxZoom);
+    m_origin =
+        QPointF((width() - size.width() * m_zoom) / 2, (height() - size.height() * m_zoom) / 2);
     m_fitted = true;
     InvalidateCache();
     update();
     emit ZoomChanged(m_zoom);
 }
 
-void DrawingView::InvalidateCache() { m_cacheValid = false; }
+void DrawingView::InvalidateCache() {
+    m_cacheValid = false;
+}
 
 void DrawingView::EnsureCache() {
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels(std::max(1, static_cast<int>(width() * dpr)), std::max(1, static_cast<int>(height() * dpr)));
+    const QSize pixels(std::max(1, static_cast<int>(width() * dpr)),
+                       std::max(1, static_cast<int>(height() * dpr)));
     if (m_cacheValid && m_cache.size() == pixels) {
         return;
     }
@@ -147,7 +158,8 @@ void DrawingView::PaintSelection(QPainter& painter) const {
         painter.setPen(QPen(QColor(0x1a, 0x73, 0xe8), 1));
         painter.setBrush(Qt::white);
         for (const QPointF& h : handles) {
-            painter.drawRect(QRectF(h.x() - kHandle / 2.0, h.y() - kHandle / 2.0, kHandle, kHandle));
+            painter.drawRect(
+                QRectF(h.x() - kHandle / 2.0, h.y() - kHandle / 2.0, kHandle, kHandle));
         }
     }
 }
@@ -304,33 +316,33 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
 void DrawingView::keyPressEvent(QKeyEvent* event) {
     const double step = 40;
     switch (event->key()) {
-    case Qt::Key_Escape:
-        if (!m_selection.empty()) {
-            emit SelectionRequested({});
-        }
-        return;
-    case Qt::Key_Left:
-        m_origin.rx() += step;
-        break;
-    case Qt::Key_Right:
-        m_origin.rx() -= step;
-        break;
-    case Qt::Key_Up:
-        m_origin.ry() += step;
-        break;
-    case Qt::Key_Down:
-        m_origin.ry() -= step;
-        break;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        ZoomBy(1.25);
-        return;
-    case Qt::Key_Minus:
-        ZoomBy(0.8);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+        case Qt::Key_Escape:
+            if (!m_selection.empty()) {
+                emit SelectionRequested({});
+            }
+            return;
+        case Qt::Key_Left:
+            m_origin.rx() += step;
+            break;
+        case Qt::Key_Right:
+            m_origin.rx() -= step;
+            break;
+        case Qt::Key_Up:
+            m_origin.ry() += step;
+            break;
+        case Qt::Key_Down:
+            m_origin.ry() -= step;
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            ZoomBy(1.25);
+            return;
+        case Qt::Key_Minus:
+            ZoomBy(0.8);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     m_fitted = false;
     InvalidateCache();

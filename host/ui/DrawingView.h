@@ -19,7 +19,7 @@ namespace hostui {
 
 class DrawingView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit DrawingView(QWidget* parent = nullptr);
 
     // Shows `page`; a page of another size is fitted into the view.
@@ -45,13 +45,13 @@ public:
     QPointF ToWidget(QPointF pagePoint) const;
     QPointF ToPage(QPointF widgetPos) const;
 
-signals:
+  signals:
     // The user asked for this selection (click, Shift/Ctrl-click, rubber band,
     // Escape on empty space).
     void SelectionRequested(std::vector<int> shapeIds);
     void ZoomChanged(double pixelsPerInch);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -60,7 +60,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QTransform PageTransform() const;
     void InvalidateCache();
     void EnsureCache();

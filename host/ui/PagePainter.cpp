@@ -100,11 +100,13 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
         // Curves of pieces small on screen are drawn from their flattened copy.
         const bool small = std::max(item.bounds.width(), item.bounds.height()) * scale < 256;
         if (!item.fill.isEmpty()) {
-            const QPainterPath& fill = small && !item.flatFill.isEmpty() ? item.flatFill : item.fill;
+            const QPainterPath& fill =
+                small && !item.flatFill.isEmpty() ? item.flatFill : item.fill;
             painter.fillPath(fill, item.fillBrush);
         }
         if (!item.line.isEmpty()) {
-            const QPainterPath& line = small && !item.flatLine.isEmpty() ? item.flatLine : item.line;
+            const QPainterPath& line =
+                small && !item.flatLine.isEmpty() ? item.flatLine : item.line;
             painter.strokePath(line, item.pen.widthF() < pixel ? item.thinPen : item.pen);
         }
     }
@@ -128,13 +130,15 @@ void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& page
     threads = std::clamp(std::min(threads, rows / 64), 1, 8);
     const qreal dpr = image.devicePixelRatio();
     auto paintBand = [&](int y0, int y1) {
-        QImage band(image.scanLine(y0), image.width(), y1 - y0, image.bytesPerLine(), image.format());
+        QImage band(image.scanLine(y0), image.width(), y1 - y0, image.bytesPerLine(),
+                    image.format());
         band.setDevicePixelRatio(dpr);
         QPainter painter(&band);
         painter.translate(0, -y0 / dpr);
         PaintOptions bandOptions = options;
         const QRectF bandRect(0, y0 / dpr, image.width() / dpr, (y1 - y0) / dpr);
-        bandOptions.exposed = options.exposed.isEmpty() ? bandRect : options.exposed.intersected(bandRect);
+        bandOptions.exposed =
+            options.exposed.isEmpty() ? bandRect : options.exposed.intersected(bandRect);
         if (!bandOptions.exposed.isEmpty()) {
             PaintPage(painter, page, pageToDevice, bandOptions);
         }

@@ -538,7 +538,8 @@ class SceneBuilder {
     // four curves whose extreme points lie on the axes of its bounding box.
     static void ClassifySimple(RenderItem& item) {
         const QPainterPath& ref = item.line.isEmpty() ? item.fill : item.line;
-        if (!item.line.isEmpty() && !item.fill.isEmpty() && item.fill.elementCount() != item.line.elementCount() + 0 &&
+        if (!item.line.isEmpty() && !item.fill.isEmpty() &&
+            item.fill.elementCount() != item.line.elementCount() + 0 &&
             item.fill.elementCount() != item.line.elementCount() + 1) {
             return;
         }
@@ -548,12 +549,14 @@ class SceneBuilder {
             for (int i = 1; i < n; ++i) {
                 lines = lines && ref.elementAt(i).type == QPainterPath::LineToElement;
             }
-            const QPointF p0 = ref.elementAt(0), p1 = ref.elementAt(1), p2 = ref.elementAt(2), p3 = ref.elementAt(3),
-                          p4 = ref.elementAt(4);
+            const QPointF p0 = ref.elementAt(0), p1 = ref.elementAt(1), p2 = ref.elementAt(2),
+                          p3 = ref.elementAt(3), p4 = ref.elementAt(4);
             auto eq = [](double a, double b) { return std::abs(a - b) < 1e-9; };
             const bool closed = eq(p4.x(), p0.x()) && eq(p4.y(), p0.y());
-            const bool hv = (eq(p0.y(), p1.y()) && eq(p1.x(), p2.x()) && eq(p2.y(), p3.y()) && eq(p3.x(), p0.x())) ||
-                            (eq(p0.x(), p1.x()) && eq(p1.y(), p2.y()) && eq(p2.x(), p3.x()) && eq(p3.y(), p0.y()));
+            const bool hv = (eq(p0.y(), p1.y()) && eq(p1.x(), p2.x()) && eq(p2.y(), p3.y()) &&
+                             eq(p3.x(), p0.x())) ||
+                            (eq(p0.x(), p1.x()) && eq(p1.y(), p2.y()) && eq(p2.x(), p3.x()) &&
+                             eq(p3.y(), p0.y()));
             if (lines && closed && hv) {
                 item.simple = RenderItem::Simple::Rect;
                 item.simpleRect = QRectF(p0, p2).normalized();

@@ -1,0 +1,602 @@
+#include "DrawingMainWindow.h"
+
+#include "HostUi.h"
+#include "PageExport.h"
+
+#include "platform/window/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace hostui {
+namespace {
+
+const char* const kDrawingFilter = "Drawings (*.vsdx);;All files (*)";
+
+// Shows a progress dialog for work that turns out to take long.
+class ProgressShower {
+  public:
+    ProgressShower(QWidget* parent, const QString& label)
+        : m_dialog(label, QString(), 0, 1000, parent) {
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setCancelButton(nullptr);
+        m_dialog.setAutoClose(true);
+        m_dialog.setValue(0);
+    }
+    host::Progress Callback() {
+        return [this](std::int64_t done, std::int64_t total) {
+            if (total > 0) {
+                m_dialog.setValue(
+                    static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 999)));
+            }
+        };
+    }
+
+  private:
+    QProgressDialog m_dialog;
+};
+
+}  // namespace
+
+DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
+    : m_ui(ui),
+      m_window(window.shared_from_this()),
+      m_document(window.OwnerDocument().shared_from_this()),
+      m_drawing(&m_document->Model()) {
+    m_drawing->AddObserver(this);
+    host::Package* package = &m_drawing->Parts();
+    m_parts = std::make_unique<PackageParts>(
+        [package](const std::string& name) -> std::string {
+            try {
+                return package->HasPart(name) ? package->ReadPart(name) : std::string();
+            } catch (const std::exception&) {
+                return {};
+            }
+        },
+        [package](const std::string& name) { return package->TryXml(name); });
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_view = new DrawingView(central);
+    m_tabs = new QTabBar(central);
+    m_tabs->setShape(QTabBar::RoundedSouth);
+    m_tabs->setExpanding(false);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_tabs);
+    setCentralWidget(central);
+
+    const auto& modelPages = m_drawing->Pages();
+    for (const PageInfo& info : m_parts->Pages()) {
+        std::size_t modelIndex = m_tabToModel.size();
+        for (std::size_t i = 0; i < modelPages.size(); ++i) {
+            if (modelPages[i]->PartName() == info.partName) {
+                modelIndex = i;
+            }
+        }
+        m_tabToModel.push_back(modelIndex);
+        m_tabs->addTab(QString::fromStdString(info.name.empty() ? "Page" : info.name));
+    }
+
+    m_statusShapes = new QLabel(this);
+    m_statusZoom = new QLabel(this);
+    statusBar()->addWidget(m_statusShapes, 1);
+    statusBar()->addPermanentWidget(m_statusZoom);
+
+    m_refresh = new QTimer(this);
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(0);
+    connect(m_refresh, &QTimer::timeout, this, &DrawingMainWindow::RefreshPage);
+
+    CreateActions();
+
+    connect(m_view, &DrawingView::SelectionRequested, this, [this](std::vector<int> ids) {
+        Guard(tr("Select"), [&] {
+            host::Page* page = CurrentPage();
+            std::vector<host::ShapeNode*> nodes;
+            for (int id : ids) {
+                if (host::ShapeNode* node = page != nullptr ? page->FindShape(id) : nullptr) {
+                    nodes.push_back(node);
+                }
+            }
+            m_window->Select(nodes);
+        });
+    });
+    connect(m_view, &DrawingView::ZoomChanged, this, [this] { UpdateStatus(); });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (tab < 0 || static_cast<std::size_t>(tab) >= m_tabToModel.size()) {
+            return;
+        }
+        Guard(tr("Page"),
+              [&] { m_window->SetPageIndex(m_tabToModel[static_cast<std::size_t>(tab)]); });
+        RefreshPage();
+        m_view->FitPage();
+    });
+
+    resize(1100, 760);
+    UpdateTitle();
+    RefreshPage();
+    UpdateActions();
+}
+
+DrawingMainWindow::~DrawingMainWindow() {
+    m_drawing->RemoveObserver(this);
+}
+
+void DrawingMainWindow::CreateActions() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* open =
+        file->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("&Open..."));
+    open->setShortcut(QKeySequence::Open);
+    connect(open, &QAction::triggered, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, tr("Open Drawing"), QString(), tr(kDrawingFilter));
+        if (!path.isEmpty()) {
+            m_ui.OpenFile(path);
+        }
+    });
+    m_recentMenu = file->addMenu(tr("Open &Recent"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, [this] {
+        m_recentMenu->clear();
+        for (const QString& path : m_ui.RecentFiles()) {
+            QAction* a = m_recentMenu->addAction(QFileInfo(path).fileName());
+            a->setToolTip(path);
+            connect(a, &QAction::triggered, this, [this, path] { m_ui.OpenFile(path); });
+        }
+        if (m_recentMenu->isEmpty()) {
+            m_recentMenu->addAction(tr("(none)"))->setEnabled(false);
+        }
+    });
+    m_save = file->addAction(QIcon::fromTheme(QStringLiteral("document-save")), tr("&Save"));
+    m_save->setShortcut(QKeySequence::Save);
+    connect(m_save, &QAction::triggered, this, &DrawingMainWindow::SaveDocument);
+    QAction* saveAs = file->addAction(tr("Save &As..."));
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    connect(saveAs, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Save Drawing As"), QString::fromStdString(m_document->Name()),
+            tr(kDrawingFilter));
+        if (!path.isEmpty()) {
+            SaveDocumentAs(path);
+        }
+    });
+    QAction* exportPage = file->addAction(tr("&Export Page..."));
+    connect(exportPage, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Export Page"), QString(), tr("PNG image (*.png);;PDF (*.pdf);;SVG (*.svg)"));
+        if (!path.isEmpty() && m_view->Page() != nullptr) {
+            Guard(tr("Export Page"), [&] { ExportPage(*m_view->Page(), path, 150); });
+        }
+    });
+    file->addSeparator();
+    QAction* close = file->addAction(tr("&Close"));
+    close->setShortcut(QKeySequence::Close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    QAction* quit = file->addAction(tr("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, [this] { m_ui.Quit(); });
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    m_undo = edit->addAction(tr("&Undo"));
+    m_undo->setShortcut(QKeySequence::Undo);
+    connect(m_undo, &QAction::triggered, this, &DrawingMainWindow::Undo);
+    m_redo = edit->addAction(tr("&Redo"));
+    m_redo->setShortcuts({QKeySequence::Redo, QKeySequence(QStringLiteral("Ctrl+Y"))});
+    connect(m_redo, &QAction::triggered, this, &DrawingMainWindow::Redo);
+    edit->addSeparator();
+    m_copy = edit->addAction(tr("&Copy"));
+    m_copy->setShortcut(QKeySequence::Copy);
+    connect(m_copy, &QAction::triggered, this, &DrawingMainWindow::CopySelection);
+    m_paste = edit->addAction(tr("&Paste"));
+    m_paste->setShortcut(QKeySequence::Paste);
+    connect(m_paste, &QAction::triggered, this, &DrawingMainWindow::PasteClipboard);
+    m_duplicate = edit->addAction(tr("D&uplicate"));
+    m_duplicate->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    connect(m_duplicate, &QAction::triggered, this, &DrawingMainWindow::DuplicateSelection);
+    m_delete = edit->addAction(tr("&Delete"));
+    m_delete->setShortcut(QKeySequence::Delete);
+    connect(m_delete, &QAction::triggered, this, &DrawingMainWindow::DeleteSelection);
+    edit->addSeparator();
+    m_rename = edit->addAction(tr("Re&name Shape..."));
+    m_rename->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(m_rename, &QAction::triggered, this, [this] {
+        const auto& sel = m_window->SelectedShapes();
+        if (sel.size() != 1) {
+            return;
+        }
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(this, tr("Rename Shape"), tr("Name:"), QLineEdit::Normal,
+                                  QString::fromStdString(sel.front()->Name()), &ok);
+        if (ok && !name.trimmed().isEmpty()) {
+            RenameSelection(name.trimmed());
+        }
+    });
+    QAction* selectAll = edit->addAction(tr("Select &All"));
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    connect(selectAll, &QAction::triggered, this, &DrawingMainWindow::SelectAll);
+
+    m_viewMenu = menuBar()->addMenu(tr("&View"));
+    QAction* zoomIn = m_viewMenu->addAction(tr("Zoom &In"));
+    zoomIn->setShortcut(QKeySequence::ZoomIn);
+    connect(zoomIn, &QAction::triggered, this, [this] { m_view->ZoomBy(1.25); });
+    QAction* zoomOut = m_viewMenu->addAction(tr("Zoom &Out"));
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    connect(zoomOut, &QAction::triggered, this, [this] { m_view->ZoomBy(0.8); });
+    QAction* fit = m_viewMenu->addAction(tr("&Fit Page"));
+    fit->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+    connect(fit, &QAction::triggered, this, [this] { m_view->FitPage(); });
+    m_viewMenu->addSeparator();
+
+    m_addinsMenu = menuBar()->addMenu(tr("&Add-ons"));
+    connect(m_addinsMenu, &QMenu::aboutToShow, this, [this] {
+        m_addinsMenu->clear();
+        for (const std::string& id : m_ui.Addins().ProgIds()) {
+            const std::string description = m_ui.Addins().Description(id);
+            QAction* a = m_addinsMenu->addAction(
+                QString::fromStdString(description.empty() ? id : description));
+            a->setToolTip(QString::fromStdString(id));
+            const QString progId = QString::fromStdString(id);
+            connect(a, &QAction::triggered, this, [this, progId] {
+                m_ui.App().Activate(*m_window);
+                m_ui.StartAddin(progId);
+            });
+        }
+        if (m_addinsMenu->isEmpty()) {
+            m_addinsMenu->addAction(tr("(no add-ins installed)"))->setEnabled(false);
+        }
+    });
+}
+
+void DrawingMainWindow::Guard(const QString& title, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const hostapi::RuntimeError& e) {
+        m_ui.ReportError(title, QString::fromStdString(e.Description()));
+    } catch (const std::exception& e) {
+        m_ui.ReportError(title, QString::fromUtf8(e.what()));
+    }
+}
+
+host::Page* DrawingMainWindow::CurrentPage() const {
+    if (m_coreClosed) {
+        return nullptr;
+    }
+    const auto& pages = m_drawing->Pages();
+    const std::size_t index = m_window->IsClosed() ? 0 : m_window->PageIndex();
+    return index < pages.size() ? pages[index].get() : nullptr;
+}
+
+std::size_t DrawingMainWindow::ModelPageIndex() const {
+    return m_window->PageIndex();
+}
+
+void DrawingMainWindow::ShowModelPage(std::size_t modelIndex) {
+    for (std::size_t tab = 0; tab < m_tabToModel.size(); ++tab) {
+        if (m_tabToModel[tab] == modelIndex) {
+            m_tabs->setCurrentIndex(static_cast<int>(tab));
+        }
+    }
+}
+
+void DrawingMainWindow::RefreshPage() {
+    m_refresh->stop();
+    if (m_coreClosed) {
+        return;
+    }
+    const int tab = std::max(0, m_tabs->currentIndex());
+    if (m_parts->Pages().empty()) {
+        m_view->SetPage(std::make_shared<RenderPage>());
+    } else {
+        try {
+            m_view->SetPage(
+                std::make_shared<RenderPage>(m_parts->BuildPage(static_cast<std::size_t>(tab))));
+        } catch (const std::exception& e) {
+            m_view->SetPage(std::make_shared<RenderPage>());
+            statusBar()->showMessage(QString::fromUtf8(e.what()));
+        }
+    }
+    ShowSelection();
+}
+
+void DrawingMainWindow::ScheduleRefresh() {
+    if (!m_refresh->isActive()) {
+        m_refresh->start();
+    }
+}
+
+void DrawingMainWindow::ShowSelection() {
+    if (m_coreClosed || m_window->IsClosed()) {
+        return;
+    }
+    std::vector<int> ids;
+    for (host::ShapeNode* node : m_window->SelectedShapes()) {
+        while (node->Parent() != nullptr) {
+            node = node->Parent();
+        }
+        ids.push_back(node->Id());
+    }
+    m_view->SetSelection(ids);
+    UpdateActions();
+    UpdateStatus();
+}
+
+void DrawingMainWindow::UpdateActions() {
+    if (m_coreClosed) {
+        return;
+    }
+    const bool any = !m_window->IsClosed() && !m_window->SelectedShapes().empty();
+    m_copy->setEnabled(any);
+    m_duplicate->setEnabled(any);
+    m_delete->setEnabled(any);
+    m_rename->setEnabled(!m_window->IsClosed() && m_window->SelectedShapes().size() == 1);
+    m_paste->setEnabled(!m_ui.App().Clipboard().empty());
+    const auto undo = m_drawing->UndoNames();
+    const auto redo = m_drawing->RedoNames();
+    m_undo->setEnabled(!undo.empty());
+    m_undo->setText(undo.empty() ? tr("Can't &Undo")
+                                 : tr("&Undo %1").arg(QString::fromStdString(undo.front())));
+    m_redo->setEnabled(!redo.empty());
+    m_redo->setText(redo.empty() ? tr("Can't &Redo")
+                                 : tr("&Redo %1").arg(QString::fromStdString(redo.front())));
+}
+
+void DrawingMainWindow::UpdateTitle() {
+    if (m_coreClosed) {
+        return;
+    }
+    setWindowTitle(QString::fromStdString(m_window->Caption()) +
+                   QStringLiteral("[*] - Jotlet Host"));
+    setWindowModified(!m_document->Saved());
+}
+
+void DrawingMainWindow::UpdateStatus() {
+    const RenderPage* page = m_view->Page();
+    const int shapes = page != nullptr ? static_cast<int>(page->tops.size()) : 0;
+    const std::size_t selected = m_coreClosed ? 0 : m_window->SelectedShapes().size();
+    m_statusShapes->setText(selected > 0 ? tr("%1 shapes, %2 selected").arg(shapes).arg(selected)
+                                         : tr("%1 shapes").arg(shapes));
+    m_statusZoom->setText(tr("%1%").arg(qRound(m_view->Zoom() / 96.0 * 100)));
+}
+
+void DrawingMainWindow::ShapeChanged(host::ShapeNode&) {
+    ScheduleRefresh();
+    UpdateTitle();
+}
+
+void DrawingMainWindow::PageShapesChanged(host::Page&) {
+    ScheduleRefresh();
+    UpdateTitle();
+}
+
+void DrawingMainWindow::UndoStackChanged() {
+    UpdateActions();
+    UpdateTitle();
+}
+
+void DrawingMainWindow::SaveDocument() {
+    Guard(tr("Save"), [&] {
+        ProgressShower progress(
+            this, tr("Saving %1...").arg(QString::fromStdString(m_window->Caption())));
+        m_document->Save(progress.Callback());
+        m_ui.NoteRecentFile(QString::fromStdString(m_document->Name()));
+    });
+    UpdateTitle();
+}
+
+bool DrawingMainWindow::SaveDocumentAs(const QString& path) {
+    bool ok = false;
+    Guard(tr("Save As"), [&] {
+        ProgressShower progress(this, tr("Saving %1...").arg(QFileInfo(path).fileName()));
+        m_document->SaveAs(path.toStdString(), progress.Callback());
+        m_window->SetCaption(QFileInfo(path).fileName().toStdString());
+        m_ui.NoteRecentFile(QString::fromStdString(m_document->Name()));
+        ok = true;
+    });
+    UpdateTitle();
+    return ok;
+}
+
+void DrawingMainWindow::DeleteSelection() {
+    Guard(tr("Delete"), [&] { m_window->DeleteSelection(); });
+}
+
+void DrawingMainWindow::RenameSelection(const QString& name) {
+    Guard(tr("Rename Shape"), [&] {
+        const auto& sel = m_window->SelectedShapes();
+        if (sel.size() == 1) {
+            m_document->ShapeObject(*sel.front())->Rename(name.toStdString());
+        }
+    });
+}
+
+void DrawingMainWindow::CopySelection() {
+    Guard(tr("Copy"), [&] { m_window->Copy(); });
+    UpdateActions();
+}
+
+void DrawingMainWindow::PasteClipboard() {
+    Guard(tr("Paste"), [&] { m_window->Paste(); });
+}
+
+void DrawingMainWindow::DuplicateSelection() {
+    Guard(tr("Duplicate"), [&] { m_window->Duplicate(); });
+}
+
+void DrawingMainWindow::SelectAll() {
+    Guard(tr("Select All"), [&] {
+        host::Page* page = CurrentPage();
+        if (page != nullptr) {
+            m_window->Select(page->Shapes());
+        }
+    });
+}
+
+void DrawingMainWindow::Undo() {
+    Guard(tr("Undo"), [&] { m_document->Undo(); });
+}
+
+void DrawingMainWindow::Redo() {
+    Guard(tr("Redo"), [&] { m_document->Redo(); });
+}
+
+void DrawingMainWindow::CoreClosed() {
+    m_coreClosed = true;
+    m_refresh->stop();
+}
+
+void DrawingMainWindow::closeEvent(QCloseEvent* event) {
+    if (m_coreClosed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    Guard(tr("Close"), [&] { m_window->UserClosed(); });
+}
+
+void DrawingMainWindow::ReportWindowRect() {
+    if (m_coreClosed || m_window->IsClosed()) {
+        return;
+    }
+    const QRect g = geometry();
+    m_window->ReportRect(g.x(), g.y(), g.width(), g.height());
+}
+
+void DrawingMainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    ReportWindowRect();
+}
+
+void DrawingMainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    ReportWindowRect();
+}
+
+QWidget* DrawingMainWindow::AddPane(host::HostWindow& pane) {
+    auto* dock = new QDockWidget(QString::fromStdString(pane.Caption()), this);
+    dock->setObjectName(QStringLiteral("pane%1").arg(m_docks.size() + 1));
+    dock->setProperty("jotletPane", true);
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    auto* client = new QWidget(dock);
+    client->setObjectName(QStringLiteral("paneClient"));
+    client->setMinimumSize(80, 60);
+    dock->setWidget(client);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->installEventFilter(this);
+    m_viewMenu->addAction(dock->toggleViewAction());
+    m_docks[&pane] = dock;
+    m_paneOfDock[dock] = pane.shared_from_this();
+    std::int32_t l = 0, t = 0, w = 0, h = 0;
+    pane.GetWindowRect(l, t, w, h);
+    resizeDocks({dock}, {std::max(80, w)}, Qt::Horizontal);
+    dock->show();
+    return client;
+}
+
+QDockWidget* DrawingMainWindow::DockOf(const host::HostWindow& pane) const {
+    auto it = m_docks.find(&pane);
+    return it == m_docks.end() ? nullptr : it->second.data();
+}
+
+void DrawingMainWindow::ApplyPaneCaption(host::HostWindow& pane) {
+    if (QDockWidget* dock = DockOf(pane)) {
+        dock->setWindowTitle(QString::fromStdString(pane.Caption()));
+    }
+}
+
+void DrawingMainWindow::ApplyPaneState(host::HostWindow& pane) {
+    if (QDockWidget* dock = DockOf(pane)) {
+        const bool collapsed = (pane.WindowState() & hostapi::visWSCollapsed) != 0;
+        if (dock->widget() != nullptr) {
+            dock->widget()->setVisible(!collapsed);
+        }
+    }
+}
+
+void DrawingMainWindow::ApplyPaneRect(host::HostWindow& pane) {
+    QDockWidget* dock = DockOf(pane);
+    if (dock == nullptr) {
+        return;
+    }
+    std::int32_t l = 0, t = 0, w = 0, h = 0;
+    pane.GetWindowRect(l, t, w, h);
+    m_applyingRect = true;
+    if (dock->isFloating()) {
+        dock->setGeometry(QRect(mapToGlobal(QPoint(l, t)), QSize(w, h)));
+    } else {
+        resizeDocks({dock}, {w}, Qt::Horizontal);
+        resizeDocks({dock}, {h}, Qt::Vertical);
+    }
+    m_applyingRect = false;
+}
+
+void DrawingMainWindow::RemovePane(host::HostWindow& pane) {
+    auto it = m_docks.find(&pane);
+    if (it == m_docks.end()) {
+        return;
+    }
+    QPointer<QDockWidget> dock = it->second;
+    m_docks.erase(it);
+    if (dock) {
+        m_paneOfDock.erase(dock.data());
+        dock->removeEventFilter(this);
+        removeDockWidget(dock);
+        dock->deleteLater();
+    }
+}
+
+void DrawingMainWindow::ReportPaneRect(QDockWidget* dock) {
+    auto it = m_paneOfDock.find(dock);
+    if (m_applyingRect || it == m_paneOfDock.end() || it->second->IsClosed()) {
+        return;
+    }
+    const QRect g =
+        dock->isFloating() ? QRect(mapFromGlobal(dock->pos()), dock->size()) : dock->geometry();
+    it->second->ReportRect(g.x(), g.y(), g.width(), g.height());
+}
+
+bool DrawingMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* dock = qobject_cast<QDockWidget*>(watched);
+    auto it = dock != nullptr ? m_paneOfDock.find(dock) : m_paneOfDock.end();
+    if (it != m_paneOfDock.end()) {
+        switch (event->type()) {
+            case QEvent::Close: {
+                // The close button: the core raises BeforeWindowClosed once and
+                // removes the pane through the presenter.
+                event->ignore();
+                std::shared_ptr<host::HostWindow> pane = it->second;
+                if (!pane->IsClosed()) {
+                    Guard(tr("Close"), [&] { pane->UserClosed(); });
+                }
+                return true;
+            }
+            case QEvent::Move:
+            case QEvent::Resize:
+                ReportPaneRect(dock);
+                break;
+            default:
+                break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace hostui

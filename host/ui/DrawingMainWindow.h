@@ -1,0 +1,124 @@
+#pragma once
+
+// One drawing window of the host core shown as a Qt main window: page tabs,
+// the drawing view, the File / Edit / View / Add-ons menus, and the anchored
+// panes of that drawing window as dock widgets.
+
+#include "DrawingView.h"
+#include "PackageParts.h"
+
+#include "host/HostApplication.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTabBar;
+class QTimer;
+
+namespace hostui {
+
+class HostUi;
+
+class DrawingMainWindow final : public QMainWindow, private host::DrawingObserver {
+    Q_OBJECT
+  public:
+    DrawingMainWindow(HostUi& ui, host::HostWindow& window);
+    ~DrawingMainWindow() override;
+
+    host::HostWindow& CoreWindow() { return *m_window; }
+    host::HostDocument& CoreDocument() { return *m_document; }
+    DrawingView* View() const { return m_view; }
+    QTabBar* PageTabs() const { return m_tabs; }
+
+    // Anchored panes. AddPane returns the client area an add-in fills.
+    QWidget* AddPane(host::HostWindow& pane);
+    QDockWidget* DockOf(const host::HostWindow& pane) const;
+    void ApplyPaneCaption(host::HostWindow& pane);
+    void ApplyPaneState(host::HostWindow& pane);
+    void ApplyPaneRect(host::HostWindow& pane);
+    void RemovePane(host::HostWindow& pane);
+
+    // Shows the core's selection; called when it changes.
+    void ShowSelection();
+    // Rebuilds the page's picture from the model now (normally deferred).
+    void RefreshPage();
+    // The page tab shown, as an index into the model's pages.
+    std::size_t ModelPageIndex() const;
+    void ShowModelPage(std::size_t modelIndex);
+    // Lets the window go without asking again (the core closed it).
+    void CoreClosed();
+
+    // Menu commands, public so that tests and the keyboard reach the same code.
+    void SaveDocument();
+    bool SaveDocumentAs(const QString& path);
+    void DeleteSelection();
+    void RenameSelection(const QString& name);
+    void CopySelection();
+    void PasteClipboard();
+    void DuplicateSelection();
+    void SelectAll();
+    void Undo();
+    void Redo();
+    QAction* UndoAction() const { return m_undo; }
+    QAction* RedoAction() const { return m_redo; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // DrawingObserver
+    void ShapeChanged(host::ShapeNode& shape) override;
+    void PageShapesChanged(host::Page& page) override;
+    void UndoStackChanged() override;
+
+    void CreateActions();
+    void UpdateActions();
+    void UpdateTitle();
+    void UpdateStatus();
+    void ReportPaneRect(QDockWidget* dock);
+    void ReportWindowRect();
+    void ScheduleRefresh();
+    void Guard(const QString& title, const std::function<void()>& action);
+    host::Page* CurrentPage() const;
+
+    HostUi& m_ui;
+    std::shared_ptr<host::HostWindow> m_window;
+    std::shared_ptr<host::HostDocument> m_document;
+    host::Drawing* m_drawing;
+    std::unique_ptr<PackageParts> m_parts;
+    std::vector<std::size_t> m_tabToModel;  // tab index -> model page index
+
+    DrawingView* m_view = nullptr;
+    QTabBar* m_tabs = nullptr;
+    QLabel* m_statusShapes = nullptr;
+    QLabel* m_statusZoom = nullptr;
+    QTimer* m_refresh = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_addinsMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_paste = nullptr;
+    QAction* m_duplicate = nullptr;
+    QAction* m_delete = nullptr;
+    QAction* m_rename = nullptr;
+
+    std::map<const host::HostWindow*, QPointer<QDockWidget>> m_docks;
+    std::map<QDockWidget*, std::shared_ptr<host::HostWindow>> m_paneOfDock;
+    bool m_coreClosed = false;
+    bool m_applyingRect = false;
+};
+
+}  // namespace hostui

@@ -1,0 +1,364 @@
+#include "HostUi.h"
+
+#include "DrawingMainWindow.h"
+#include "VirtualKeys.h"
+
+#include "platform/window/WindowRegistry.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QThread>
+
+#include <algorithm>
+
+namespace hostui {
+namespace {
+
+const char* const kRecentKey = "RecentFiles";
+constexpr int kMaxRecent = 8;
+
+QSettings HostSettings() {
+    return QSettings(QStringLiteral("Jotlet"), QStringLiteral("jotlet-host"));
+}
+
+}  // namespace
+
+HostUi::HostUi(std::shared_ptr<host::HostApplication> app, QObject* parent)
+    : QObject(parent), m_app(std::move(app)) {
+    m_app->SetPresenter(this);
+    m_question = [](host::HostDocument& doc) {
+        const QString name = QFileInfo(QString::fromStdString(doc.Name())).fileName();
+        QWidget* owner = QApplication::activeWindow();
+        const auto answer = QMessageBox::warning(
+            owner, tr("Jotlet Host"),
+            tr("Do you want to save the changes you made to \"%1\"?").arg(name),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Save) {
+            return host::SaveAnswer::Save;
+        }
+        return answer == QMessageBox::Discard ? host::SaveAnswer::DontSave
+                                              : host::SaveAnswer::Cancel;
+    };
+    m_reporter = [](const QString& title, const QString& text) {
+        QMessageBox::warning(QApplication::activeWindow(), title, text);
+    };
+    m_app->SetSaveQuestion([this](host::HostDocument& doc) { return m_question(doc); });
+
+    qApp->installEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        // Idle: the loop is about to wait, after having had something to do.
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &HostUi::RaiseIdleIfDue);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this,
+                [this] { m_busySinceIdle = true; });
+    }
+}
+
+HostUi::~HostUi() {
+    qApp->removeEventFilter(this);
+    for (auto& addin : m_running) {
+        try {
+            addin->Disconnect();
+        } catch (...) {
+        }
+    }
+    m_running.clear();
+    m_app->SetPresenter(nullptr);
+    m_app->SetSaveQuestion({});
+    for (auto& [window, view] : m_windows) {
+        delete view.data();
+    }
+}
+
+void HostUi::SetSaveQuestion(std::function<host::SaveAnswer(host::HostDocument&)> question) {
+    m_question = std::move(question);
+}
+
+void HostUi::SetErrorReporter(std::function<void(const QString&, const QString&)> reporter) {
+    m_reporter = std::move(reporter);
+}
+
+void HostUi::ReportError(const QString& title, const QString& text) const {
+    if (m_reporter) {
+        m_reporter(title, text);
+    }
+}
+
+DrawingMainWindow* HostUi::OpenFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    try {
+        QProgressDialog progress(tr("Opening %1...").arg(QFileInfo(path).fileName()), QString(), 0,
+                                 1000, QApplication::activeWindow());
+        progress.setCancelButton(nullptr);
+        progress.setMinimumDuration(400);
+        progress.setWindowModality(Qt::ApplicationModal);
+        auto doc = m_app->Open(absolute.toStdString(), [&](std::int64_t done, std::int64_t total) {
+            if (total > 0) {
+                progress.setValue(
+                    static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 999)));
+            }
+        });
+        progress.reset();
+        NoteRecentFile(QString::fromStdString(doc->Name()));
+        auto window = doc->DrawingWindow();
+        DrawingMainWindow* view = window ? WindowFor(*window) : nullptr;
+        if (view != nullptr) {
+            view->show();
+            view->raise();
+            view->activateWindow();
+        }
+        return view;
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError(tr("Open"), QString::fromStdString(e.Description()));
+    } catch (const std::exception& e) {
+        ReportError(tr("Open"),
+                    tr("\"%1\" cannot be opened: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+    return nullptr;
+}
+
+DrawingMainWindow* HostUi::WindowFor(const host::HostWindow& window) const {
+    auto it = m_windows.find(&window);
+    return it == m_windows.end() ? nullptr : it->second.data();
+}
+
+std::vector<DrawingMainWindow*> HostUi::Windows() const {
+    std::vector<DrawingMainWindow*> out;
+    for (const auto& [window, view] : m_windows) {
+        if (view) {
+            out.push_back(view.data());
+        }
+    }
+    return out;
+}
+
+bool HostUi::StartAddin(const QString& progId) {
+    try {
+        std::unique_ptr<IAddin> addin = m_addins.Create(progId.toStdString());
+        addin->Connect(m_app);
+        m_running.push_back(std::move(addin));
+        return true;
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError(tr("Add-ons"), QString::fromStdString(e.Description()));
+    } catch (const std::exception& e) {
+        ReportError(tr("Add-ons"),
+                    tr("The add-in \"%1\" failed: %2").arg(progId, QString::fromUtf8(e.what())));
+    }
+    return false;
+}
+
+QStringList HostUi::LoadAddinFolders() {
+    QStringList problems;
+    for (const QString& folder : AddinRegistry::AddonFolders()) {
+        problems << m_addins.LoadFolder(folder);
+    }
+    emit AddinsChanged();
+    return problems;
+}
+
+bool HostUi::Quit() {
+    try {
+        if (!m_app->Quit()) {
+            return false;
+        }
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError(tr("Quit"), QString::fromStdString(e.Description()));
+        return false;
+    }
+    QApplication::quit();
+    return true;
+}
+
+QStringList HostUi::RecentFiles() const {
+    return HostSettings().value(QLatin1String(kRecentKey)).toStringList();
+}
+
+void HostUi::NoteRecentFile(const QString& path) {
+    QSettings settings = HostSettings();
+    QStringList list = settings.value(QLatin1String(kRecentKey)).toStringList();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > kMaxRecent) {
+        list.removeLast();
+    }
+    settings.setValue(QLatin1String(kRecentKey), list);
+    emit RecentFilesChanged();
+}
+
+void HostUi::RaiseIdleIfDue() {
+    if (!m_busySinceIdle || m_inIdle) {
+        return;
+    }
+    m_busySinceIdle = false;
+    m_inIdle = true;
+    try {
+        m_app->Idle();
+    } catch (...) {
+        // An add-in's idle handler failing is its own business.
+    }
+    m_inIdle = false;
+    emit IdleRaised();
+}
+
+hostapi::WindowHandle HostUi::DrawingWindowOpened(host::HostWindow& window) {
+    auto* view = new DrawingMainWindow(*this, window);
+    m_windows[&window] = view;
+    view->show();
+    const hostapi::WindowHandle handle = platform::HandleOf(view);
+    if (m_app->WindowHandle32() == 0 || platform::WidgetOf(m_app->WindowHandle32()) == nullptr) {
+        m_app->SetMainWindowHandle(handle);
+    }
+    return handle;
+}
+
+hostapi::WindowHandle HostUi::PaneAdded(host::HostWindow& pane) {
+    DrawingMainWindow* view = pane.Owner() != nullptr ? WindowFor(*pane.Owner()) : nullptr;
+    if (view == nullptr) {
+        return 0;
+    }
+    return platform::HandleOf(view->AddPane(pane));
+}
+
+void HostUi::CaptionChanged(host::HostWindow& window) {
+    if (window.Owner() != nullptr) {
+        if (DrawingMainWindow* view = WindowFor(*window.Owner())) {
+            view->ApplyPaneCaption(window);
+        }
+    } else if (DrawingMainWindow* view = WindowFor(window)) {
+        view->setWindowTitle(QString::fromStdString(window.Caption()) +
+                             QStringLiteral("[*] - Jotlet Host"));
+    }
+}
+
+void HostUi::WindowStateChanged(host::HostWindow& window) {
+    if (window.Owner() != nullptr) {
+        if (DrawingMainWindow* view = WindowFor(*window.Owner())) {
+            view->ApplyPaneState(window);
+        }
+    }
+}
+
+void HostUi::WindowRectChanged(host::HostWindow& window) {
+    if (window.Owner() != nullptr) {
+        if (DrawingMainWindow* view = WindowFor(*window.Owner())) {
+            view->ApplyPaneRect(window);
+        }
+    } else if (DrawingMainWindow* view = WindowFor(window)) {
+        std::int32_t l = 0, t = 0, w = 0, h = 0;
+        window.GetWindowRect(l, t, w, h);
+        view->setGeometry(l, t, w, h);
+    }
+}
+
+void HostUi::SelectionChanged(host::HostWindow& window) {
+    if (DrawingMainWindow* view = WindowFor(window)) {
+        view->ShowSelection();
+    }
+}
+
+void HostUi::WindowClosed(host::HostWindow& window) {
+    if (window.Owner() != nullptr) {
+        if (DrawingMainWindow* view = WindowFor(*window.Owner())) {
+            view->RemovePane(window);
+        }
+        return;
+    }
+    auto it = m_windows.find(&window);
+    if (it == m_windows.end()) {
+        return;
+    }
+    QPointer<DrawingMainWindow> view = it->second;
+    m_windows.erase(it);
+    if (view) {
+        view->CoreClosed();
+        view->hide();
+        view->deleteLater();
+    }
+    if (m_windows.empty() && m_app->Documents().empty()) {
+        m_app->SetMainWindowHandle(0);
+    }
+}
+
+host::HostWindow* HostUi::PaneOfWidget(QObject* object) const {
+    for (QObject* o = object; o != nullptr; o = o->parent()) {
+        auto* dock = qobject_cast<QDockWidget*>(o);
+        if (dock == nullptr || !dock->property("jotletPane").toBool()) {
+            continue;
+        }
+        for (const auto& [window, view] : m_windows) {
+            if (!view || window->IsClosed()) {
+                continue;
+            }
+            for (const auto& pane : window->Panes()) {
+                if (view->DockOf(*pane) == dock) {
+                    return pane.get();
+                }
+            }
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool HostUi::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease) {
+        m_seen = {};
+        m_offered = false;
+        return QObject::eventFilter(watched, event);
+    }
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (!watched->isWidgetType() || PaneOfWidget(watched) == nullptr) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    // A key event travels up the parent chain while ignored: offer it once.
+    const SeenKey seen{event, static_cast<int>(type), key->key()};
+    if (seen == m_seen) {
+        return QObject::eventFilter(watched, event);
+    }
+    m_seen = seen;
+    if (type == QEvent::KeyPress && m_offered && m_offeredKey == key->key()) {
+        // Already offered at the shortcut check that came before this press.
+        m_offered = false;
+        if (m_offeredConsumed) {
+            key->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    const std::uint32_t vk = VirtualKeyOf(key->key());
+    if (vk == 0) {
+        return QObject::eventFilter(watched, event);
+    }
+    hostapi::KeystrokeMessage msg;
+    msg.message = hostapi::visKeyDownMessage;
+    msg.wParam = vk;
+    msg.lParam = 1;
+    bool consumed = false;
+    try {
+        consumed = m_app->Keystroke(msg);
+    } catch (...) {
+        consumed = false;
+    }
+    if (type == QEvent::ShortcutOverride) {
+        m_offered = true;
+        m_offeredKey = key->key();
+        m_offeredConsumed = consumed;
+    }
+    if (consumed) {
+        // Keeps host shortcuts from firing and the widget from seeing the key.
+        key->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace hostui
