@@ -1,0 +1,132 @@
+// The jotlet program as a script uses it: output, exit codes, messages.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Result Jotlet(const QTemporaryDir& dir, const std::vector<std::string>& args) {
+    std::string cmd = Quote(std::string(JOTLET_BUILD_DIR) + "/bin/jotlet");
+    for (const auto& a : args) {
+        cmd += " " + Quote(a);
+    }
+    const std::string outFile = dir.path().toStdString() + "/stdout";
+    const std::string errFile = dir.path().toStdString() + "/stderr";
+    cmd += " >" + Quote(outFile) + " 2>" + Quote(errFile) + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(outFile);
+    r.err = Slurp(errFile);
+    return r;
+}
+
+std::string Copy(const QTemporaryDir& dir, const std::string& name) {
+    const std::string target = dir.path().toStdString() + "/" + name;
+    std::filesystem::copy_file(std::string(JOTLET_TEST_DATA) + "/vsdx/" + name, target);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    return target;
+}
+
+}  // namespace
+
+TEST(Cli, HelpListsTheCommands) {
+    QTemporaryDir dir;
+    const Result r = Jotlet(dir, {"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* c : {"list", "get", "set"}) {
+        EXPECT_NE(r.out.find(std::string("  ") + c), std::string::npos) << c;
+    }
+    EXPECT_EQ(Jotlet(dir, {}).code, 2);
+    EXPECT_EQ(Jotlet(dir, {"frobnicate"}).code, 2);
+    EXPECT_EQ(Jotlet(dir, {"set", "--help"}).code, 0);
+}
+
+// set then get gives back exactly the text; list shows which notes hold text.
+TEST(Cli, SetGetListRoundTrip) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string text = "Say \"hi\"\nsecond line \xC3\xA9\xE2\x82\xAC\n";
+    const std::string noteFile = dir.path().toStdString() + "/note.txt";
+    std::ofstream(noteFile, std::ios::binary) << text;
+
+    Result r = Jotlet(dir, {"set", file, "Process", "2", "--page", "Flow 1", "--file", noteFile});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Jotlet(dir, {"get", file, "Process", "2", "--page", "Flow 1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, text);
+    r = Jotlet(dir, {"get", file, "Process", "1", "--page", "Flow 1"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    r = Jotlet(dir, {"set", file, "1", "3", "--page", "1", "--text", "by id"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Jotlet(dir, {"list", file});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Flow 1\t1\tProcess\t2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t1\t"), std::string::npos);
+}
+
+TEST(Cli, FailuresGoToStderrWithExitCodes) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string before = Slurp(file);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const std::string junk = dir.path().toStdString() + "/junk.vsdx";
+    std::ofstream(junk) << "not a drawing";
+    const std::vector<Case> cases = {
+        {{"get", file, "Process", "4"}, 2, "1, 2 or 3"},
+        {{"get", file, "NoSuchShape", "1"}, 1, "no shape NoSuchShape"},
+        {{"get", file, "2", "1"}, 1, "name the page with --page"},
+        {{"get", file, "Process", "1", "--page", "Flow 1"}, 1, "has no notes"},
+        {{"set", file, "Process", "1", "--page", "Flow 1"}, 2, "--text"},
+        {{"set", file, "Process", "1", "--bogus", "x"}, 2, "unknown option"},
+        {{"list", junk}, 1, "not a ZIP package"},
+        {{"set", junk, "1", "1", "--text", "x"}, 1, junk},
+        {{"set", file, "Process", "1", "--page", "Flow 1", "--text", std::string("bad\x01")},
+         1,
+         "cannot store"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Jotlet(dir, c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << " " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(Slurp(file), before);
+}
