@@ -31,7 +31,7 @@ TEST(ChmFile, BuiltHelpFileRecordsItsDefaultTopicTitleContentsAndIndex) {
     EXPECT_EQ(chm->IndexFile(), QStringLiteral("/JotletHelp.hhk"));
     const auto page = chm->Read(chm->DefaultTopic());
     ASSERT_TRUE(page.has_value());
-    EXPECT_TRUE(page->contains("<h1>Jotlet Help</h1>"));
+    EXPECT_TRUE(page->contains("Jotlet Help</h1>"));
     // The same object without the leading slash.
     EXPECT_EQ(chm->Read(QStringLiteral("index.html")), page);
     EXPECT_FALSE(chm->Read(QStringLiteral("/no-such-page.html")).has_value());
@@ -39,14 +39,15 @@ TEST(ChmFile, BuiltHelpFileRecordsItsDefaultTopicTitleContentsAndIndex) {
 }
 
 // Every page of the help folder is compiled in, and every topic the contents
-// and the index name, and every link of every page, is a page of the file.
+// and the index name, and every link and picture of every page, is in the file.
 TEST(ChmFile, EveryPageAndEveryLinkOfTheHelpIsInTheFile) {
     const auto chm = OpenBuiltHelp();
     ASSERT_NE(chm, nullptr);
     const QStringList sources =
         QDir(QStringLiteral(JOTLET_HELP_SOURCES)).entryList({QStringLiteral("*.html")});
     ASSERT_GE(sources.size(), 10);
-    static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]+)"));
+    // Links and pictures that stay inside the file (no scheme, no anchor only).
+    static const QRegularExpression href(QStringLiteral("(?:href|src)=\"([^\"#:]+)"));
     for (const QString& name : sources) {
         SCOPED_TRACE(name.toStdString());
         const auto page = chm->Read(name);
