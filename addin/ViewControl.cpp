@@ -1,0 +1,105 @@
+#include "addin/ViewControl.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+#include "addin/Application.h"
+#include "addin/modVisioOperations.h"
+#include "platform/window/WindowRegistry.h"
+#include "resources/StringTable.h"
+#include "support/modErrorHandling.h"
+#include "support/modGlobalConstants.h"
+
+namespace jotlet {
+
+ViewControl::~ViewControl() {
+    m_ovWindow.reset();
+    m_app = nullptr;
+}
+
+void ViewControl::CloseWindow() {
+    try {
+        if (m_ovWindow) {
+            DetachForm();
+            m_ovWindow->Close();
+        }
+    } catch (...) {
+        // A pane the host has already destroyed is no failure.
+    }
+}
+
+void ViewControl::ShowFormAsFlyout(Application* oJotletApp,
+                                   const std::shared_ptr<hostapi::IDocument>& ovDocument,
+                                   QWidget* form) {
+    m_app = oJotletApp;
+    ShowWindowAsFlyout(ovDocument, form);
+}
+
+void ViewControl::CalculateFlyoutPosition(std::int32_t drawingHeight, std::int32_t formHeight,
+                                          std::int32_t& left, std::int32_t& top) {
+    left = 10;
+    top = static_cast<std::int16_t>(static_cast<std::int16_t>(drawingHeight - formHeight) - 30);
+}
+
+void ViewControl::ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& ovDocument,
+                                     QWidget* form) {
+    try {
+        const auto formWidth = static_cast<std::int32_t>(std::lround(form->width()));
+        const auto formHeight = static_cast<std::int32_t>(std::lround(form->height()));
+        const platform::WindowHandle formHandle = platform::HandleOf(form);
+        m_form = form;
+        auto drawingWindow = modVisioOperations::GetDrawingWindowFromDocument(ovDocument);
+        if (!drawingWindow) {
+            throw hostapi::RuntimeError(91, "The document has no drawing window.");
+        }
+        m_ovWindow = drawingWindow->Windows()->Add(hostapi::visAnchorBarAddon);
+        m_ovWindow->SetCaption(modGlobalConstants::g_sAppTitle.toStdString());
+        const hostapi::WindowHandle paneHandle = m_ovWindow->WindowHandle32();
+        platform::SetWindowStyle(formHandle, platform::kWindowStyleChild);
+        platform::SetParent(formHandle, paneHandle);
+        form->show();
+        const std::int32_t state = m_ovWindow->WindowState();
+        if (state & hostapi::visWSCollapsed) {
+            m_ovWindow->SetWindowState(state & ~hostapi::visWSCollapsed);
+        }
+        std::int32_t dl = 0, dt = 0, dw = 0, dh = 0;
+        drawingWindow->GetWindowRect(dl, dt, dw, dh);
+        std::int32_t left = 0, top = 0;
+        CalculateFlyoutPosition(dh, formHeight, left, top);
+        platform::UpdateWindow(paneHandle);
+        m_ovWindow->SetWindowRect(left, top, formWidth, formHeight);
+        platform::UpdateWindow(paneHandle);
+    } catch (const hostapi::RuntimeError& e) {
+        modErrorHandling::ReportError("ViewControl", "ShowWindowAsFlyout", e);
+    } catch (const std::exception& e) {
+        modErrorHandling::ReportError("ViewControl", "ShowWindowAsFlyout", e);
+    }
+}
+
+void ViewControl::DetachForm() {
+    // The pane's widgets go when the pane closes; the notes window belongs to
+    // the controller and must outlive it.
+    if (m_form) {
+        m_form->hide();
+        m_form->setParent(nullptr);
+    }
+}
+
+void ViewControl::BeforeWindowClosed(hostapi::IWindow&) {
+    try {
+        if (m_app) {
+            if (!m_app->DidTheUserCloseTheDocument()) {
+                m_app->AskUserToSaveChanges();
+            }
+            m_app->SetDoWeNeedToShutDown(true);
+        }
+        DetachForm();
+    } catch (const hostapi::RuntimeError& e) {
+        modErrorHandling::ReportError("ViewControl", "m_ovWindow_BeforeWindowClosed", e);
+    } catch (const std::exception& e) {
+        modErrorHandling::ReportError("ViewControl", "m_ovWindow_BeforeWindowClosed", e);
+    }
+}
+
+}  // namespace jotlet

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "addin/host/HostApi.h"
+#include "addin/host/HostRef.h"
+
+namespace jotlet {
+
+class Application;
+
+// Shows the notes window inside an anchored pane of the drawing window, and
+// turns the closing of that pane into the save question and a deferred
+// clean-up.
+class ViewControl : public hostapi::WindowEvents {
+  public:
+    ViewControl() = default;
+    ~ViewControl() override;
+
+    // Closes the anchored pane; every failure is ignored.
+    void CloseWindow();
+    void ShowFormAsFlyout(Application* oJotletApp,
+                          const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form);
+
+    void BeforeWindowClosed(hostapi::IWindow& window) override;
+
+    // The anchored pane, or nullptr.
+    std::shared_ptr<hostapi::IWindow> AnchoredWindow() const { return m_ovWindow.shared(); }
+
+    // The pane's rectangle for a drawing window of the given height and a
+    // form of the given size: left 10, bottom edge 30 pixels above the
+    // drawing window's bottom (16-bit arithmetic).
+    static void CalculateFlyoutPosition(std::int32_t drawingHeight, std::int32_t formHeight,
+                                        std::int32_t& left, std::int32_t& top);
+
+  private:
+    void ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form);
+    void DetachForm();
+
+    QPointer<QWidget> m_form;
+
+    Application* m_app = nullptr;
+    hostapi::HostRef<hostapi::IWindow> m_ovWindow{this};
+};
+
+}  // namespace jotlet

@@ -1,0 +1,104 @@
+#pragma once
+
+// A real substitute host on a small real drawing, the real add-in, and the
+// scripted platform services, for driving the add-in through the host's own
+// operations.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "addin/Application.h"
+#include "host/HostApplication.h"
+#include "platform/fontdialog/FontDialog.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/msgbox/ScriptedMessageBoxService.h"
+#include "platform/pointer/MousePointer.h"
+#include "platform/pump/EventPump.h"
+#include "platform/pump/ModalShow.h"
+#include "platform/registry/FileRegistry.h"
+#include "platform/registry/Registry.h"
+#include "window/frmJotNotesMain.h"
+
+namespace addintest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_addin";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance()
+                                   ? static_cast<QApplication*>(QApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
+}
+
+class AddinFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath("boxes.vsdx").toStdString();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(JOTLET_TEST_DATA "/addin/color-boxes.vsdx"),
+                                QString::fromStdString(m_path)));
+        QFile::setPermissions(QString::fromStdString(m_path), QFile::ReadOwner | QFile::WriteOwner);
+        m_registryFile = std::make_unique<platform::FileRegistry>(m_dir.filePath("registry.ini"));
+        m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
+        m_host = host::HostApplication::Create();
+    }
+
+    void TearDown() override {
+        m_controller.reset();
+        m_host.reset();
+    }
+
+    // Opens the drawing in the host and starts the add-in on it.
+    void OpenAndDisplay() {
+        m_document = m_host->Open(m_path);
+        m_controller = std::make_unique<jotlet::Application>();
+        m_controller->Display(m_host);
+    }
+
+    host::HostWindow& DrawingWindow() { return *m_document->DrawingWindow(); }
+    host::ShapeNode& Shape(std::size_t i) {
+        return *DrawingWindow().OwnerDocument().Model().Pages().at(0)->Shapes().at(i);
+    }
+    jotlet::frmJotNotesMain& Form() { return *m_controller->NotesWindow(); }
+    QString Status() { return Form().abUIControl->Tool("abStatusBar", "lblStatus").Caption(); }
+    platform::Tool& Tool(const char* band, const char* name) {
+        return Form().abUIControl->Tool(band, name);
+    }
+    // The note as stored in the shape's cell (the formula text), or empty
+    // when the cell is missing.
+    std::string StoredFormula(host::ShapeNode& node, int note) {
+        auto shape = m_document->ShapeObject(node);
+        const std::string cell = "User.JotNote" + std::to_string(note);
+        return shape->CellExists(cell, 0) ? shape->Cells(cell)->Formula() : std::string();
+    }
+    // Types text into the editor as the user would.
+    void Type(const QString& text);
+
+    QTemporaryDir m_dir;
+    std::string m_path;
+    std::unique_ptr<platform::FileRegistry> m_registryFile;
+    std::unique_ptr<platform::ScopedRegistryOverride> m_registry;
+    platform::ScriptedMessageBoxService m_boxes;
+    platform::ScopedMessageBoxOverride m_boxesOverride{m_boxes};
+    platform::ScriptedMousePointerService m_pointer;
+    platform::ScopedMousePointerOverride m_pointerOverride{m_pointer};
+    platform::ScriptedEventPumpService m_pump;
+    platform::ScopedEventPumpOverride m_pumpOverride{m_pump};
+    platform::ScriptedKeyboardService m_keys;
+    platform::ScopedKeyboardOverride m_keysOverride{m_keys};
+    platform::ScriptedFontDialogService m_fonts;
+    platform::ScopedFontDialogOverride m_fontsOverride{m_fonts};
+    std::shared_ptr<host::HostApplication> m_host;
+    std::shared_ptr<host::HostDocument> m_document;
+    std::unique_ptr<jotlet::Application> m_controller;
+};
+
+}  // namespace addintest

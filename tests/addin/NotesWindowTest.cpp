@@ -1,0 +1,322 @@
+// The notes window bound to the host's selection: refresh, switching, saving,
+// indicators, editing commands and the window's own mends.
+
+#include "AddinTestSupport.h"
+
+#include <algorithm>
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "platform/editor/RichTextBox.h"
+#include "resources/ResourceImages.h"
+
+using addintest::AddinFixture;
+
+namespace {
+
+constexpr int kYes = 6;
+constexpr int kNo = 7;
+
+bool SamePicture(const QPixmap& a, const QPixmap& b) {
+    return !a.isNull() && a.toImage() == b.toImage();
+}
+
+}  // namespace
+
+void AddinFixture::Type(const QString& text) {
+    auto* editor = Form().txtCurrentNote;
+    editor->SetSelStart(editor->TextLength());
+    editor->SetSelText(text);
+}
+
+TEST_F(AddinFixture, EmptySelectionShowsTheNoShapeState) {
+    OpenAndDisplay();
+    EXPECT_EQ(Status(), "[No Shape Selected]");
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "No Shapes Selected");
+    EXPECT_FALSE(Form().txtCurrentNote->Enabled());
+    EXPECT_FALSE(Tool("abStandardToolbar", "tbSaveCurrentNote").Enabled());
+    EXPECT_FALSE(Tool("abSubMenuEdit", "mnuFind").Enabled());
+    EXPECT_TRUE(Tool("abSubMenuFile", "mnuReturnToVisio").Enabled());
+    EXPECT_TRUE(Tool("abSubMenuTools", "mnuOptions").Enabled());
+    EXPECT_EQ(Form().CurrentNote(), 1);
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+}
+
+TEST_F(AddinFixture, SelectingAShapeBindsItAndShowsItsName) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    const std::string name = m_document->ShapeObject(Shape(0))->Name();
+    EXPECT_EQ(Status().toStdString(), "[" + name + "]");
+    EXPECT_TRUE(Form().txtCurrentNote->Enabled());
+    EXPECT_TRUE(Form().txtCurrentNote->Text().isEmpty());
+    EXPECT_TRUE(Tool("abStandardToolbar", "tbFind").Enabled());
+    EXPECT_FALSE(Tool("abSubMenuEdit", "mnuFind").Enabled()) << "no text: the text group is off";
+    EXPECT_TRUE(Tool("abSubMenuFile", "mnuNote1").Checked());
+    EXPECT_EQ(Tool("abSubMenuFile", "mnuSaveCurrentNote").Caption(), "Sa&ve Note 1");
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+}
+
+TEST_F(AddinFixture, TypingMarksTheNoteChangedAndEnablesTheTextGroup) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("x");
+    EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+    EXPECT_TRUE(Tool("abSubMenuEdit", "mnuFind").Enabled());
+    Form().ButtonSelectAllClick();
+    Form().ButtonDelete();
+    EXPECT_FALSE(Tool("abSubMenuEdit", "mnuFind").Enabled());
+}
+
+TEST_F(AddinFixture, SelectionChangeWithAnEditAsksAndYesWritesTheOldShape) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("first \"quoted\" note");
+    m_boxes.QueueAnswer(kYes);
+    DrawingWindow().Select({&Shape(1)});
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Do you want to save changes to Note 1?");
+    EXPECT_EQ(m_boxes.Shown()[0].style, 36);
+    EXPECT_FALSE(StoredFormula(Shape(0), 1).empty());
+    EXPECT_TRUE(StoredFormula(Shape(1), 1).empty()) << "the new shape is untouched";
+    EXPECT_TRUE(Form().txtCurrentNote->Text().isEmpty());
+    // Back to the first shape: its note reads back.
+    DrawingWindow().Select({&Shape(0)});
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "first \"quoted\" note");
+}
+
+TEST_F(AddinFixture, AnsweringNoWritesNothing) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("dropped");
+    m_boxes.QueueAnswer(kNo);
+    DrawingWindow().Select({&Shape(1)});
+    EXPECT_TRUE(StoredFormula(Shape(0), 1).empty());
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+}
+
+TEST_F(AddinFixture, SavingWithThreeShapesSelectedWritesEachInItsOwnUndoStep) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0), &Shape(1), &Shape(2)});
+    EXPECT_EQ(Status(), "[Multiple Shapes Selected]");
+    Type("shared note");
+    Form().abUIControl->ClickTool(Tool("abStandardToolbar", "tbSaveCurrentNote"));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(StoredFormula(Shape(i), 1).find("shared note"), std::string::npos) << i;
+    }
+    const auto names = m_document->Model().UndoNames();  // most recent first
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "Save Note 1");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Save Note 1"), 3);
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+    EXPECT_EQ(Status(), "[Multiple Shapes Selected]") << "the status comes back after saving";
+    // One step undone: the last shape loses the note, the others keep it.
+    m_document->Undo();
+    EXPECT_TRUE(StoredFormula(Shape(2), 1).empty() || StoredFormula(Shape(2), 1) == "\"\"");
+    EXPECT_NE(StoredFormula(Shape(0), 1).find("shared note"), std::string::npos);
+}
+
+TEST_F(AddinFixture, SaveShowsSavingNoteWhileItWrites) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("x");
+    std::vector<QString> seen;
+    m_pump.SetOnPump([&] { seen.push_back(Status()); });
+    Form().ButtonSaveNoteClick();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], "Saving Note...");
+    EXPECT_EQ(seen[2], Status());
+}
+
+TEST_F(AddinFixture, SwitchingToNoteThreeRenamesTheSaveCommands) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Form().abUIControl->ClickTool(Tool("abStandardToolbar", "tbNote3"));
+    EXPECT_EQ(Form().CurrentNote(), 3);
+    EXPECT_EQ(Tool("abSubMenuFile", "mnuSaveCurrentNote").Caption(), "Sa&ve Note 3");
+    EXPECT_EQ(Tool("abSubMenuFile", "mnuSaveAs").Caption(), "Save Note 3 &As...");
+    EXPECT_EQ(Tool("abStandardToolbar", "tbSaveCurrentNote").ToolTipText(), "Save Note 3");
+    EXPECT_TRUE(Tool("abSubMenuFile", "mnuNote3").Checked());
+    EXPECT_FALSE(Tool("abSubMenuFile", "mnuNote1").Checked());
+    // Another shape keeps note 3 current.
+    DrawingWindow().Select({&Shape(1)});
+    EXPECT_EQ(Form().CurrentNote(), 3);
+    EXPECT_TRUE(Tool("abStandardToolbar", "tbNote3").Checked());
+}
+
+TEST_F(AddinFixture, SwitchingWithAnEditAsksUnderTheOldNumber) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("note one");
+    m_boxes.QueueAnswer(kYes);
+    std::int16_t two = 2;
+    Form().ButtonNoteClicked(two);
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Do you want to save changes to Note 1?");
+    EXPECT_NE(StoredFormula(Shape(0), 1).find("note one"), std::string::npos);
+    EXPECT_TRUE(Form().txtCurrentNote->Text().isEmpty());
+}
+
+TEST_F(AddinFixture, SwitchToAShapeWithoutNotesDoesNotCarryThePreviousText) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("unsaved");
+    m_boxes.QueueAnswer(kNo);
+    std::int16_t two = 2;
+    Form().ButtonNoteClicked(two);
+    EXPECT_TRUE(Form().txtCurrentNote->Text().isEmpty());
+    // And nothing of it is saved as note 2.
+    Form().ButtonSaveNoteClick();
+    EXPECT_EQ(StoredFormula(Shape(0), 2), "\"\"");
+}
+
+TEST_F(AddinFixture, ClearNoteAsksAndOnlyTheEditorIsCleared) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("keep me");
+    Form().ButtonSaveNoteClick();
+    m_boxes.QueueAnswer(kNo);
+    Form().ButtonNewClicked();
+    EXPECT_EQ(m_boxes.Shown().back().text, "Are you sure you want to clear the current note?");
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "keep me");
+    m_boxes.QueueAnswer(kYes);
+    Form().ButtonNewClicked();
+    EXPECT_TRUE(Form().txtCurrentNote->Text().isEmpty());
+    EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+    EXPECT_NE(StoredFormula(Shape(0), 1).find("keep me"), std::string::npos);
+}
+
+TEST_F(AddinFixture, IndicatorsShowWhichNotesHoldText) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    std::int16_t two = 2;
+    Form().ButtonNoteClicked(two);
+    Type("two");
+    Form().ButtonSaveNoteClick();
+    EXPECT_EQ(Tool("abSubMenuFile", "mnuNote1").Caption(), "Note &1");
+    EXPECT_EQ(Tool("abSubMenuFile", "mnuNote2").Caption(), "Note &2 *");
+    EXPECT_EQ(Tool("abSubMenuFile", "mnuNote3").Caption(), "Note &3");
+    EXPECT_TRUE(SamePicture(Tool("abStandardToolbar", "tbNote2").Picture(0),
+                            resources::LoadResPicture(107)));
+    EXPECT_TRUE(SamePicture(Tool("abStandardToolbar", "tbNote1").Picture(3),
+                            resources::LoadResPicture(103)));
+    // The no-shape state shows every note as empty.
+    DrawingWindow().DeselectAll();
+    EXPECT_EQ(Tool("abSubMenuFile", "mnuNote2").Caption(), "Note &2");
+}
+
+TEST_F(AddinFixture, RenameOfTheBoundShapeDoesNotReload) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("typing");
+    m_document->ShapeObject(Shape(0))->Rename("Renamed");
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "typing");
+    EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+    EXPECT_NE(Status(), "[Renamed]");
+}
+
+TEST_F(AddinFixture, DocumentSaveWritesThePendingNoteFirst) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("saved with the drawing");
+    m_document->Save();
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+    auto reopened = host::HostApplication::Create();
+    auto doc = reopened->Open(m_path);
+    auto& node = *doc->Model().Pages().at(0)->Shapes().at(0);
+    EXPECT_NE(
+        doc->ShapeObject(node)->Cells("User.JotNote1")->Formula().find("saved with the drawing"),
+        std::string::npos);
+}
+
+TEST_F(AddinFixture, BoldTogglesAndFollowsTheCheckMark) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("abcd");
+    auto* editor = Form().txtCurrentNote;
+    editor->SetSelStart(0);
+    editor->SetSelLength(2);
+    Form().ButtonBoldClick();
+    EXPECT_EQ(editor->SelBold(), std::optional<bool>(true));
+    EXPECT_TRUE(Tool("abStandardToolbar", "tbBold").Checked());
+    editor->SetSelStart(0);
+    editor->SetSelLength(4);
+    EXPECT_EQ(editor->SelBold(), std::nullopt);
+    Form().ButtonBoldClick();
+    EXPECT_EQ(editor->SelBold(), std::optional<bool>(false)) << "mixed becomes not bold";
+    Form().ButtonCenterJustifiedClick();
+    EXPECT_TRUE(Tool("abStandardToolbar", "tbCenterJustified").Checked());
+    EXPECT_FALSE(Tool("abStandardToolbar", "tbLeftJustified").Checked());
+}
+
+TEST_F(AddinFixture, TimeAndDateGoesInAtTheSelectionAndKeepsFormatting) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("before after");
+    auto* editor = Form().txtCurrentNote;
+    editor->SetSelStart(0);
+    editor->SetSelLength(6);
+    editor->SetSelBold(true);
+    editor->SetSelStart(7);
+    editor->SetSelLength(5);  // "after" selected
+    Form().ButtonTimeDateClick();
+    const QString text = editor->Text();
+    EXPECT_TRUE(text.startsWith("before "));
+    EXPECT_TRUE(text.endsWith("after"));
+    EXPECT_GT(text.size(), QString("before after").size());
+    EXPECT_EQ(editor->SelStart(), 7) << "the caret stands before the stamp";
+    editor->SetSelStart(0);
+    editor->SetSelLength(6);
+    EXPECT_EQ(editor->SelBold(), std::optional<bool>(true)) << "formatting is kept";
+}
+
+TEST_F(AddinFixture, FontDialogCancelChangesNothingAndOkWritesAllSeven) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("text");
+    auto* editor = Form().txtCurrentNote;
+    editor->SetSelStart(0);
+    editor->SetSelLength(4);
+    m_fonts.QueueCancel();
+    const std::string before = editor->TextRTF();
+    Form().ButtonFontClick();
+    EXPECT_EQ(editor->TextRTF(), before);
+    platform::FontChoice choice;
+    choice.name = "DejaVu Serif";
+    choice.size = 18;
+    choice.bold = true;
+    choice.italic = true;
+    choice.underline = true;
+    choice.color = QColor(200, 0, 0);
+    m_fonts.QueueChoice(choice);
+    Form().ButtonFontClick();
+    EXPECT_EQ(editor->SelFontName(), std::optional<QString>("DejaVu Serif"));
+    EXPECT_EQ(editor->SelFontSize(), std::optional<float>(18));
+    EXPECT_EQ(editor->SelItalic(), std::optional<bool>(true));
+    EXPECT_EQ(editor->SelColor(), std::optional<QColor>(QColor(200, 0, 0)));
+    ASSERT_EQ(m_fonts.Log().size(), 2u);
+    EXPECT_EQ(m_fonts.Log()[1].flags, 259);
+}
+
+TEST_F(AddinFixture, ExitAsksForCleanUpAtIdle) {
+    OpenAndDisplay();
+    Form().abUIControl->ClickTool(Tool("abSubMenuFile", "mnuReturnToVisio"));
+    EXPECT_NE(m_controller->NotesWindow(), nullptr);
+    m_host->Idle();
+    EXPECT_EQ(m_controller->NotesWindow(), nullptr);
+}
+
+TEST_F(AddinFixture, AFailingCommandIsReportedAndTheWindowStaysUsable) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    // The bound shape disappears behind the window's back: the next save fails
+    // inside the note cells and is reported there, and the window goes on.
+    Type("x");
+    m_document->Model().DeleteShapes({&Shape(0)});
+    Form().ButtonSaveNoteClick();
+    ASSERT_FALSE(m_boxes.Shown().empty());
+    EXPECT_TRUE(m_boxes.Shown().back().text.startsWith("Problem in modGeneral.SaveNoteToShape"));
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+    Type("still usable");
+    EXPECT_TRUE(Form().txtCurrentNote->Text().endsWith("still usable"));
+}

@@ -1,0 +1,626 @@
+#include "window/frmJotNotesMain.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTextEdit>
+
+#include <array>
+
+#include "addin/Application.h"
+#include "addin/ViewControl.h"
+#include "notes/modGeneral.h"
+#include "notes/modTarnLib32API.h"
+#include "platform/commandbar/CommandBar.h"
+#include "platform/commandbar/CommandBarBinder.h"
+#include "platform/editor/RichTextBox.h"
+#include "platform/fontdialog/FontDialog.h"
+#include "platform/msgbox/MessageBoxService.h"
+#include "platform/pointer/MousePointer.h"
+#include "platform/pump/EventPump.h"
+#include "platform/window/WindowRegistry.h"
+#include "resources/ResourceImages.h"
+#include "resources/StringTable.h"
+#include "settings/frmOptions.h"
+#include "support/modErrorHandling.h"
+#include "support/modGlobalConstants.h"
+#include "support/modHtmlHelpFunctions.h"
+#include "support/modSetIcons.h"
+#include "window/CommandBarLayout.h"
+#include "window/CommandEnabling.h"
+
+namespace jotlet {
+
+using modErrorHandling::ReportError;
+using modGlobalConstants::g_sAppTitle;
+using modTarnLib32API::ReplaceResourcePlaceHolderVBWrap;
+
+namespace {
+
+constexpr const char* kStatusBar = "abStatusBar";
+constexpr const char* kToolbar = "abStandardToolbar";
+constexpr const char* kFileMenu = "abSubMenuFile";
+constexpr int kYesNoQuestion = platform::MsgBoxStyle::vbYesNo | platform::MsgBoxStyle::vbQuestion;
+
+QString Digit(std::int16_t note) {
+    return QString::number(note);
+}
+
+QString WithNumber(int stringId, std::int16_t note) {
+    return ReplaceResourcePlaceHolderVBWrap(resources::LoadResString(stringId), Digit(note), "%s",
+                                            true);
+}
+
+int TwipsToPixels(int twips) {
+    return (twips + 7) / 15;
+}
+
+}  // namespace
+
+frmJotNotesMain::frmJotNotesMain(QWidget* parent) : QWidget(parent) {
+    setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+    abUIControl = new platform::CommandBar(this);
+    window::BuildCommandBar(*abUIControl);
+    txtCurrentNote = new platform::RichTextBox(this);
+    m_binder = new platform::CommandBarBinder(*abUIControl, *this);
+    connect(abUIControl, &platform::CommandBar::ToolClick, this,
+            [this](platform::Tool& tool) { abUIControl_ToolClick(tool); });
+    connect(txtCurrentNote, &platform::RichTextBox::Change, this,
+            [this] { txtCurrentNote_Change(); });
+    connect(txtCurrentNote, &platform::RichTextBox::SelChange, this,
+            [this] { txtCurrentNote_SelChange(); });
+    txtCurrentNote->Editor()->installEventFilter(this);
+    abUIControl->SetClientAreaControl(txtCurrentNote);
+    // The designed client area, plus the bars above and below it.
+    const QRect client = m_binder->ClientArea();
+    const int chrome = height() - client.height();
+    resize(TwipsToPixels(kClientWidthTwips),
+           TwipsToPixels(kClientHeightTwips) + std::max(0, chrome));
+}
+
+frmJotNotesMain::~frmJotNotesMain() {
+    m_ovShape.reset();
+}
+
+platform::Tool& frmJotNotesMain::FindTool(const char* band, const QString& tool) const {
+    return abUIControl->Tool(band, tool);
+}
+
+hostapi::WindowHandle frmJotNotesMain::OwnerHandle() const {
+    if (m_app && m_app->VisioApplication()) {
+        return m_app->VisioApplication()->WindowHandle32();
+    }
+    return 0;
+}
+
+void frmJotNotesMain::Pump() {
+    platform::EventPump().ProcessPendingMessages();
+}
+
+// --- lifecycle ------------------------------------------------------------
+
+void frmJotNotesMain::InitializeFormForDisplay(Application* oJotletApp,
+                                               std::shared_ptr<hostapi::IDocument> ovDocument,
+                                               std::shared_ptr<hostapi::ISelection> ovSelection,
+                                               bool bShowFormAsFlyOut) {
+    try {
+        m_showAsFlyOut = bShowFormAsFlyOut;
+        m_app = oJotletApp;
+        m_ovDocument = std::move(ovDocument);
+        SetCommandBarTexts();
+        SetCommandBarPictures();
+        m_mainDictionary =
+            QDir(modHtmlHelpFunctions::ProgramFileFolder()).filePath("tarnDict_AE.DCT");
+        RefreshForm(nullptr, ovSelection, false);
+        if (!m_app->IsNotesWindowAlreadyOpen(m_app->VisioApplication()->ActiveDocument())) {
+            Display();
+        }
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "InitializeFormForDisplay", e);
+    } catch (const std::exception& e) {
+        ReportError("frmJotNotesMain", "InitializeFormForDisplay", e);
+    }
+}
+
+void frmJotNotesMain::Display() {
+    try {
+        FindTool(kFileMenu, "mnuFileSeperator3").SetVisible(true);
+        FindTool(kFileMenu, "mnuReturnToVisio").SetVisible(true);
+        if (!m_showAsFlyOut) {
+            setWindowFlag(Qt::Window, true);
+            setWindowTitle(g_sAppTitle);
+            show();
+        } else {
+            m_flyOut = std::make_unique<ViewControl>();
+            m_flyOut->ShowFormAsFlyout(m_app, m_ovDocument, this);
+        }
+        abUIControl->SetClientAreaSizing(platform::ClientAreaSizing::FillClientArea);
+        abUIControl->SetClientAreaControl(txtCurrentNote);
+        abUIControl->RecalcLayout();
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "Display", e);
+    } catch (const std::exception& e) {
+        ReportError("frmJotNotesMain", "Display", e);
+    }
+}
+
+void frmJotNotesMain::CloseTheForm() {
+    try {
+        if (!m_showAsFlyOut) {
+            hide();
+            return;
+        }
+        if (m_flyOut) {
+            std::unique_ptr<ViewControl> flyOut = std::move(m_flyOut);
+            flyOut->CloseWindow();
+        }
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "CloseTheForm", e);
+    } catch (const std::exception& e) {
+        ReportError("frmJotNotesMain", "CloseTheForm", e);
+    }
+}
+
+void frmJotNotesMain::ButtonReturnToVisioClick() {
+    m_app->SetDoWeNeedToShutDown(true);
+}
+
+// --- command bar ------------------------------------------------------------
+
+void frmJotNotesMain::SetCommandBarTexts() {
+    setWindowTitle(g_sAppTitle);
+    window::SetCommandBarTexts(*abUIControl);
+}
+
+void frmJotNotesMain::SetCommandBarPictures() {
+    window::SetCommandBarPictures(*abUIControl);
+    modSetIcons::SetIcon(this, "IDI_ICON1", true);
+}
+
+void frmJotNotesMain::abUIControl_ToolClick(platform::Tool& tool) {
+    window::DispatchToolClick(
+        tool, *this,
+        [](const QString& module, const QString& procedure, const hostapi::RuntimeError& error) {
+            ReportError(module, procedure, error);
+        });
+}
+
+void frmJotNotesMain::EnableToolbar(bool enabled) {
+    try {
+        window::SetToolbarGroupEnabled(*abUIControl, enabled);
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "EnableToolbar", e);
+    }
+}
+
+void frmJotNotesMain::EnableMenu(bool enabled) {
+    try {
+        window::SetMenuGroupEnabled(*abUIControl, enabled);
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "EnableMenu", e);
+    }
+}
+
+void frmJotNotesMain::SetUIForNoText(bool enabled) {
+    try {
+        window::SetTextGroupEnabled(*abUIControl, enabled);
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "SetUIForNoText", e);
+    }
+}
+
+void frmJotNotesMain::SetSaveCaptions(std::int16_t note) {
+    FindTool(kFileMenu, "mnuSaveCurrentNote").SetCaption(WithNumber(654, note));
+    FindTool(kFileMenu, "mnuSaveAs").SetCaption(WithNumber(657, note));
+    FindTool(kToolbar, "tbSaveCurrentNote").SetToolTipText(WithNumber(1004, note));
+}
+
+void frmJotNotesMain::SetCheckMarksOfNote(std::int16_t note, bool checked) {
+    FindTool(kFileMenu, "mnuNote" + Digit(note)).SetChecked(checked);
+    FindTool(kToolbar, "tbNote" + Digit(note)).SetChecked(checked);
+}
+
+// --- binding ------------------------------------------------------------------
+
+void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
+                                  std::shared_ptr<hostapi::ISelection> ovSelection,
+                                  bool bShapeChangedOnly) {
+    try {
+        if (m_currentNote == 0) {
+            m_currentNote = 1;
+        }
+        if (!m_showAsFlyOut) {
+            setWindowTitle(g_sAppTitle);
+        }
+        if (!ovShape && !ovSelection) {
+            m_ovShape.reset();
+            m_ovSelection.reset();
+            FindTool(kStatusBar, "lblStatus")
+                .SetCaption(ReplaceResourcePlaceHolderVBWrap(modGlobalConstants::g_sShapeNameFormat,
+                                                             "No Shape Selected", "%s", true));
+            txtCurrentNote->SetTextRTF("");
+            txtCurrentNote->SetTextRTF(modGlobalConstants::g_sNoShapesSelected.toStdString());
+            txtCurrentNote->SetEnabled(false);
+            UpdateNoteIndicators();
+            EnableToolbar(false);
+            EnableMenu(false);
+            m_app->SetDoWeNeedToSaveChanges(false);
+        } else {
+            if (ovSelection) {
+                m_ovSelection = ovSelection;
+            }
+            if (ovShape) {
+                m_ovShape = ovShape;
+            } else {
+                m_ovShape = ovSelection->Item(1);
+            }
+            if (!bShapeChangedOnly) {
+                FindTool(kStatusBar, "lblStatus").SetCaption(resources::LoadResString(2102));
+                abUIControl->RecalcLayout();
+                Pump();
+                txtCurrentNote->SetText(QString());
+                txtCurrentNote->SetEnabled(true);
+                EnableToolbar(true);
+                EnableMenu(true);
+                for (const char* band : {kFileMenu, kToolbar}) {
+                    for (const auto& tool : abUIControl->Band(band).Tools()) {
+                        tool->SetChecked(false);
+                    }
+                }
+                platform::MousePointer().SetMousePointer(platform::vbHourglass);
+                SetCheckMarksOfNote(m_currentNote, true);
+                SetSaveCaptions(m_currentNote);
+                UpdateNoteIndicators();
+                modGeneral::LoadNoteFromShape(m_ovShape.get(), txtCurrentNote, m_currentNote);
+                SetUIForNoText(!txtCurrentNote->Text().isEmpty());
+                QString shown;
+                if (!m_ovSelection || m_ovSelection->Count() == 1) {
+                    shown = QString::fromStdString(m_ovShape->Name());
+                } else {
+                    shown = modGlobalConstants::g_sMultipleShapesSelected;
+                }
+                FindTool(kStatusBar, "lblStatus")
+                    .SetCaption(ReplaceResourcePlaceHolderVBWrap(
+                        modGlobalConstants::g_sShapeNameFormat, shown, "%s", true));
+                m_app->SetDoWeNeedToSaveChanges(false);
+            }
+        }
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "RefreshForm", e);
+    } catch (const std::exception& e) {
+        ReportError("frmJotNotesMain", "RefreshForm", e);
+    }
+    platform::MousePointer().SetMousePointer(platform::vbDefault);
+}
+
+void frmJotNotesMain::ShapeChanged(hostapi::IShape&) {
+    try {
+        RefreshForm(m_ovShape.shared(), nullptr, true);
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "m_ovShape_ShapeChanged", e);
+    }
+}
+
+void frmJotNotesMain::UpdateNoteIndicators() {
+    try {
+        const auto shape = m_ovShape.shared();
+        for (std::int16_t note = 1; note <= 3; ++note) {
+            bool holdsText = false;
+            if (shape) {
+                const std::string cellName = "User.JotNote" + std::to_string(note);
+                if (shape->CellExists(cellName, 0)) {
+                    holdsText = !modTarnLib32API::GetStringFromVisioVBWrap(
+                                     QString::fromStdString(shape->Cells(cellName)->Formula()))
+                                     .isEmpty();
+                }
+            }
+            window::ShowNoteIndicator(*abUIControl, note, holdsText);
+        }
+        if (shape) {
+            SetCheckMarksOfNote(m_currentNote, true);
+        }
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "UpdateNoteIndicators", e);
+    } catch (const std::exception& e) {
+        ReportError("frmJotNotesMain", "UpdateNoteIndicators", e);
+    }
+    abUIControl->RecalcLayout();
+}
+
+// --- switching, clearing and saving --------------------------------------------
+
+void frmJotNotesMain::ButtonNoteClicked(std::int16_t& n) {
+    try {
+        if (n == m_currentNote) {
+            SetCheckMarksOfNote(n, true);
+            return;
+        }
+        AskUserToSaveChanges();
+        SetCheckMarksOfNote(m_currentNote, false);
+        m_currentNote = n;
+        SetSaveCaptions(n);
+        platform::MousePointer().SetMousePointer(platform::vbHourglass);
+        // A shape without note cells must not show the previous note under
+        // the new number.
+        txtCurrentNote->SetText(QString());
+        modGeneral::LoadNoteFromShape(m_ovShape.get(), txtCurrentNote, n);
+        m_app->SetDoWeNeedToSaveChanges(false);
+        platform::MousePointer().SetMousePointer(platform::vbDefault);
+        platform::Tool& menuItem = FindTool(kFileMenu, "mnuNote" + Digit(n));
+        menuItem.SetChecked(!menuItem.Checked());
+        FindTool(kToolbar, "tbNote" + Digit(n)).SetChecked(true);
+        SetUIForNoText(!txtCurrentNote->Text().isEmpty());
+        abUIControl->RecalcLayout();
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "ButtonNoteClicked", e);
+    } catch (const std::exception& e) {
+        ReportError("frmJotNotesMain", "ButtonNoteClicked", e);
+    }
+}
+
+void frmJotNotesMain::AskUserToSaveChanges() {
+    if (!m_app->DoWeNeedToSaveChanges()) {
+        return;
+    }
+    const int answer = platform::MessageBox().Show(WithNumber(1101, m_currentNote), kYesNoQuestion,
+                                                   g_sAppTitle, OwnerHandle());
+    if (answer == platform::MsgBoxAnswer::vbYes) {
+        ButtonSaveNoteClick();
+    }
+    m_app->SetDoWeNeedToSaveChanges(false);
+}
+
+void frmJotNotesMain::SaveChanges() {
+    try {
+        if (m_app->DoWeNeedToSaveChanges()) {
+            ButtonSaveNoteClick();
+            m_app->SetDoWeNeedToSaveChanges(false);
+        }
+    } catch (const hostapi::RuntimeError& e) {
+        ReportError("frmJotNotesMain", "SaveChanges", e);
+    } catch (const std::exception& e) {
+        ReportError("frmJotNotesMain", "SaveChanges", e);
+    }
+}
+
+void frmJotNotesMain::ButtonSaveNoteClick() {
+    platform::MousePointer().SetMousePointer(platform::vbHourglass);
+    Pump();
+    platform::Tool& status = FindTool(kStatusBar, "lblStatus");
+    const QString remembered = status.Caption();
+    status.SetCaption(resources::LoadResString(2101));
+    abUIControl->RecalcLayout();
+    Pump();
+    modGeneral::SaveNoteToShape(m_ovSelection.get(), txtCurrentNote, m_currentNote,
+                                m_app->TextStorageFormat());
+    UpdateNoteIndicators();
+    m_app->SetDoWeNeedToSaveChanges(false);
+    status.SetCaption(remembered);
+    abUIControl->RecalcLayout();
+    Pump();
+    platform::MousePointer().SetMousePointer(platform::vbDefault);
+}
+
+void frmJotNotesMain::ButtonNewClicked() {
+    const int answer = platform::MessageBox().Show(resources::LoadResString(1115), kYesNoQuestion,
+                                                   g_sAppTitle, OwnerHandle());
+    if (answer == platform::MsgBoxAnswer::vbYes) {
+        txtCurrentNote->SetText(QString());
+        m_app->SetDoWeNeedToSaveChanges(true);
+    }
+}
+
+// --- editing and formatting ------------------------------------------------------
+
+void frmJotNotesMain::ButtonCutClick() {
+    txtCurrentNote->Cut();
+}
+
+void frmJotNotesMain::ButtonCopyClick() {
+    txtCurrentNote->Copy();
+}
+
+void frmJotNotesMain::ButtonPasteClicked() {
+    txtCurrentNote->Paste();
+}
+
+void frmJotNotesMain::ButtonDelete() {
+    if (txtCurrentNote->SelLength() < 1) {
+        txtCurrentNote->SetSelLength(1);
+    }
+    txtCurrentNote->SetSelText(QString());
+}
+
+void frmJotNotesMain::ButtonSelectAllClick() {
+    platform::MousePointer().SetMousePointer(platform::vbHourglass);
+    txtCurrentNote->SetSelStart(0);
+    txtCurrentNote->SetSelLength(txtCurrentNote->TextLength());
+    platform::MousePointer().SetMousePointer(platform::vbDefault);
+}
+
+namespace {
+
+template <class Get, class Set>
+void Toggle(Get get, Set set) {
+    const std::optional<bool> value = get();
+    set(value.has_value() ? !*value : false);
+}
+
+}  // namespace
+
+void frmJotNotesMain::ButtonBoldClick() {
+    Toggle([&] { return txtCurrentNote->SelBold(); },
+           [&](bool v) { txtCurrentNote->SetSelBold(v); });
+}
+
+void frmJotNotesMain::ButtonItalicClick() {
+    Toggle([&] { return txtCurrentNote->SelItalic(); },
+           [&](bool v) { txtCurrentNote->SetSelItalic(v); });
+}
+
+void frmJotNotesMain::ButtonUnderlineClick() {
+    Toggle([&] { return txtCurrentNote->SelUnderline(); },
+           [&](bool v) { txtCurrentNote->SetSelUnderline(v); });
+}
+
+namespace {
+
+void Align(platform::RichTextBox& editor, int value) {
+    const std::optional<int> current = editor.SelAlignment();
+    if (current.has_value() && *current == value) {
+        return;
+    }
+    editor.SetSelAlignment(value);
+}
+
+}  // namespace
+
+void frmJotNotesMain::ButtonLeftJustifiedClick() {
+    Align(*txtCurrentNote, platform::RichTextBox::AlignLeft);
+}
+
+void frmJotNotesMain::ButtonRightJustifiedClick() {
+    Align(*txtCurrentNote, platform::RichTextBox::AlignRight);
+}
+
+void frmJotNotesMain::ButtonCenterJustifiedClick() {
+    Align(*txtCurrentNote, platform::RichTextBox::AlignCenter);
+}
+
+void frmJotNotesMain::ButtonFontClick() {
+    platform::FontChoice& dialog = m_fontDialog;
+    auto step = [](auto&& action) {
+        try {
+            action();
+        } catch (...) {
+        }
+    };
+    platform::RichTextBox& editor = *txtCurrentNote;
+    step([&] {
+        if (auto v = editor.SelFontName())
+            dialog.name = *v;
+    });
+    step([&] {
+        if (auto v = editor.SelFontSize())
+            dialog.size = *v;
+    });
+    step([&] {
+        if (auto v = editor.SelBold())
+            dialog.bold = *v;
+    });
+    step([&] {
+        if (auto v = editor.SelItalic())
+            dialog.italic = *v;
+    });
+    step([&] {
+        if (auto v = editor.SelStrikeThru())
+            dialog.strikethru = *v;
+    });
+    step([&] {
+        if (auto v = editor.SelUnderline())
+            dialog.underline = *v;
+    });
+    step([&] {
+        if (auto v = editor.SelColor())
+            dialog.color = *v;
+    });
+    step([&] {
+        if (!editor.SelFontName())
+            dialog.name.clear();
+        if (!editor.SelFontSize())
+            dialog.size = 0;
+        if (!editor.SelColor())
+            dialog.color = QColor(0, 0, 0);
+    });
+    std::optional<platform::FontChoice> chosen;
+    try {
+        chosen =
+            platform::FontDialog().ShowFont(dialog, platform::cdlCFBoth | platform::cdlCFEffects);
+    } catch (...) {
+        return;
+    }
+    if (!chosen) {
+        return;  // cancelled: the selection stays as it was
+    }
+    dialog = *chosen;
+    step([&] { editor.SetSelFontName(dialog.name); });
+    step([&] { editor.SetSelFontSize(dialog.size); });
+    step([&] { editor.SetSelBold(dialog.bold); });
+    step([&] { editor.SetSelItalic(dialog.italic); });
+    step([&] { editor.SetSelStrikeThru(dialog.strikethru); });
+    step([&] { editor.SetSelUnderline(dialog.underline); });
+    step([&] { editor.SetSelColor(dialog.color); });
+}
+
+void frmJotNotesMain::ButtonTimeDateClick() {
+    // The date and time go in at the start of the selection, in the format
+    // found there; the rest of the note, its formatting and pictures stay.
+    const int p = txtCurrentNote->SelStart();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    QString stamp = locale.toString(now.date(), QLocale::ShortFormat);
+    if (now.time() != QTime(0, 0)) {
+        stamp += ' ' + locale.toString(now.time(), QLocale::LongFormat);
+    }
+    txtCurrentNote->SetSelStart(p);
+    txtCurrentNote->SetSelText(stamp);
+    txtCurrentNote->SetSelStart(p);
+}
+
+void frmJotNotesMain::ButtonOptionsClicked() {
+    settings::frmOptions dialog(this);
+    dialog.Display(*m_app);
+}
+
+void frmJotNotesMain::ButtonContentsClick() {
+    modHtmlHelpFunctions::ShowHelpContents();
+}
+
+// --- editor notifications and key filter ---------------------------------------------
+
+void frmJotNotesMain::txtCurrentNote_Change() {
+    SetUIForNoText(!txtCurrentNote->Text().isEmpty());
+    UpdateFormatCheckMarks();
+    if (m_app) {
+        m_app->SetDoWeNeedToSaveChanges(true);
+    }
+}
+
+void frmJotNotesMain::txtCurrentNote_SelChange() {
+    UpdateFormatCheckMarks();
+}
+
+void frmJotNotesMain::UpdateFormatCheckMarks() {
+    auto mark = [&](const char* tool, std::optional<bool> value) {
+        if (value.has_value()) {
+            FindTool(kToolbar, tool).SetChecked(*value);
+        }
+    };
+    mark("tbBold", txtCurrentNote->SelBold());
+    mark("tbItalic", txtCurrentNote->SelItalic());
+    mark("tbUnderline", txtCurrentNote->SelUnderline());
+    const std::optional<int> alignment = txtCurrentNote->SelAlignment();
+    FindTool(kToolbar, "tbLeftJustified").SetChecked(alignment == platform::RichTextBox::AlignLeft);
+    FindTool(kToolbar, "tbCenterJustified")
+        .SetChecked(alignment == platform::RichTextBox::AlignCenter);
+    FindTool(kToolbar, "tbRightJustified")
+        .SetChecked(alignment == platform::RichTextBox::AlignRight);
+}
+
+bool frmJotNotesMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+V typed into the editor is dropped; pasting is the Paste
+        // command's work.
+        if (key->text() == QString(QChar(22)) ||
+            (key->key() == Qt::Key_V && key->modifiers() == Qt::ControlModifier)) {
+            event->accept();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace jotlet
