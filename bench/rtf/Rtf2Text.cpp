@@ -19,6 +19,12 @@ int main(int argc, char** argv) {
             continue;
         }
         std::string rtf;
+        if (std::fseek(in, 0, SEEK_END) == 0) {
+            const long size = std::ftell(in);
+            if (size > 0)
+                rtf.reserve(static_cast<std::size_t>(size));
+            std::rewind(in);
+        }
         char buffer[1 << 16];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)

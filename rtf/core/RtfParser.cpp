@@ -712,15 +712,27 @@ void RtfParser::OnText(std::string_view text) {
                 m_highSurrogate = 0;
                 AppendUtf8(0xFFFD, m_text);
             }
-            const int cp = CodePageForFont(s.chr.font);
-            if (!m_bytes.empty() && cp != m_bytesCodePage)
-                FlushBytes();
-            m_bytesCodePage = cp;
             // Control characters other than tab carry nothing in RTF text.
             const auto isControl = [](char c) {
                 return static_cast<unsigned char>(c) < 0x20 && c != '\t';
             };
-            if (std::none_of(text.begin(), text.end(), isControl)) {
+            bool ascii = true;
+            bool controls = false;
+            for (const char c : text) {
+                ascii &= static_cast<unsigned char>(c) < 0x80;
+                controls |= isControl(c);
+            }
+            if (ascii && !controls && m_bytes.empty()) {
+                // Every code page keeps ASCII as it is (a pending lead byte
+                // would pair with the first of these, hence the check).
+                m_text.append(text);
+                return;
+            }
+            const int cp = CodePageForFont(s.chr.font);
+            if (!m_bytes.empty() && cp != m_bytesCodePage)
+                FlushBytes();
+            m_bytesCodePage = cp;
+            if (!controls) {
                 m_bytes.append(text);
             } else {
                 for (const char c : text) {

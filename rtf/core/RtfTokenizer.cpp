@@ -1,5 +1,6 @@
 #include "rtf/core/RtfTokenizer.h"
 
+#include <array>
 #include <cstring>
 
 namespace rtf {
@@ -8,6 +9,13 @@ namespace {
 
 constexpr std::size_t kMaxWordLength = 32;
 constexpr std::size_t kMaxParamDigits = 10;
+
+// Bytes that end a run of text.
+constexpr auto kEndsText = [] {
+    std::array<bool, 256> t{};
+    t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
+    return t;
+}();
 
 inline bool IsLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -57,10 +65,7 @@ Token RtfTokenizer::Next() {
     }
     // A text run ends at the next special byte.
     std::size_t end = m_pos + 1;
-    while (end < size) {
-        const char d = data[end];
-        if (d == '\\' || d == '{' || d == '}' || d == '\r' || d == '\n')
-            break;
+    while (end < size && !kEndsText[static_cast<unsigned char>(data[end])]) {
         ++end;
     }
     token.type = TokenType::Text;
