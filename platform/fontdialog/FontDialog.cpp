@@ -83,6 +83,10 @@ FontChooserDialog::FontChooserDialog(const FontChoice& initial, int flags, QWidg
     if (!best.isEmpty())
         font.setStyleName(best);
     m_fonts->setCurrentFont(font);
+    if (initial.name.isEmpty())
+        m_unchosenFamily = m_fonts->currentFont().family();
+    if (initial.size <= 0)
+        m_unchosenSize = m_fonts->currentFont().pointSizeF();
     layout->addWidget(m_fonts);
 
     if (flags & cdlCFEffects) {
@@ -116,8 +120,10 @@ FontChooserDialog::FontChooserDialog(const FontChoice& initial, int flags, QWidg
 FontChoice FontChooserDialog::Choice() const {
     const QFont font = m_fonts->currentFont();
     FontChoice choice;
-    choice.name = font.family();
-    choice.size = static_cast<float>(font.pointSizeF());
+    if (font.family() != m_unchosenFamily)
+        choice.name = font.family();
+    if (font.pointSizeF() != m_unchosenSize)
+        choice.size = static_cast<float>(font.pointSizeF());
     choice.bold = font.bold();
     choice.italic = font.italic();
     choice.strikethru = font.strikeOut();

@@ -58,6 +58,10 @@ class FontChooserDialog : public QDialog {
     QFontDialog* m_fonts = nullptr;
     QComboBox* m_colors = nullptr;
     QColor m_initialColor;
+    // What the dialog showed for a family or size it was not given; a choice
+    // still equal to it counts as none.
+    std::optional<QString> m_unchosenFamily;
+    std::optional<double> m_unchosenSize;
 };
 
 // Shows a FontChooserDialog owned by the active window.

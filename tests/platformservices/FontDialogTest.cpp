@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontDialog>
 #include <QTimer>
 
 #include "TestApp.h"
@@ -46,6 +47,16 @@ TEST(FontDialog, SevenValuesInAreSevenValuesOut) {
     FontChooserDialog customDialog(custom, cdlCFBoth | cdlCFEffects);
     EXPECT_EQ(customDialog.Choice(), custom);
     EXPECT_EQ(customDialog.findChild<QComboBox*>("colors")->currentText(), "Custom");
+
+    // No family and no size given: none given back unless the user picks one.
+    FontChoice mixed = Sample();
+    mixed.name.clear();
+    mixed.size = 0;
+    FontChooserDialog mixedDialog(mixed, cdlCFBoth | cdlCFEffects);
+    EXPECT_EQ(mixedDialog.Choice(), mixed);
+    mixedDialog.findChild<QFontDialog*>()->setCurrentFont(QFont("DejaVu Serif", 11));
+    EXPECT_EQ(mixedDialog.Choice().name, "DejaVu Serif");
+    EXPECT_EQ(mixedDialog.Choice().size, 11.0f);
 
     // Without the effects flag there is no colour choice; the colour goes back as it came.
     FontChooserDialog plain(custom, cdlCFBoth);
