@@ -15,12 +15,14 @@ namespace cli {
 
 // One line per subcommand; each lives in its own Command*.cpp.
 extern const Command kListCommand, kGetCommand, kSetCommand;
+extern const Command kRenderCommand;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> table = {
         kListCommand,
         kGetCommand,
         kSetCommand,
+        kRenderCommand,
     };
     return table;
 }
