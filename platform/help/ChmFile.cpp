@@ -1,6 +1,7 @@
 #include "platform/help/ChmFile.h"
 
 #include <chm_lib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,13 @@ bool SurvivesReadingInChildProcess(const QByteArray& path) {
         return true;  // No probe possible; open it as before.
     }
     if (child == 0) {
+        // What the child's crash would print (a sanitizer's report) is not
+        // the user's business: its exit status says all.
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, STDERR_FILENO);
+            dup2(devNull, STDOUT_FILENO);
+        }
         alarm(60);
         chmFile* file = chm_open(path.constData());
         if (file == nullptr) {
