@@ -24,13 +24,19 @@ QString FileHoldingAddress(const void* address) {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
+// The address looked up: a function of internal linkage, whose address is
+// always this file's own copy even when another module of the process links
+// the same code and its exported names take precedence.
+void AddressInThisProgramFile() {}
+
 }  // namespace
 
 QString ProgramFileFolder() {
     if (!g_programFileFolder.isEmpty()) {
         return g_programFileFolder;
     }
-    const QString file = FileHoldingAddress(reinterpret_cast<const void*>(&ProgramFileFolder));
+    const QString file =
+        FileHoldingAddress(reinterpret_cast<const void*>(&AddressInThisProgramFile));
     return QFileInfo(file).absolutePath();
 }
 

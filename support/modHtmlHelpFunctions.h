@@ -12,7 +12,7 @@ inline constexpr const char* kHelpFileName = "JotletHelp.chm";
 
 // The folder of the program file this code is linked into: the add-in
 // library when it is loaded from the add-ons folder, the executable when the
-// code is linked into one. Found from the address of this function
+// code is linked into one. Found from the address of code of this file
 // (dladdr), so the current folder plays no part. A folder set with
 // SetProgramFileFolder takes its place.
 QString ProgramFileFolder();
