@@ -481,6 +481,12 @@ void RtfParser::Parse() {
             }
             continue;
         }
+        if (m_stack.size() == 1 && token.type != TokenType::GroupStart &&
+            token.type != TokenType::GroupEnd) {
+            // Nothing before the document's group (a byte order mark, white
+            // space) is part of it.
+            continue;
+        }
         switch (token.type) {
             case TokenType::GroupStart:
                 started = true;

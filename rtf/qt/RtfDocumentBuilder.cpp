@@ -462,6 +462,11 @@ void RtfDocumentBuilder::DocumentEnd(const ParaFormat& para) {
 }
 
 ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc) {
+    if (rtf.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        // An empty note is not an error.
+        doc.setPlainText(QString::fromUtf8(rtf.data(), static_cast<qsizetype>(rtf.size())));
+        return {};
+    }
     if (!LooksLikeRtf(rtf)) {
         doc.setPlainText(QString::fromUtf8(rtf.data(), static_cast<qsizetype>(rtf.size())));
         return {false, "The text is not RTF; it is shown as plain text."};

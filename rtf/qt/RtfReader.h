@@ -15,7 +15,11 @@ struct ReadResult {
 // Replaces the content of doc with the RTF document. Formatting, lists,
 // tables and pictures are built as Qt text objects; pictures that cannot be
 // decoded become placeholders that keep their original RTF (RtfFormat.h).
-// Input that is not RTF is set as plain text. Never throws on bad input.
+// Input that is not RTF is set as plain text (ok is false, except for empty
+// or blank input, an empty note). Input that is cut off, or has text after its
+// closing brace, or nests groups deeper than the reader's limit gives ok false
+// and a message, with everything that could be read in doc. Never throws on
+// bad input.
 ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc);
 
 }  // namespace rtf

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtf/core/RtfParser.h"
@@ -190,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NotRtfUnchanged", "just text {\\b not}", "just text {\\b not}"},
         TextCase{"TruncatedShowsWhatWasRead", "{\\rtf1 abc{\\b def", "abcdef"},
         TextCase{"ExtraBraceEndsDocument", "{\\rtf1 abc}} tail", "abc"},
+        TextCase{"ByteOrderMarkBeforeTheDocument", "\xEF\xBB\xBF\r\n{\\rtf1 a}", "a"},
         TextCase{"LoneBackslashAtEnd", "{\\rtf1 a\\", "a"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -379,6 +381,34 @@ TEST(RtfToPlainText, EveryCorpusFileConvertsWithBoundedOutput) {
         EXPECT_LE(text.size(), rtf.size() * 3 + 16);
         EXPECT_TRUE(IsValidUtf8(text) || !rtf::LooksLikeRtf(rtf));
     }
+}
+
+TEST(RtfToPlainText, ConvertsOnManyThreadsAtOnce) {
+    // Converters are cached per thread and byte tables once per process: the
+    // same texts come out whatever runs beside them.
+    const std::vector<std::string> inputs = {
+        ReadFile(kData / "striprtf" / "issue_28.rtf"),        // cp936 pairs
+        ReadFile(kData / "rtfpipe" / "RtfParserTest_4.rtf"),  // Shift-JIS pairs
+        ReadFile(kData / "striprtf" / "bytes.rtf"),           // cp1251
+        ReadFile(kData / "osxcart" / "rtfdtest_TXT.rtf"),     // Mac Roman
+    };
+    std::vector<std::string> expected;
+    for (const std::string& in : inputs)
+        expected.push_back(rtf::RtfToPlainText(in));
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round) {
+                const std::size_t i = static_cast<std::size_t>(t + round) % inputs.size();
+                if (rtf::RtfToPlainText(inputs[i]) != expected[i])
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
 
 TEST(RtfToPlainText, EveryPrefixOfARichEditNoteIsSafe) {

@@ -373,10 +373,11 @@ TEST(RtfReader, BadInputIsShownWithAClearMessage) {
     for (int i = 0; i < 2700; ++i)
         deep += "}";
     deep += "}";
-    for (const Case& c : {Case{"plain {text}", false, "plain {text}"},
-                          Case{"{\\rtf1 {\\b cut off", false, "cut off"},
-                          Case{"{\\rtf1 done}} more", false, "done"}, Case{deep, false, "a"},
-                          Case{"{\\rtf1 fine\\par}", true, "fine"}}) {
+    for (const Case& c :
+         {Case{"plain {text}", false, "plain {text}"}, Case{"", true, ""},
+          Case{" \r\n", true, " \n"}, Case{"{\\rtf1 {\\b cut off", false, "cut off"},
+          Case{"{\\rtf1 done}} more", false, "done"}, Case{deep, false, "a"},
+          Case{"{\\rtf1 fine\\par}", true, "fine"}}) {
         QTextDocument doc;
         const rtf::ReadResult r = rtf::ReadRtfIntoDocument(c.input, doc);
         EXPECT_EQ(r.ok, c.ok) << c.input.substr(0, 40);
