@@ -365,11 +365,10 @@ void CommandBarBinder::BuildBand(BandView& view) {
 }
 
 void CommandBarBinder::ApplyTool(const Tool& tool) {
-    auto it = m_tools.constFind(&tool);
-    if (it == m_tools.constEnd()) {
+    if (!m_tools.contains(&tool)) {
         return;
     }
-    const ToolView& tv = it.value();
+    ToolView& tv = m_tools[&tool];
     const Band& band = tool.Band();
     bool visible = tool.Visible();
 
@@ -400,8 +399,8 @@ void CommandBarBinder::ApplyTool(const Tool& tool) {
                            ? ToolStyle::CaptionOnly
                            : ToolStyle::PictureOnly);
     }
-    QIcon icon = style == ToolStyle::CaptionOnly ? QIcon() : tool.Icon();
-    action->setIcon(icon);
+    ApplyIcon(tool, tv, style == ToolStyle::CaptionOnly);
+    const bool hasIcon = !action->icon().isNull();
 
     QString text = tool.Caption();
     if (IsMenuBand(band)) {
@@ -427,7 +426,7 @@ void CommandBarBinder::ApplyTool(const Tool& tool) {
             qobject_cast<QToolBar*>(bandView == nullptr ? nullptr : bandView->widget.data())) {
         if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action))) {
             Qt::ToolButtonStyle buttonStyle = Qt::ToolButtonIconOnly;
-            if (icon.isNull() || style == ToolStyle::CaptionOnly) {
+            if (!hasIcon || style == ToolStyle::CaptionOnly) {
                 buttonStyle = Qt::ToolButtonTextOnly;
             } else if (style == ToolStyle::PictureAndCaption) {
                 buttonStyle = Qt::ToolButtonTextBesideIcon;
@@ -435,6 +434,19 @@ void CommandBarBinder::ApplyTool(const Tool& tool) {
             button->setToolButtonStyle(buttonStyle);
         }
     }
+}
+
+void CommandBarBinder::ApplyIcon(const Tool& tool, ToolView& view, bool captionOnly) {
+    std::array<qint64, PictureSlotCount> keys{};
+    for (int slot = 0; slot < PictureSlotCount; ++slot) {
+        keys[static_cast<std::size_t>(slot)] = tool.Picture(slot).cacheKey();
+    }
+    if (keys == view.pictureKeys && captionOnly == view.captionOnly) {
+        return;
+    }
+    view.pictureKeys = keys;
+    view.captionOnly = captionOnly;
+    view.action->setIcon(captionOnly ? QIcon() : tool.Icon());
 }
 
 void CommandBarBinder::ApplyBand(const Band& band) {

@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 #include "platform/commandbar/CommandBar.h"
@@ -72,6 +73,10 @@ class CommandBarBinder : public QObject {
     struct ToolView {
         QPointer<QAction> action;
         QPointer<QWidget> widget;
+        // The pictures the action shows, by QPixmap::cacheKey: an icon is set
+        // only when they change, as setting one relays the toolbar out.
+        std::array<qint64, PictureSlotCount> pictureKeys{};
+        bool captionOnly = false;
     };
     struct BandView {
         platform::Band* band = nullptr;
@@ -84,6 +89,7 @@ class CommandBarBinder : public QObject {
     void DropWidgets();
     void BuildBand(BandView& view);
     void ApplyTool(const platform::Tool& tool);
+    void ApplyIcon(const platform::Tool& tool, ToolView& view, bool captionOnly);
     void ApplyBand(const platform::Band& band);
     void ApplyClientArea();
     void Relayout();
