@@ -7,6 +7,21 @@
 // Texts are read from the string table and pictures from the bitmap
 // resources at the moment they are set; nothing is cached. A bitmap that is
 // missing gives an empty picture slot, a string that is missing an empty text.
+//
+// How the notes window uses it (its own procedures keep their names):
+//   constructor:  m_abUIControl = new platform::CommandBar(this);
+//                 window::BuildCommandBar(*m_abUIControl);
+//                 new platform::CommandBarBinder(*m_abUIControl, *this);
+//                 connect(m_abUIControl, &platform::CommandBar::ToolClick, this,
+//                         [this](platform::Tool& t) { abUIControl_ToolClick(t); });
+//   abUIControl_ToolClick(tool):  window::DispatchToolClick(tool, *this);
+//   SetCommandBarTexts:   setWindowTitle(g_sAppTitle); window::SetCommandBarTexts(bar);
+//   SetCommandBarPictures: window::SetCommandBarPictures(bar); then SetIcon(...).
+//   Display, step 4:      bar.SetClientAreaSizing(FillClientArea);
+//                         bar.SetClientAreaControl(editor); bar.RecalcLayout();
+//   EnableToolbar/EnableMenu/SetUIForNoText: the functions of CommandEnabling.h
+//                         inside the window's error trap.
+//   UpdateNoteIndicators: ShowNoteIndicator for notes 1 to 3, then RecalcLayout.
 
 #include <QString>
 
