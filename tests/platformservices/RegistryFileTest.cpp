@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
@@ -181,6 +182,28 @@ TEST(RegistryFile, TwoWritersLoseNoChange) {
     for (int w = 0; w < kWriters; ++w) {
         for (int i = 0; i < kValuesEach; ++i) {
             const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
+            EXPECT_EQ(GetString(check, "Shared", name), name);
+        }
+    }
+}
+
+TEST(RegistryFile, TwoProcessesLoseNoChange) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("registry.ini");
+    constexpr int kValuesEach = 6;
+    const QString writer = QStringLiteral(JOTLET_BUILD_DIR "/tests/registry_writer");
+    QProcess first, second;
+    first.start(writer, {path, "first", QString::number(kValuesEach)});
+    second.start(writer, {path, "second", QString::number(kValuesEach)});
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(60000)) << p->errorString().toStdString();
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    FileRegistry check(path);
+    for (const char* prefix : {"first", "second"}) {
+        for (int i = 0; i < kValuesEach; ++i) {
+            const std::string name = prefix + std::to_string(i);
             EXPECT_EQ(GetString(check, "Shared", name), name);
         }
     }
