@@ -324,8 +324,15 @@ TEST(RichTextBox, NotificationsAreRaisedFromInsideTheWrites) {
     EXPECT_EQ(r.selChanges, 1);
     EXPECT_EQ(r.selStartAtSelChange, 0);
 
+    // Delete at the very end of the text: nothing to select, nothing changes.
     r.Reset();
     box.SetSelStart(3);
+    box.SetSelLength(1);
+    box.SetSelText(QString());
+    EXPECT_EQ(r.changes, 0);
+    EXPECT_EQ(box.Text(), QStringLiteral("new"));
+
+    r.Reset();
     box.Editor()->setFocus();
     QTextCursor typing = box.Editor()->textCursor();
     typing.insertText(QStringLiteral("!"));
