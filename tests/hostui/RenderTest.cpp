@@ -1,3 +1,458 @@
+// The renderer: geometry rows, the scene of a page (transforms, masters,
+// styles, visibility), the corpus drawn without error, and a coarse
+// comparison with LibreOffice's picture of the same pages.
+
+#include "host/ui/PackageParts.h"
+#include "host/ui/PageExport.h"
+#include "host/ui/PagePainter.h"
+#include "host/ui/RenderCommand.h"
 #include "host/ui/ShapeGeometry.h"
+
+#include "addin/host/RuntimeError.h"
+
 #include <gtest/gtest.h>
-TEST(ShapeGeometry, Placeholder) { EXPECT_TRUE(hostui::ParseListFormula("POLYLINE(0,0,1,2)").size() == 4); }
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class QtGuiEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (QGuiApplication::instance() == nullptr) {
+            m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        }
+    }
+    void TearDown() override { m_app.reset(); }
+
+  private:
+    int m_argc = 1;
+    char m_name[16] = "hostui-render";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QGuiApplication> m_app;
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtGuiEnvironment);
+
+const QString kData = QStringLiteral(JOTLET_TEST_DATA "/hostui");
+
+hostui::GeometryRow Row(const char* type, double x, double y, double a = 0, double b = 0,
+                        double c = 0, double d = 0) {
+    hostui::GeometryRow r;
+    r.type = type;
+    r.x = x;
+    r.y = y;
+    r.a = a;
+    r.b = b;
+    r.c = c;
+    r.d = d;
+    return r;
+}
+
+// Distance from a point to the path's outline, flattened finely.
+double DistanceToPath(const QPainterPath& path, QPointF p) {
+    double best = 1e9;
+    for (const QPolygonF& poly : path.toSubpathPolygons(QTransform::fromScale(1000, 1000))) {
+        for (const QPointF& q : poly) {
+            best = std::min(best, std::hypot(q.x() / 1000 - p.x(), q.y() / 1000 - p.y()));
+        }
+    }
+    return best;
+}
+
+TEST(ShapeGeometry, RelativeRowsScaleWithTheShapeAndCloseForFilling) {
+    hostui::GeometrySection s;
+    s.rows = {Row("RelMoveTo", 0, 0), Row("RelLineTo", 1, 0), Row("RelLineTo", 1, 1),
+              Row("RelLineTo", 0, 1), Row("RelLineTo", 0, 0)};
+    const hostui::SectionPaths p = hostui::BuildSectionPaths(s, 2, 3);
+    EXPECT_EQ(p.fill.boundingRect(), QRectF(0, 0, 2, 3));
+    EXPECT_TRUE(p.fill.contains(QPointF(1, 1.5)));
+}
+
+TEST(ShapeGeometry, OpenPathsStrokeButDoNotFill) {
+    hostui::GeometrySection s;
+    s.rows = {Row("MoveTo", 0, 0), Row("LineTo", 1, 0), Row("LineTo", 1, 1)};
+    const hostui::SectionPaths p = hostui::BuildSectionPaths(s, 1, 1);
+    EXPECT_FALSE(p.line.isEmpty());
+    EXPECT_TRUE(p.fill.isEmpty());
+}
+
+TEST(ShapeGeometry, NoFillNoLineAndAMissingMoveTo) {
+    hostui::GeometrySection s;
+    s.noFill = true;
+    s.rows = {Row("LineTo", 0, 0), Row("LineTo", 1, 0), Row("LineTo", 1, 1), Row("LineTo", 0, 0)};
+    hostui::SectionPaths p = hostui::BuildSectionPaths(s, 1, 1);
+    EXPECT_TRUE(p.fill.isEmpty());
+    EXPECT_EQ(p.line.boundingRect(), QRectF(0, 0, 1, 1));  // starts at its first point
+    s.noFill = false;
+    s.noLine = true;
+    p = hostui::BuildSectionPaths(s, 1, 1);
+    EXPECT_TRUE(p.line.isEmpty());
+    EXPECT_FALSE(p.fill.isEmpty());
+}
+
+TEST(ShapeGeometry, ArcToBulgesByItsBowOnTheSideOfItsSign) {
+    for (double bow : {0.5, -0.5}) {
+        QPainterPath path;
+        path.moveTo(0, 0);
+        hostui::AppendBowArc(path, QPointF(2, 0), bow);
+        EXPECT_EQ(path.currentPosition(), QPointF(2, 0));
+        // Counter-clockwise from (0,0) to (2,0) passes below the chord.
+        const QPointF mid(1, -bow);
+        EXPECT_LT(DistanceToPath(path, mid), 0.01) << bow;
+        EXPECT_GT(DistanceToPath(path, QPointF(1, bow)), 0.9) << bow;
+    }
+}
+
+TEST(ShapeGeometry, EllipticalArcRunsThroughItsControlPoint) {
+    QPainterPath path;
+    path.moveTo(2, 0);
+    // A quarter of an ellipse 2 wide and 1 high, major axis along x.
+    hostui::AppendEllipticalArc(path, QPointF(0, 1), QPointF(2 * std::cos(0.7), std::sin(0.7)), 0,
+                                2);
+    EXPECT_LT(DistanceToPath(path, QPointF(2 * std::cos(0.3), std::sin(0.3))), 0.01);
+    EXPECT_EQ(path.currentPosition(), QPointF(0, 1));
+    // Collinear points give a line, not a division by zero.
+    QPainterPath line;
+    line.moveTo(0, 0);
+    hostui::AppendEllipticalArc(line, QPointF(2, 0), QPointF(1, 0), 0, 1);
+    EXPECT_EQ(line.elementCount(), 2);
+}
+
+TEST(ShapeGeometry, EllipsePolylineAndNurbsRows) {
+    hostui::GeometrySection e;
+    e.rows = {Row("Ellipse", 1, 1, 2, 1, 1, 1.5)};
+    const hostui::SectionPaths ep = hostui::BuildSectionPaths(e, 2, 2);
+    EXPECT_NEAR(ep.fill.boundingRect().width(), 2, 1e-6);
+    EXPECT_NEAR(ep.fill.boundingRect().height(), 1, 1e-6);
+
+    hostui::GeometrySection poly;
+    hostui::GeometryRow pl = Row("PolylineTo", 4, 0);
+    pl.formulaA = "POLYLINE(0, 1, 0.5, 2, 1, 0.5)";  // x relative to the width, y absolute
+    poly.rows = {Row("MoveTo", 0, 0), pl};
+    const hostui::SectionPaths pp = hostui::BuildSectionPaths(poly, 4, 1);
+    EXPECT_LT(DistanceToPath(pp.line, QPointF(2, 2)), 1e-9);
+    EXPECT_LT(DistanceToPath(pp.line, QPointF(4, 0.5)), 1e-9);
+
+    hostui::GeometrySection nurbs;
+    hostui::GeometryRow n = Row("NURBSTo", 3, 0, 1, 1, 0, 1);
+    n.formulaE = "NURBS(1, 3, 1, 1, 1, 2, 0.3, 1, 2, 2, 0.6, 1)";
+    nurbs.rows = {Row("MoveTo", 0, 0), n};
+    const hostui::SectionPaths np = hostui::BuildSectionPaths(nurbs, 3, 2);
+    EXPECT_EQ(np.line.currentPosition(), QPointF(3, 0));
+    EXPECT_GT(np.line.boundingRect().height(), 0.5);  // bends towards its control points
+}
+
+TEST(ShapeGeometry, ListFormulas) {
+    EXPECT_EQ(hostui::ParseListFormula("POLYLINE(0, 0, 1.5, -2)"),
+              (std::vector<double>{0, 0, 1.5, -2}));
+    EXPECT_EQ(hostui::ParseListFormula("NURBS(1 in, 3)"), (std::vector<double>{1, 3}));
+    EXPECT_TRUE(hostui::ParseListFormula("Inh").empty());
+    EXPECT_EQ(hostui::ParseListFormula("POLYLINE(1, x, 2)"), (std::vector<double>{1}));
+}
+
+TEST(RenderScene, Colors) {
+    pugi::xml_document doc;
+    doc.load_string(
+        "<VisioDocument><Colors><ColorEntry IX='24' RGB='#123456'/></Colors></VisioDocument>");
+    const pugi::xml_node root = doc.document_element();
+    EXPECT_EQ(hostui::ParseColor("#ff8000", root), QColor(255, 128, 0));
+    EXPECT_EQ(hostui::ParseColor("4", root), QColor(0, 0, 255));
+    EXPECT_EQ(hostui::ParseColor("24", root), QColor(0x12, 0x34, 0x56));
+    EXPECT_FALSE(hostui::ParseColor("25", root).isValid());
+    EXPECT_FALSE(hostui::ParseColor("Themed", root).isValid());
+    EXPECT_FALSE(hostui::ParseColor(nullptr, root).isValid());
+}
+
+// A drawing held in memory: the document, masters and pages as XML text.
+class MemoryParts : public hostui::IDrawingParts {
+  public:
+    explicit MemoryParts(const char* documentXml) { m_doc.load_string(documentXml); }
+    void AddMaster(int id, const char* xml) { m_masters[id].load_string(xml); }
+    pugi::xml_node DocumentRoot() override { return m_doc.document_element(); }
+    pugi::xml_node MasterContents(int id) override {
+        auto it = m_masters.find(id);
+        return it == m_masters.end() ? pugi::xml_node() : it->second.document_element();
+    }
+    std::string RelatedPartBytes(pugi::xml_node, const std::string&) override { return {}; }
+    QColor ThemeAccent() override { return QColor(1, 2, 3); }
+
+  private:
+    pugi::xml_document m_doc;
+    std::map<int, pugi::xml_document> m_masters;
+};
+
+const char* const kRect =
+    "<Section N='Geometry' IX='0'><Row T='RelMoveTo' IX='1'><Cell N='X' V='0'/><Cell N='Y' "
+    "V='0'/></Row>"
+    "<Row T='RelLineTo' IX='2'><Cell N='X' V='1'/><Cell N='Y' V='0'/></Row>"
+    "<Row T='RelLineTo' IX='3'><Cell N='X' V='1'/><Cell N='Y' V='1'/></Row>"
+    "<Row T='RelLineTo' IX='4'><Cell N='X' V='0'/><Cell N='Y' V='1'/></Row>"
+    "<Row T='RelLineTo' IX='5'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row></Section>";
+
+hostui::RenderPage Build(MemoryParts& parts, const std::string& shapesXml) {
+    pugi::xml_document page;
+    const std::string xml = "<PageContents><Shapes>" + shapesXml + "</Shapes></PageContents>";
+    page.load_string(xml.c_str());
+    return hostui::BuildRenderPage(parts, page.document_element(), QSizeF(10, 10));
+}
+
+TEST(RenderScene, PinLocPinAngleAndFlipsPlaceTheShape) {
+    MemoryParts parts("<VisioDocument/>");
+    const std::string common =
+        "<Cell N='Width' V='2'/><Cell N='Height' V='1'/><Cell N='LocPinX' V='0'/>"
+        "<Cell N='LocPinY' V='0'/>";
+    const struct {
+        const char* cells;
+        QRectF expected;
+    } cases[] = {
+        {"<Cell N='PinX' V='3'/><Cell N='PinY' V='4'/>", QRectF(3, 4, 2, 1)},
+        {"<Cell N='PinX' V='3'/><Cell N='PinY' V='4'/><Cell N='Angle' V='1.5707963267949'/>",
+         QRectF(2, 4, 1, 2)},
+        {"<Cell N='PinX' V='3'/><Cell N='PinY' V='4'/><Cell N='FlipX' V='1'/>", QRectF(1, 4, 2, 1)},
+        {"<Cell N='PinX' V='3'/><Cell N='PinY' V='4'/><Cell N='FlipY' V='1'/>", QRectF(3, 3, 2, 1)},
+    };
+    for (const auto& c : cases) {
+        const hostui::RenderPage page =
+            Build(parts, std::string("<Shape ID='1'>") + common + c.cells + kRect + "</Shape>");
+        ASSERT_EQ(page.items.size(), 1u) << c.cells;
+        const QRectF b = page.items[0].fill.boundingRect();
+        EXPECT_NEAR(b.left(), c.expected.left(), 1e-6) << c.cells;
+        EXPECT_NEAR(b.top(), c.expected.top(), 1e-6) << c.cells;
+        EXPECT_NEAR(b.width(), c.expected.width(), 1e-6) << c.cells;
+        EXPECT_NEAR(b.height(), c.expected.height(), 1e-6) << c.cells;
+    }
+}
+
+TEST(RenderScene, GroupsNestTheirTransformsAndSelectAsOne) {
+    MemoryParts parts("<VisioDocument/>");
+    const hostui::RenderPage page = Build(parts,
+                                          "<Shape ID='1' Type='Group' Name='G'><Cell N='PinX' "
+                                          "V='5'/><Cell N='PinY' V='5'/><Cell N='Width' V='2'/>"
+                                          "<Cell N='Height' V='2'/><Shapes><Shape ID='2'><Cell "
+                                          "N='PinX' V='0.5'/><Cell N='PinY' V='0.5'/>"
+                                          "<Cell N='Width' V='1'/><Cell N='Height' V='1'/>" +
+                                              std::string(kRect) + "</Shape></Shapes></Shape>");
+    ASSERT_EQ(page.tops.size(), 1u);
+    EXPECT_EQ(page.tops[0].name, "G");
+    EXPECT_EQ(page.shapeCount, 2);
+    ASSERT_EQ(page.items.size(), 1u);
+    EXPECT_EQ(page.items[0].topIndex, 0);
+    // The group's box runs from (4,4); the child sits in its lower-left inch.
+    EXPECT_EQ(page.items[0].fill.boundingRect(), QRectF(4, 4, 1, 1));
+}
+
+TEST(RenderScene, MastersAndStylesSupplyWhatTheShapeLacks) {
+    MemoryParts parts(
+        "<VisioDocument><StyleSheets><StyleSheet ID='3'><Cell N='LineColor' V='#00ff00'/>"
+        "<Cell N='LineWeight' V='0.05'/></StyleSheet></StyleSheets></VisioDocument>");
+    parts.AddMaster(
+        7, (std::string("<MasterContents><Shapes><Shape ID='5' LineStyle='3' FillStyle='3'>"
+                        "<Cell N='Width' V='1'/><Cell N='Height' V='1'/>"
+                        "<Cell N='FillForegnd' V='#ff0000'/>") +
+            kRect + "<Text>From master</Text></Shape></Shapes></MasterContents>")
+               .c_str());
+    const hostui::RenderPage page =
+        Build(parts,
+              "<Shape ID='1' Master='7'><Cell N='PinX' V='2'/><Cell N='PinY' V='2'/>"
+              "<Section N='Geometry' IX='0'><Row IX='3'><Cell N='Y' V='2'/></Row>"
+              "</Section></Shape>");
+    ASSERT_EQ(page.items.size(), 2u);  // geometry, then text
+    const hostui::RenderItem& g = page.items[0];
+    EXPECT_EQ(g.fillColor, QColor(255, 0, 0));
+    EXPECT_EQ(g.pen.color(), QColor(0, 255, 0));
+    EXPECT_DOUBLE_EQ(g.pen.widthF(), 0.05);
+    // The local row overrides one cell of the master's row: the top right corner rises.
+    EXPECT_NEAR(g.line.boundingRect().height(), 2, 1e-6);
+    ASSERT_TRUE(page.items[1].text);
+    EXPECT_EQ(page.items[1].text->text, QStringLiteral("From master"));
+}
+
+TEST(RenderScene, HiddenAndDeletedPiecesDrawNothing) {
+    MemoryParts parts("<VisioDocument/>");
+    const std::string size = "<Cell N='Width' V='1'/><Cell N='Height' V='1'/>";
+    const hostui::RenderPage page =
+        Build(parts, "<Shape ID='1'>" + size +
+                         "<Section N='Geometry' IX='0'><Cell N='NoShow' V='1'/><Row T='MoveTo' "
+                         "IX='1'><Cell N='X' V='0'/>"
+                         "<Cell N='Y' V='0'/></Row><Row T='LineTo' IX='2'><Cell N='X' V='1'/><Cell "
+                         "N='Y' V='1'/></Row>"
+                         "</Section></Shape>"
+                         "<Shape ID='2'>" +
+                         size + "<Cell N='LinePattern' V='0'/><Cell N='FillPattern' V='0'/>" +
+                         kRect + "</Shape>" + "<Shape ID='3'>" + size +
+                         "<Cell N='HideText' V='1'/><Text>hidden</Text></Shape>");
+    EXPECT_EQ(page.tops.size(), 3u);
+    EXPECT_TRUE(page.items.empty());
+}
+
+TEST(RenderCorpus, EveryDrawingOpensAndDrawsItsPages) {
+    const QDir dir(kData + QStringLiteral("/corpus"));
+    const QStringList files = dir.entryList({QStringLiteral("*.vsdx")}, QDir::Files);
+    ASSERT_GE(files.size(), 20);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        std::unique_ptr<hostui::PackageParts> parts;
+        ASSERT_NO_THROW(parts = hostui::PackageParts::OpenFile(dir.filePath(file)));
+        ASSERT_FALSE(parts->Pages().empty());
+        for (std::size_t i = 0; i < parts->Pages().size(); ++i) {
+            const hostui::RenderPage page = parts->BuildPage(i);
+            const QImage image = hostui::RenderPageImage(page, 24);
+            ASSERT_FALSE(image.isNull());
+            if (!page.items.empty() && i == 0) {
+                // Something other than the white page was drawn.
+                bool ink = false;
+                for (int y = 0; y < image.height() && !ink; ++y) {
+                    for (int x = 0; x < image.width() && !ink; ++x) {
+                        ink = image.pixel(x, y) != qRgb(255, 255, 255);
+                    }
+                }
+                EXPECT_TRUE(ink);
+            }
+        }
+    }
+}
+
+TEST(RenderCommand, WritesPngPdfAndSvgAndRefusesWhatItCannot) {
+    QTemporaryDir tmp;
+    const std::string drawing =
+        (kData + QStringLiteral("/corpus/libvisio__color-boxes.vsdx")).toStdString();
+    for (const char* ext : {"png", "pdf", "svg"}) {
+        const QString out = tmp.filePath(QStringLiteral("page.") + QLatin1String(ext));
+        hostui::RenderDrawingPage(drawing, 1, out);
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ext;
+        const QByteArray head = f.read(8);
+        EXPECT_TRUE(head.startsWith(std::string(ext) == "png"   ? "\x89PNG"
+                                    : std::string(ext) == "pdf" ? "%PDF"
+                                                                : "<?xml"))
+            << ext;
+    }
+    const struct {
+        std::string drawing;
+        int page;
+        QString out;
+        const char* says;
+    } failures[] = {
+        {drawing, 2, tmp.filePath(QStringLiteral("x.png")), "no page 2"},
+        {drawing, 1, tmp.filePath(QStringLiteral("x.bmp")), ".png, .pdf or .svg"},
+        {drawing, 1, tmp.filePath(QStringLiteral("missing/x.png")), "Cannot write"},
+        {(kData + QStringLiteral("/corpus/libvisio__fdo86729-utf8.vsd")).toStdString(), 1,
+         tmp.filePath(QStringLiteral("x.png")), ".vsd"},
+    };
+    for (const auto& f : failures) {
+        try {
+            hostui::RenderDrawingPage(f.drawing, f.page, f.out);
+            ADD_FAILURE() << f.says;
+        } catch (const hostapi::RuntimeError& e) {
+            EXPECT_NE(e.Description().find(f.says), std::string::npos) << e.Description();
+        }
+        EXPECT_FALSE(QFile::exists(f.out)) << f.says;
+    }
+}
+
+// Mean colours of a coarse grid over an image.
+std::vector<QColor> Grid(const QImage& image, int cols, int rows) {
+    const QImage small = image.convertToFormat(QImage::Format_RGB32)
+                             .scaled(cols, rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::vector<QColor> out;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            out.push_back(QColor(small.pixel(x, y)));
+        }
+    }
+    return out;
+}
+
+bool IsBlank(const QColor& c) {
+    return c.red() > 245 && c.green() > 245 && c.blue() > 245;
+}
+
+double ColorDistance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+// The smallest rectangle, as fractions of the image, holding every pixel
+// that is not near white.
+QRectF InkBox(const QImage& image) {
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (qRed(line[x]) < 245 || qGreen(line[x]) < 245 || qBlue(line[x]) < 245) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0) {
+        return {};
+    }
+    return QRectF(static_cast<double>(x0) / img.width(), static_cast<double>(y0) / img.height(),
+                  static_cast<double>(x1 - x0 + 1) / img.width(),
+                  static_cast<double>(y1 - y0 + 1) / img.height());
+}
+
+double Overlap(const QRectF& a, const QRectF& b) {
+    const QRectF i = a.intersected(b);
+    const double inter = i.width() * i.height();
+    const double uni = a.width() * a.height() + b.width() * b.height() - inter;
+    return uni > 0 ? inter / uni : 0;
+}
+
+// The drawing lies where LibreOffice draws it; where both paint a colour the
+// colours agree. Drawings whose fills come from their theme are compared by
+// place only, as the peer does not apply theme colours.
+TEST(RenderCorpus, MatchesLibreOfficeCoarsely) {
+    const struct {
+        const char* name;
+        bool colours;
+    } cases[] = {
+        {"aspose__Working-with-Pages__Drawing1", true},
+        {"aspose__ShapeGradientFillData__ShapewithGradientFill", false},
+        {"aspose__Working-with-Text__FindReplaceText", false},
+        {"pyvsdx__test8_simple_connector", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage peer(kData + QStringLiteral("/libreoffice/") + QLatin1String(c.name) +
+                          QStringLiteral(".png"));
+        ASSERT_FALSE(peer.isNull());
+        auto parts = hostui::PackageParts::OpenFile(
+            kData + QStringLiteral("/corpus/") + QLatin1String(c.name) + QStringLiteral(".vsdx"));
+        const QImage ours =
+            hostui::RenderPageImage(parts->BuildPage(0), 48)
+                .scaled(peer.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_GE(Overlap(InkBox(ours), InkBox(peer)), 0.75);
+        if (!c.colours) {
+            continue;
+        }
+        const int cols = 24;
+        const int rows = std::max(1, cols * peer.height() / peer.width());
+        const std::vector<QColor> a = Grid(ours, cols, rows);
+        const std::vector<QColor> b = Grid(peer, cols, rows);
+        int inkBoth = 0, inkEither = 0, colourClose = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const bool ia = !IsBlank(a[i]);
+            const bool ib = !IsBlank(b[i]);
+            inkBoth += ia && ib;
+            inkEither += ia || ib;
+            colourClose += ia && ib && ColorDistance(a[i], b[i]) < 80;
+        }
+        ASSERT_GT(inkBoth, 0);
+        EXPECT_GE(static_cast<double>(inkBoth) / inkEither, 0.6) << inkBoth << "/" << inkEither;
+        EXPECT_GE(static_cast<double>(colourClose) / inkBoth, 0.75)
+            << colourClose << "/" << inkBoth;
+    }
+}
+
+}  // namespace
