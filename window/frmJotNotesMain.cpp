@@ -227,6 +227,15 @@ void frmJotNotesMain::SetCheckMarksOfNote(std::int16_t note, bool checked) {
 void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
                                   std::shared_ptr<hostapi::ISelection> ovSelection,
                                   bool bShapeChangedOnly) {
+    if (m_saving && !bShapeChangedOnly) {
+        // Something ran inside the save's pauses for painting: rebinding now
+        // would let the save write the newly loaded note into the new
+        // selection. The refresh runs when the save is done.
+        m_refreshPending = true;
+        m_pendingShape = std::move(ovShape);
+        m_pendingSelection = std::move(ovSelection);
+        return;
+    }
     try {
         if (m_currentNote == 0) {
             m_currentNote = 1;
@@ -361,7 +370,8 @@ void frmJotNotesMain::ButtonNoteClicked(std::int16_t& n) {
 }
 
 void frmJotNotesMain::AskUserToSaveChanges() {
-    if (!m_app->DoWeNeedToSaveChanges()) {
+    if (m_saving || !m_app->DoWeNeedToSaveChanges()) {
+        // A save in progress is writing the edit already.
         return;
     }
     const int answer = platform::MessageBox().Show(WithNumber(1101, m_currentNote), kYesNoQuestion,
@@ -386,6 +396,17 @@ void frmJotNotesMain::SaveChanges() {
 }
 
 void frmJotNotesMain::ButtonSaveNoteClick() {
+    struct SavingScope {
+        explicit SavingScope(frmJotNotesMain& form) : m_form(form), m_was(form.m_saving) {
+            m_form.m_saving = true;
+        }
+        ~SavingScope() {
+            m_form.m_saving = m_was;
+            m_form.RunPendingRefresh();
+        }
+        frmJotNotesMain& m_form;
+        bool m_was;
+    } saving(*this);
     platform::MousePointer().SetMousePointer(platform::vbHourglass);
     Pump();
     platform::Tool& status = FindTool(kStatusBar, "lblStatus");
@@ -401,6 +422,16 @@ void frmJotNotesMain::ButtonSaveNoteClick() {
     abUIControl->RecalcLayout();
     Pump();
     platform::MousePointer().SetMousePointer(platform::vbDefault);
+}
+
+void frmJotNotesMain::RunPendingRefresh() {
+    if (m_saving || !m_refreshPending) {
+        return;
+    }
+    m_refreshPending = false;
+    auto shape = std::move(m_pendingShape);
+    auto selection = std::move(m_pendingSelection);
+    RefreshForm(std::move(shape), std::move(selection), false);
 }
 
 void frmJotNotesMain::ButtonNewClicked() {

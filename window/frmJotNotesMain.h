@@ -124,6 +124,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void SetSaveCaptions(std::int16_t note);
     void SetCheckMarksOfNote(std::int16_t note, bool checked);
     void Pump();
+    void RunPendingRefresh();
     platform::Tool& FindTool(const char* band, const QString& tool) const;
     hostapi::WindowHandle OwnerHandle() const;
 
@@ -136,6 +137,11 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     std::int16_t m_currentNote = 0;
     QString m_mainDictionary;
     platform::CommandBarBinder* m_binder = nullptr;
+    // A save is writing: a refresh asked for meanwhile waits for its end.
+    bool m_saving = false;
+    bool m_refreshPending = false;
+    std::shared_ptr<hostapi::IShape> m_pendingShape;
+    std::shared_ptr<hostapi::ISelection> m_pendingSelection;
     // The font chooser keeps its values from one use to the next, for as
     // long as the window lives.
     platform::FontChoice m_fontDialog;

@@ -25,6 +25,11 @@
 #include "platform/registry/Registry.h"
 #include "window/frmJotNotesMain.h"
 
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace addintest {
 
 inline QApplication& App() {

@@ -320,3 +320,33 @@ TEST_F(AddinFixture, AFailingCommandIsReportedAndTheWindowStaysUsable) {
     Type("still usable");
     EXPECT_TRUE(Form().txtCurrentNote->Text().endsWith("still usable"));
 }
+
+TEST_F(AddinFixture, SelectionChangeDuringASaveCannotOverwriteTheNewShapesNotes) {
+    OpenAndDisplay();
+    // Shapes 1 and 2 already carry notes of their own.
+    for (std::size_t i : {1u, 2u}) {
+        DrawingWindow().Select({&Shape(i)});
+        Type(QString("own note %1").arg(i));
+        Form().ButtonSaveNoteClick();
+    }
+    DrawingWindow().Select({&Shape(0)});
+    Type("note of shape 0");
+    // Work that runs while the save lets the window system paint changes the
+    // selection, as a stray event would.
+    int pumps = 0;
+    m_pump.SetOnPump([&] {
+        if (++pumps == 2) {
+            DrawingWindow().Select({&Shape(1), &Shape(2)});
+        }
+    });
+    m_boxes.QueueAnswer(kNo);
+    Form().ButtonSaveNoteClick();
+    m_pump.SetOnPump({});
+    EXPECT_TRUE(m_boxes.Shown().empty()) << "the running save needs no question";
+    EXPECT_NE(StoredFormula(Shape(0), 1).find("note of shape 0"), std::string::npos);
+    EXPECT_NE(StoredFormula(Shape(1), 1).find("own note 1"), std::string::npos);
+    EXPECT_NE(StoredFormula(Shape(2), 1).find("own note 2"), std::string::npos);
+    // The selection change is honoured once the save is done.
+    EXPECT_EQ(Status(), "[Multiple Shapes Selected]");
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "own note 1");
+}
