@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -97,8 +98,13 @@ bool SurvivesReadingInChildProcess(const QByteArray& path) {
         if (done == child) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
         if (done < 0) {
-            return false;
+            // Someone else reaped the child (a SIGCHLD handler of the host):
+            // nothing is known, and the file is opened as without a probe.
+            return errno == ECHILD;
         }
         if (Clock::now() > deadline) {
             kill(child, SIGKILL);
