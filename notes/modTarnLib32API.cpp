@@ -5,16 +5,17 @@ namespace modTarnLib32API {
 namespace {
 
 QString Quoted(const QString& text, QChar quote) {
-    QString result;
-    result.reserve(text.size() + 2);
-    result += quote;
+    const qsizetype inner = text.count(quote);
+    QString result(text.size() + inner + 2, Qt::Uninitialized);
+    QChar* out = result.data();
+    *out++ = quote;
     for (const QChar c : text) {
-        result += c;
+        *out++ = c;
         if (c == quote) {
-            result += quote;
+            *out++ = quote;
         }
     }
-    result += quote;
+    *out = quote;
     return result;
 }
 
@@ -29,19 +30,21 @@ QString GetStringFromVisioVBWrap(const QString& formula) {
     if (size < 2 || formula.front() != u'"' || formula.back() != u'"') {
         return formula;
     }
-    QString result;
-    result.reserve(size - 2);
-    for (qsizetype i = 1; i < size - 1; ++i) {
-        const QChar c = formula[i];
-        if (c == u'"') {
+    const QChar* in = formula.constData() + 1;
+    const QChar* const end = formula.constData() + size - 1;
+    QString result(size - 2, Qt::Uninitialized);
+    QChar* out = result.data();
+    while (in != end) {
+        if (*in == u'"') {
             // Inside the constant a quote is only ever half of a doubled pair.
-            if (i + 1 >= size - 1 || formula[i + 1] != u'"') {
+            if (in + 1 == end || in[1] != u'"') {
                 return formula;
             }
-            ++i;
+            ++in;
         }
-        result += c;
+        *out++ = *in++;
     }
+    result.truncate(out - result.constData());
     return result;
 }
 
