@@ -389,6 +389,30 @@ TEST(CommandBarLifetime, BarDestroyedBeforeTheBinder) {
     QApplication::processEvents();
 }
 
+// The window's own arrangement: the form owns bar, binder and editor, and
+// takes them all down with it, in either order of creation.
+TEST(CommandBarLifetime, FormOwnsBarAndBinder) {
+    for (bool barFirst : {true, false}) {
+        auto form = std::make_unique<QWidget>();
+        CommandBar* bar = barFirst ? new CommandBar(form.get()) : nullptr;
+        auto* detached = barFirst ? nullptr : new CommandBar;
+        CommandBar& used = barFirst ? *bar : *detached;
+        BuildSample(used);
+        auto* binder = new CommandBarBinder(used, *form);
+        if (!barFirst) {
+            detached->setParent(form.get());
+        }
+        used.SetClientAreaSizing(ClientAreaSizing::FillClientArea);
+        used.SetClientAreaControl(new QWidget(form.get()));
+        used.RecalcLayout();
+        form->show();
+        QApplication::processEvents();
+        ASSERT_NE(binder->MenuBar("abMenuBar"), nullptr);
+        form.reset();
+        QApplication::processEvents();
+    }
+}
+
 TEST(CommandBarLifetime, HostWithALayoutIsRefused) {
     QWidget host;
     new QHBoxLayout(&host);
