@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,6 +310,21 @@ std::string WithoutFinalNewline(std::string s) {
     return s;
 }
 
+// The reference without the ("target") that striprtf puts after a link.
+std::string WithoutLinkTargets(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t close =
+            s.compare(i, 2, "(\"") == 0 ? s.find("\")", i + 2) : std::string::npos;
+        if (close != std::string::npos) {
+            i = close + 2;
+        } else {
+            out.push_back(s[i++]);
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> Words(const std::string& s) {
     std::vector<std::string> words;
     std::string word;
@@ -361,7 +375,7 @@ TEST(RtfToPlainText, AgreesWithStriprtfReferences) {
                 EXPECT_EQ(text, WithoutFinalNewline(expected));
                 break;
             case Reference::LinkTargetsAppended:
-                expected = std::regex_replace(expected, std::regex("\\(\"[^\"]*\"\\)"), "");
+                expected = WithoutLinkTargets(expected);
                 EXPECT_EQ(text, WithoutFinalNewline(expected));
                 break;
             case Reference::TableLayout:
