@@ -580,13 +580,12 @@ QImage DrawSplash() {
     return image;
 }
 
-// The program icon drawn as a vector picture at `size` pixels; the 16 and 24
-// pixel sizes use the pixel-drawn mark, which stays sharp where the vector
-// picture would blur.
+// The program icon drawn as a vector picture at `size` pixels; the 16 pixel
+// size uses the pixel-drawn mark, which stays sharp where the vector picture
+// would blur.
 QPixmap DrawIconAt(int size) {
-    if (size <= 24) {
-        const QImage mark = Draw16(DrawAppMark);
-        return QPixmap::fromImage(size == 16 ? mark : mark.scaled(size, size));
+    if (size <= 16) {
+        return QPixmap::fromImage(Draw16(DrawAppMark));
     }
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
