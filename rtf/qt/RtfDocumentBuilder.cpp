@@ -26,6 +26,8 @@ constexpr double kTwipsPerPixel = 1440.0 / 96.0;
 constexpr int kMaxColumns = 63;     // as many as RTF tables hold
 constexpr double kMaxSide = 16000;  // pixels a picture is shown at, at most
 constexpr int kMaxBitmapSide = 16384;
+// Decoded pixels one document may hold; a picture is at most 128 MB.
+constexpr std::int64_t kPictureBudgetBytes = std::int64_t{512} * 1024 * 1024;
 
 void PutLe16(QByteArray& out, int value) {
     out.append(static_cast<char>(value & 0xFF));
@@ -55,18 +57,19 @@ std::uint16_t GetLe16(const std::string& data, std::size_t at) {
                                       (static_cast<unsigned char>(data[at + 1]) << 8));
 }
 
-QImage DecodeWithQt(const QByteArray& bytes, const char* format) {
+QImage DecodeWithQt(const QByteArray& bytes, const char* format, int limitMb) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(format == nullptr);
+    reader.setAllocationLimit(limitMb);
     QImage image = reader.read();
     return image;
 }
 
 // A packed device-independent bitmap (header, colour table, bits) as a BMP file.
-QImage DecodeDib(const std::string& data) {
+QImage DecodeDib(const std::string& data, int limitMb) {
     const std::uint32_t headerSize = GetLe32(data, 0);
     if (headerSize < 12 || headerSize > data.size())
         return {};
@@ -94,12 +97,12 @@ QImage DecodeDib(const std::string& data) {
     PutLe32(file, 0);
     PutLe32(file, 14 + static_cast<std::int64_t>(headerSize) + paletteBytes);
     file.append(data.data(), static_cast<qsizetype>(data.size()));
-    return DecodeWithQt(file, "BMP");
+    return DecodeWithQt(file, "BMP", limitMb);
 }
 
 // A device-dependent bitmap: only its bits are stored; its size and depth
 // come from \picw, \pich, \wbmbitspixel and \wbmwidthbytes.
-QImage DecodeWbitmap(const Picture& picture) {
+QImage DecodeWbitmap(const Picture& picture, int limitMb) {
     const int width = picture.width;
     const int height = picture.height;
     const int bits = picture.bitsPerPixel * std::max(picture.planes, 1);
@@ -110,6 +113,8 @@ QImage DecodeWbitmap(const Picture& picture) {
     const std::int64_t srcStride =
         picture.widthBytes > 0 ? picture.widthBytes : ((std::int64_t{width} * bits + 15) / 16) * 2;
     const std::int64_t dstStride = ((std::int64_t{width} * bits + 31) / 32) * 4;
+    if (dstStride * height > std::int64_t{limitMb} * 1024 * 1024)
+        return {};
     if (srcStride * height > static_cast<std::int64_t>(picture.data.size()))
         return {};
     if (srcStride < (std::int64_t{width} * bits + 7) / 8)
@@ -147,7 +152,7 @@ QImage DecodeWbitmap(const Picture& picture) {
                     static_cast<std::size_t>(std::min(srcStride, dstStride)));
         file.append(row);
     }
-    return DecodeWithQt(file, "BMP");
+    return DecodeWithQt(file, "BMP", limitMb);
 }
 
 double ClampSide(double value) {
@@ -189,20 +194,20 @@ QTextListFormat::Style QtListStyle(ListStyle style) {
 
 }  // namespace
 
-QImage DecodePicture(const Picture& picture) {
+QImage DecodePicture(const Picture& picture, int limitMb) {
     if (picture.data.empty())
         return {};
     const QByteArray bytes =
         QByteArray::fromRawData(picture.data.data(), static_cast<qsizetype>(picture.data.size()));
     switch (picture.kind) {
         case PictureKind::Png:
-            return DecodeWithQt(bytes, "PNG");
+            return DecodeWithQt(bytes, "PNG", limitMb);
         case PictureKind::Jpeg:
-            return DecodeWithQt(bytes, "JPEG");
+            return DecodeWithQt(bytes, "JPEG", limitMb);
         case PictureKind::Dib:
-            return DecodeDib(picture.data);
+            return DecodeDib(picture.data, limitMb);
         case PictureKind::Wbitmap:
-            return DecodeWbitmap(picture);
+            return DecodeWbitmap(picture, limitMb);
         case PictureKind::Unknown:
         case PictureKind::Wmf:
         case PictureKind::Emf:
@@ -433,7 +438,13 @@ void RtfDocumentBuilder::RowEnd(const ParaFormat& para, bool nested) {
 void RtfDocumentBuilder::PictureFound(const Picture& picture, const CharFormat&,
                                       const ParaFormat& para) {
     EnsureBlock(para);
-    QImage image = DecodePicture(picture);
+    // Decoded pixels count against the document's budget; pictures beyond
+    // it are shown as placeholders (their RTF is kept all the same).
+    const std::int64_t left = kPictureBudgetBytes - m_decodedBytes;
+    QImage image;
+    if (left >= 1024 * 1024 && picture.data.size() > 0)
+        image = DecodePicture(picture, static_cast<int>(std::min<std::int64_t>(left >> 20, 128)));
+    m_decodedBytes += image.sizeInBytes();
     const bool placeholder = image.isNull();
     const QSizeF size = PictureDisplaySize(picture, image);
     if (placeholder)

@@ -5,6 +5,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -20,8 +21,8 @@ namespace rtf {
 // Pixels of a picture decoded from its RTF data: PNG and JPEG as they are,
 // \dibitmap given a BMP file header, \wbitmap given a full bitmap header.
 // A null image when the data is not a picture Qt can decode (metafiles among
-// them) or would exceed Qt's image allocation limit.
-QImage DecodePicture(const Picture& picture);
+// them) or its pixels would take more than limitMb megabytes.
+QImage DecodePicture(const Picture& picture, int limitMb = 128);
 
 // The size a picture is shown at, in pixels of a 96 dpi device: its goal
 // size (or natural size) times its scale, each side kept within 1..16000.
@@ -75,6 +76,7 @@ class RtfDocumentBuilder final : public RtfSink {
     QTextCharFormat m_lastQtFormat;
     bool m_hasLastFormat = false;
     int m_pictures = 0;
+    std::int64_t m_decodedBytes = 0;
 };
 
 }  // namespace rtf

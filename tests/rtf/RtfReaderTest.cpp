@@ -335,6 +335,23 @@ TEST(RtfReader, PicturesBecomeResourcesWithTheirGoalSizeAndOriginalGroup) {
               QString("a") + QString(6, QChar::ObjectReplacementCharacter) + "b");
 }
 
+TEST(RtfReader, DecodingKeepsToTheAllocationLimit) {
+    // A small PNG can hold many megabytes of pixels: beyond the limit it is not
+    // decoded (the document then shows a placeholder and keeps its RTF).
+    rtf::Picture png;
+    png.kind = rtf::PictureKind::Png;
+    png.data = PngBytes(2048, 1024).toStdString();  // 8 MB as 32-bit pixels
+    EXPECT_FALSE(rtf::DecodePicture(png, 128).isNull());
+    EXPECT_TRUE(rtf::DecodePicture(png, 4).isNull());
+    rtf::Picture ddb;
+    ddb.kind = rtf::PictureKind::Wbitmap;
+    ddb.width = 16000;
+    ddb.height = 16000;
+    ddb.bitsPerPixel = 32;
+    ddb.data.assign(16, '\0');  // far less data than the size claims
+    EXPECT_TRUE(rtf::DecodePicture(ddb).isNull());
+}
+
 TEST(RtfReader, CorpusPicturesLoad) {
     struct Case {
         const char* file;
