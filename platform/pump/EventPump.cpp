@@ -1,5 +1,6 @@
 #include "platform/pump/EventPump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -14,6 +15,10 @@ void QtEventPumpService::ProcessPendingMessages() {
         return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::ExcludeSocketNotifiers);
+    // Input held back here must not wait for some later event to wake the
+    // loop: wake it now, so it is handled as soon as the caller returns.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
 }
 
 IEventPumpService& EventPump() {
