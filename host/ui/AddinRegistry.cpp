@@ -111,8 +111,12 @@ QStringList AddinRegistry::AddonFolders() {
     if (!env.isEmpty()) {
         out << QString::fromLocal8Bit(env);
     } else {
-        const QSettings settings(QStringLiteral("Jotlet"), QStringLiteral("jotlet-host"));
-        const QString configured = settings.value(QStringLiteral("AddonsFolder")).toString();
+        const QString file = qEnvironmentVariable("JOTLET_SETTINGS_FILE");
+        const auto settings = file.isEmpty()
+                                  ? std::make_unique<QSettings>(QStringLiteral("Jotlet"),
+                                                                QStringLiteral("jotlet-host"))
+                                  : std::make_unique<QSettings>(file, QSettings::IniFormat);
+        const QString configured = settings->value(QStringLiteral("AddonsFolder")).toString();
         if (!configured.isEmpty()) {
             out << configured;
         }

@@ -1,48 +1,25 @@
 #pragma once
 
-// The in-process server machinery of the substitute host: a class registry
+// The in-process server machinery of the substitute host: the class registry
 // that maps program identifiers ("Jotlet.Application") to factories, and the
-// loader that fills it from add-in libraries.
-//
-// An add-in library exports one C function,
-//
-//   extern "C" void jotlet_register_addins(hostui::AddinRegistry* registry);
-//
-// (declared below as JotletRegisterAddinsFn) and calls registry->Register for
-// each class it offers. The host creates a class by its identifier and hands
-// the new object its application object through Connect, as a COM host hands
-// a COM add-in the running application.
+// loader that fills it from add-in libraries (see AddinApi.h for the entry
+// point a library exports).
 
-#include "addin/host/HostApi.h"
+#include "AddinApi.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace hostui {
 
-// An object the host creates by program identifier.
-class IAddin {
+class AddinRegistry final : public IAddinRegistry {
   public:
-    virtual ~IAddin() = default;
-    // Called once, right after creation, with the running application.
-    virtual void Connect(std::shared_ptr<hostapi::IApplication> app) = 0;
-    // Called when the host lets the add-in go (quit, or the add-in is unloaded).
-    virtual void Disconnect() {}
-};
-
-class AddinRegistry {
-  public:
-    using Factory = std::function<std::unique_ptr<IAddin>()>;
-
-    // Registers (or replaces) a class; an empty identifier or factory throws
-    // RuntimeError.
-    void Register(const std::string& progId, const std::string& description, Factory factory);
+    void Register(const std::string& progId, const std::string& description,
+                  Factory factory) override;
     bool Contains(const std::string& progId) const;
     // Identifiers in registration order.
     std::vector<std::string> ProgIds() const;
@@ -69,8 +46,5 @@ class AddinRegistry {
     std::vector<Entry> m_entries;
     std::vector<std::shared_ptr<void>> m_libraries;  // kept loaded for the process's life
 };
-
-using JotletRegisterAddinsFn = void (*)(AddinRegistry* registry);
-inline constexpr const char* kRegisterAddinsSymbol = "jotlet_register_addins";
 
 }  // namespace hostui

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 namespace hostui {
 namespace {
@@ -23,8 +24,13 @@ namespace {
 const char* const kRecentKey = "RecentFiles";
 constexpr int kMaxRecent = 8;
 
-QSettings HostSettings() {
-    return QSettings(QStringLiteral("Jotlet"), QStringLiteral("jotlet-host"));
+// The host's settings: the file JOTLET_SETTINGS_FILE names (tests), else the user's.
+std::unique_ptr<QSettings> HostSettings() {
+    const QString file = qEnvironmentVariable("JOTLET_SETTINGS_FILE");
+    if (!file.isEmpty()) {
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    }
+    return std::make_unique<QSettings>(QStringLiteral("Jotlet"), QStringLiteral("jotlet-host"));
 }
 
 }  // namespace
@@ -175,18 +181,18 @@ bool HostUi::Quit() {
 }
 
 QStringList HostUi::RecentFiles() const {
-    return HostSettings().value(QLatin1String(kRecentKey)).toStringList();
+    return HostSettings()->value(QLatin1String(kRecentKey)).toStringList();
 }
 
 void HostUi::NoteRecentFile(const QString& path) {
-    QSettings settings = HostSettings();
-    QStringList list = settings.value(QLatin1String(kRecentKey)).toStringList();
+    const std::unique_ptr<QSettings> settings = HostSettings();
+    QStringList list = settings->value(QLatin1String(kRecentKey)).toStringList();
     list.removeAll(path);
     list.prepend(path);
     while (list.size() > kMaxRecent) {
         list.removeLast();
     }
-    settings.setValue(QLatin1String(kRecentKey), list);
+    settings->setValue(QLatin1String(kRecentKey), list);
     emit RecentFilesChanged();
 }
 
@@ -307,6 +313,27 @@ host::HostWindow* HostUi::PaneOfWidget(QObject* object) const {
 
 bool HostUi::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    switch (type) {
+        // Work that makes the next quiet moment an idle one; repaints and layout
+        // (which an idle handler may cause itself) do not.
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Timer:
+        case QEvent::MetaCall:
+        case QEvent::Close:
+        case QEvent::Drop:
+            if (!m_inIdle) {
+                m_busySinceIdle = true;
+            }
+            break;
+        default:
+            break;
+    }
     if (type == QEvent::KeyRelease) {
         m_seen = {};
         m_offered = false;

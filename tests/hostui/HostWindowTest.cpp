@@ -1,0 +1,520 @@
+// The drawing windows of jotlet-host driven offscreen over the real host
+// core: selection, editing, undo by name, the close question, anchored
+// panes, keystroke routing, idle and add-ins, with the events add-ins hear.
+
+#include "host/ui/DrawingMainWindow.h"
+#include "host/ui/HostUi.h"
+
+#include "addin/host/HostRef.h"
+#include "platform/window/WindowRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class QtAppEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (QApplication::instance() == nullptr) {
+            m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        }
+    }
+    void TearDown() override { m_app.reset(); }
+
+  private:
+    int m_argc = 1;
+    char m_name[16] = "hostui-window";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+const QString kCorpus = QStringLiteral(JOTLET_TEST_DATA "/hostui/corpus/");
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Everything the host tells an add-in, in order.
+struct EventLog : hostapi::ApplicationEvents,
+                  hostapi::DocumentEvents,
+                  hostapi::WindowEvents,
+                  hostapi::ShapeEvents {
+    std::vector<std::string> events;
+    std::vector<hostapi::KeystrokeMessage> keys;
+    std::vector<std::uintptr_t> consume;  // virtual keys answered with true
+    int idles = 0;
+
+    void BeforeDocumentClose(hostapi::IDocument&) override {
+        events.push_back("BeforeDocumentClose");
+    }
+    bool OnKeystrokeMessageForAddon(const hostapi::KeystrokeMessage& m) override {
+        keys.push_back(m);
+        return std::find(consume.begin(), consume.end(), m.wParam) != consume.end();
+    }
+    void VisioIsIdle(hostapi::IApplication&) override { ++idles; }
+    void BeforeDocumentSave(hostapi::IDocument&) override {
+        events.push_back("BeforeDocumentSave");
+    }
+    void BeforeDocumentSaveAs(hostapi::IDocument&) override {
+        events.push_back("BeforeDocumentSaveAs");
+    }
+    void DocumentCloseCanceled(hostapi::IDocument&) override {
+        events.push_back("DocumentCloseCanceled");
+    }
+    bool QueryCancelDocumentClose(hostapi::IDocument&) override {
+        events.push_back("QueryCancelDocumentClose");
+        return false;
+    }
+    void SelectionChanged(hostapi::IWindow&) override { events.push_back("SelectionChanged"); }
+    void BeforeWindowSelDelete(hostapi::IWindow&) override {
+        events.push_back("BeforeWindowSelDelete");
+    }
+    void BeforeWindowClosed(hostapi::IWindow&) override { events.push_back("BeforeWindowClosed"); }
+    void ShapeChanged(hostapi::IShape&) override { events.push_back("ShapeChanged"); }
+    int Count(const std::string& name) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), name));
+    }
+};
+
+class HostWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_path = m_dir.filePath(QStringLiteral("drawing.vsdx"));
+        ASSERT_TRUE(QFile::copy(kCorpus + QStringLiteral("libvisio__color-boxes.vsdx"), m_path));
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        m_app = host::HostApplication::Create();
+        m_ui = std::make_unique<hostui::HostUi>(m_app);
+        m_ui->SetErrorReporter([this](const QString&, const QString& text) { m_errors << text; });
+        m_ui->SetSaveQuestion([this](host::HostDocument&) {
+            const host::SaveAnswer a =
+                m_answers.empty() ? host::SaveAnswer::Cancel : m_answers.front();
+            if (!m_answers.empty()) {
+                m_answers.pop_front();
+            }
+            return a;
+        });
+        m_appEvents = m_app;
+    }
+    void TearDown() override {
+        m_shapeEvents.reset();
+        m_windowEvents.reset();
+        m_docEvents.reset();
+        m_appEvents.reset();
+        m_ui.reset();
+        m_app.reset();
+    }
+
+    hostui::DrawingMainWindow* Open() {
+        hostui::DrawingMainWindow* w = m_ui->OpenFile(m_path);
+        if (w != nullptr) {
+            w->resize(1000, 700);
+            QApplication::processEvents();
+            m_docEvents = w->CoreDocument().shared_from_this();
+            m_windowEvents = w->CoreWindow().shared_from_this();
+        }
+        return w;
+    }
+    static host::Page& PageOf(hostui::DrawingMainWindow* w) {
+        return *w->CoreDocument().Model().Pages()[w->CoreWindow().PageIndex()];
+    }
+    // The widget position of the middle of a top-level shape.
+    static QPoint CentreOf(hostui::DrawingMainWindow* w, int shapeId) {
+        for (const hostui::RenderTopShape& t : w->View()->Page()->tops) {
+            if (t.id == shapeId) {
+                return w->View()->ToWidget(t.outline.boundingRect().center()).toPoint();
+            }
+        }
+        ADD_FAILURE() << "no shape " << shapeId;
+        return {};
+    }
+    static std::vector<int> SelectedIds(hostui::DrawingMainWindow* w) {
+        std::vector<int> ids;
+        for (host::ShapeNode* s : w->CoreWindow().SelectedShapes()) {
+            ids.push_back(s->Id());
+        }
+        return ids;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::shared_ptr<host::HostApplication> m_app;
+    std::unique_ptr<hostui::HostUi> m_ui;
+    QStringList m_errors;
+    std::deque<host::SaveAnswer> m_answers;
+    EventLog m_log;
+    hostapi::HostRef<hostapi::IApplication> m_appEvents{&m_log};
+    hostapi::HostRef<hostapi::IDocument> m_docEvents{&m_log};
+    hostapi::HostRef<hostapi::IWindow> m_windowEvents{&m_log};
+    hostapi::HostRef<hostapi::IShape> m_shapeEvents{&m_log};
+};
+
+TEST_F(HostWindowTest, SelectionLikeADiagramEditorRaisesSelectionChanged) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const auto& shapes = PageOf(w).Shapes();
+    ASSERT_EQ(shapes.size(), 7u);
+    const int a = shapes[0]->Id();
+    const int b = shapes[1]->Id();
+    hostui::DrawingView* view = w->View();
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, CentreOf(w, a));
+    EXPECT_EQ(SelectedIds(w), std::vector<int>{a});
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, CentreOf(w, b));
+    EXPECT_EQ(SelectedIds(w), (std::vector<int>{a, b}));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, CentreOf(w, a));
+    EXPECT_EQ(SelectedIds(w), std::vector<int>{b});
+    EXPECT_EQ(view->Selection(), std::vector<int>{b});  // handles follow the core
+    EXPECT_EQ(m_log.Count("SelectionChanged"), 3);
+
+    // A rubber band from the page's corner around every box.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier,
+                      view->ToWidget(QPointF(0.01, 8.2)).toPoint());
+    QTest::mouseMove(view, view->ToWidget(QPointF(11.6, 0.05)).toPoint());
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier,
+                        view->ToWidget(QPointF(11.6, 0.05)).toPoint());
+    EXPECT_EQ(SelectedIds(w).size(), 7u);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(SelectedIds(w).empty());
+    w->SelectAll();
+    EXPECT_EQ(SelectedIds(w).size(), 7u);
+    // A click on empty paper clears it.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                      view->ToWidget(QPointF(6, 1)).toPoint());
+    EXPECT_TRUE(SelectedIds(w).empty());
+    EXPECT_EQ(m_log.Count("SelectionChanged"), 7);
+}
+
+TEST_F(HostWindowTest, DeleteRaisesItsPreEventAndUndoesByName) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CoreWindow().Select({PageOf(w).Shapes()[2]});
+    m_log.events.clear();
+    w->DeleteSelection();
+    EXPECT_EQ(m_log.events,
+              (std::vector<std::string>{"BeforeWindowSelDelete", "SelectionChanged"}));
+    EXPECT_EQ(PageOf(w).Shapes().size(), 6u);
+    w->RefreshPage();
+    EXPECT_EQ(w->View()->Page()->tops.size(), 6u);
+    EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Delete"));
+    w->UndoAction()->trigger();
+    EXPECT_EQ(PageOf(w).Shapes().size(), 7u);
+    EXPECT_EQ(w->RedoAction()->text(), QStringLiteral("&Redo Delete"));
+    w->RedoAction()->trigger();
+    EXPECT_EQ(PageOf(w).Shapes().size(), 6u);
+    QApplication::processEvents();
+    EXPECT_EQ(w->View()->Page()->tops.size(), 6u);  // the page redraws after each step
+}
+
+TEST_F(HostWindowTest, RenameRaisesShapeChanged) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    host::ShapeNode* shape = PageOf(w).Shapes()[0];
+    w->CoreWindow().Select({shape});
+    m_shapeEvents = w->CoreDocument().ShapeObject(*shape);
+    w->RenameSelection(QStringLiteral("Renamed box"));
+    EXPECT_EQ(m_log.Count("ShapeChanged"), 1);
+    EXPECT_EQ(shape->Name(), "Renamed box");
+    EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Rename"));
+}
+
+TEST_F(HostWindowTest, CopyPasteAndDuplicateCarryUserCellsUnderNewIdsAndSurviveSave) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    host::ShapeNode* shape = PageOf(w).Shapes()[0];
+    auto obj = w->CoreDocument().ShapeObject(*shape);
+    const std::int32_t scope = m_app->BeginUndoScope("Save Note 2");
+    obj->AddSection(hostapi::visSectionUser);
+    obj->AddNamedRow(hostapi::visSectionUser, "JotNote2", hostapi::visTagDefault);
+    obj->Cells("User.JotNote2")->SetFormula("\"a \"\"note\"\"\"");
+    m_app->EndUndoScope(scope, true);
+    EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Save Note 2"));
+
+    w->CoreWindow().Select({shape});
+    w->CopySelection();
+    w->PasteClipboard();
+    ASSERT_EQ(w->CoreWindow().SelectedShapes().size(), 1u);
+    host::ShapeNode* pasted = w->CoreWindow().SelectedShapes()[0];
+    EXPECT_NE(pasted->Id(), shape->Id());
+    EXPECT_EQ(w->CoreDocument().ShapeObject(*pasted)->Cells("User.JotNote2")->Formula(),
+              "\"a \"\"note\"\"\"");
+    w->DuplicateSelection();
+    EXPECT_EQ(PageOf(w).Shapes().size(), 9u);
+    EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Duplicate"));
+    const int duplicateId = w->CoreWindow().SelectedShapes()[0]->Id();
+
+    w->SaveDocument();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(m_log.Count("BeforeDocumentSave"), 1);
+    auto again = host::Drawing::Open(m_path.toStdString());
+    host::ShapeNode* reread = again->Pages()[0]->FindShape(duplicateId);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->Formula("User.JotNote2"), "\"a \"\"note\"\"\"");
+    EXPECT_EQ(again->Pages()[0]->Shapes().size(), 9u);
+}
+
+TEST_F(HostWindowTest, ClosingAChangedDrawingAsksAndRaisesTheCloseEventsInOrder) {
+    const QByteArray original = ReadAll(m_path);
+    const struct {
+        host::SaveAnswer answer;
+        std::vector<std::string> events;
+        bool closed;
+        bool written;
+    } cases[] = {
+        {host::SaveAnswer::Cancel,
+         {"QueryCancelDocumentClose", "DocumentCloseCanceled"},
+         false,
+         false},
+        {host::SaveAnswer::DontSave,
+         {"QueryCancelDocumentClose", "BeforeDocumentClose", "BeforeWindowClosed"},
+         true,
+         false},
+        {host::SaveAnswer::Save,
+         {"QueryCancelDocumentClose", "BeforeDocumentSave", "BeforeDocumentClose",
+          "BeforeWindowClosed"},
+         true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        QFile::remove(m_path);
+        QFile out(m_path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(original);
+        out.close();
+        hostui::DrawingMainWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        w->CoreWindow().Select({PageOf(w).Shapes()[0]});
+        w->DeleteSelection();
+        m_log.events.clear();
+        m_answers = {c.answer};
+        QPointer<hostui::DrawingMainWindow> guard(w);
+        w->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(m_log.events, c.events);
+        EXPECT_EQ(guard.isNull(), c.closed);
+        EXPECT_EQ(m_ui->Windows().size(), c.closed ? 0u : 1u);
+        EXPECT_EQ(ReadAll(m_path) != original, c.written);
+        if (!c.closed) {
+            m_answers = {host::SaveAnswer::DontSave};
+            w->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        m_docEvents.reset();
+        m_windowEvents.reset();
+    }
+}
+
+TEST_F(HostWindowTest, FilesThatCannotBeOpenedOrWrittenAreReportedAndLeftAlone) {
+    EXPECT_EQ(m_ui->OpenFile(kCorpus + QStringLiteral("libvisio__fdo86729-utf8.vsd")), nullptr);
+    EXPECT_EQ(m_ui->OpenFile(m_dir.filePath(QStringLiteral("missing.vsdx"))), nullptr);
+    ASSERT_EQ(m_errors.size(), 2);
+    EXPECT_TRUE(m_errors[0].contains(QStringLiteral(".vsd"))) << m_errors[0].toStdString();
+    EXPECT_TRUE(m_errors[1].contains(QStringLiteral("missing.vsdx"))) << m_errors[1].toStdString();
+    EXPECT_TRUE(m_ui->Windows().empty());
+
+    const QByteArray original = ReadAll(m_path);
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->SelectAll();
+    w->DeleteSelection();
+    EXPECT_FALSE(w->SaveDocumentAs(m_dir.filePath(QStringLiteral("no/such/folder/x.vsdx"))));
+    EXPECT_EQ(m_errors.size(), 3);
+    EXPECT_EQ(ReadAll(m_path), original);
+    EXPECT_FALSE(w->CoreDocument().Saved());
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(m_ui->RecentFiles().value(0), QFileInfo(m_path).absoluteFilePath());
+}
+
+TEST_F(HostWindowTest, AnchoredPaneIsADockWithCaptionStateRectAndClientArea) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->resize(800, 600);
+    QApplication::processEvents();
+    std::int32_t l = 0, t = 0, width = 0, height = 0;
+    w->CoreWindow().GetWindowRect(l, t, width, height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+
+    std::shared_ptr<hostapi::IWindow> pane =
+        m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon);
+    EXPECT_THROW(m_app->ActiveWindow()->Windows()->Add(2), hostapi::RuntimeError);
+    pane->SetCaption("Jotlet");
+    auto& hostPane = static_cast<host::HostWindow&>(*pane);
+    QDockWidget* dock = w->DockOf(hostPane);
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Jotlet"));
+    EXPECT_EQ(w->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+
+    // The handle is the client area: an add-in parents its own widget there.
+    QWidget* client = platform::WidgetOf(pane->WindowHandle32());
+    ASSERT_EQ(client, dock->widget());
+    auto* form = new QLabel(QStringLiteral("notes"));
+    platform::SetWindowStyle(platform::HandleOf(form), platform::kWindowStyleChild);
+    ASSERT_TRUE(platform::SetParent(platform::HandleOf(form), pane->WindowHandle32()));
+    EXPECT_EQ(form->parentWidget(), client);
+
+    pane->SetWindowState(pane->WindowState() | hostapi::visWSCollapsed);
+    EXPECT_TRUE(client->isHidden());
+    pane->SetWindowState(pane->WindowState() & ~hostapi::visWSCollapsed);
+    EXPECT_FALSE(client->isHidden());
+
+    pane->SetWindowRect(10, 320, 260, 250);
+    QApplication::processEvents();
+    EXPECT_NEAR(dock->width(), 260, 12);
+    pane->GetWindowRect(l, t, width, height);
+    EXPECT_EQ(QRect(l, t, width, height),
+              dock->geometry());  // where it really is, in window pixels
+}
+
+TEST_F(HostWindowTest, BeforeWindowClosedIsRaisedOnceForEitherWayOfClosing) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton);
+        EventLog paneLog;
+        std::shared_ptr<hostapi::IWindow> pane =
+            m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon);
+        hostapi::HostRef<hostapi::IWindow> held{&paneLog};
+        held = pane;
+        auto& hostPane = static_cast<host::HostWindow&>(*pane);
+        QPointer<QDockWidget> dock = w->DockOf(hostPane);
+        ASSERT_FALSE(dock.isNull());
+        if (byButton) {
+            dock->close();  // what the dock's close button does
+        } else {
+            pane->Close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(paneLog.Count("BeforeWindowClosed"), 1);
+        EXPECT_TRUE(hostPane.IsClosed());
+        EXPECT_TRUE(dock.isNull());
+        EXPECT_EQ(w->DockOf(hostPane), nullptr);
+        EXPECT_THROW(pane->Close(), hostapi::RuntimeError);  // already gone: no second event
+        EXPECT_EQ(paneLog.Count("BeforeWindowClosed"), 1);
+        held.reset();
+    }
+}
+
+TEST_F(HostWindowTest, KeysInAnAddinPaneGoToTheAddinFirst) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::shared_ptr<hostapi::IWindow> pane =
+        m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon);
+    auto* edit = new QLineEdit;
+    platform::SetParent(platform::HandleOf(edit), pane->WindowHandle32());
+    w->show();
+    w->activateWindow();
+    edit->setFocus();
+    m_log.consume = {0x51, 0x2E};  // Q and Delete
+    w->CoreWindow().Select({PageOf(w).Shapes()[0]});
+
+    QTest::keyClick(edit, Qt::Key_Q);
+    QTest::keyClick(edit, Qt::Key_W);
+    ASSERT_EQ(m_log.keys.size(), 2u);  // each key offered once
+    EXPECT_EQ(m_log.keys[0].message, hostapi::visKeyDownMessage);
+    EXPECT_EQ(m_log.keys[0].wParam, 0x51u);
+    EXPECT_EQ(m_log.keys[1].wParam, 0x57u);
+    EXPECT_EQ(edit->text(), QStringLiteral("w"));  // Q was consumed
+
+    QTest::keyClick(edit, Qt::Key_Delete);  // consumed: the host's Delete does not run
+    EXPECT_EQ(m_log.keys.back().wParam, 0x2Eu);
+    EXPECT_EQ(PageOf(w).Shapes().size(), 7u);
+    QTest::keyClick(edit, Qt::Key_F7);
+    EXPECT_EQ(m_log.keys.back().wParam, 0x76u);
+
+    // Keys in the drawing itself are the host's.
+    const std::size_t offered = m_log.keys.size();
+    QTest::keyClick(w->View(), Qt::Key_Escape);
+    EXPECT_EQ(m_log.keys.size(), offered);
+    EXPECT_TRUE(w->CoreWindow().SelectedShapes().empty());
+}
+
+TEST_F(HostWindowTest, IdleIsRaisedOnceTheEventsAreHandled) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    QSignalSpy spy(m_ui.get(), &hostui::HostUi::IdleRaised);
+    int idlesAtEvent = -1;
+    QTimer::singleShot(0, [&] { idlesAtEvent = m_log.idles; });
+    // Idle comes once the event has been handled, however the two interleave.
+    for (int i = 0; i < 4 && (idlesAtEvent < 0 || m_log.idles <= idlesAtEvent); ++i) {
+        spy.wait(1000);
+    }
+    ASSERT_GE(idlesAtEvent, 0);
+    EXPECT_GT(m_log.idles, idlesAtEvent);  // raised after the event was handled
+}
+
+class RecordingAddin : public hostui::IAddin {
+  public:
+    explicit RecordingAddin(std::shared_ptr<hostapi::IApplication>* seen) : m_seen(seen) {}
+    void Connect(std::shared_ptr<hostapi::IApplication> app) override { *m_seen = std::move(app); }
+
+  private:
+    std::shared_ptr<hostapi::IApplication>* m_seen;
+};
+
+TEST_F(HostWindowTest, AddinsAreCreatedByProgIdAndHandedTheApplication) {
+    std::shared_ptr<hostapi::IApplication> seen;
+    m_ui->Addins().Register("Test.Recorder", "Recorder",
+                            [&] { return std::make_unique<RecordingAddin>(&seen); });
+    EXPECT_TRUE(m_ui->StartAddin(QStringLiteral("Test.Recorder")));
+    EXPECT_EQ(seen, m_app);
+    EXPECT_FALSE(m_ui->StartAddin(QStringLiteral("No.Such")));
+    EXPECT_TRUE(m_errors.value(0).contains(QStringLiteral("No.Such")));
+
+    // A folder with something that is not an add-in library, and a real one.
+    QTemporaryDir bogus;
+    QFile fake(bogus.filePath(QStringLiteral("fake.so")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not a library");
+    fake.close();
+    const QStringList problems = m_ui->Addins().LoadFolder(bogus.path());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("fake.so")));
+    EXPECT_TRUE(m_ui->Addins().LoadFolder(bogus.filePath(QStringLiteral("none"))).isEmpty());
+
+    EXPECT_TRUE(m_ui->Addins().LoadFolder(QStringLiteral(JOTLET_TEST_ADDONS)).isEmpty());
+    ASSERT_TRUE(m_ui->Addins().Contains("Jotlet.TestAddin"));
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(m_ui->StartAddin(QStringLiteral("Jotlet.TestAddin")));
+    ASSERT_EQ(w->CoreWindow().Panes().size(), 1u);
+    EXPECT_EQ(w->DockOf(*w->CoreWindow().Panes()[0])->windowTitle(), QStringLiteral("Test add-in"));
+}
+
+TEST_F(HostWindowTest, PagesAreTabsAndTheCoreFollowsTheTab) {
+    QFile::remove(m_path);
+    ASSERT_TRUE(
+        QFile::copy(kCorpus + QStringLiteral("aspose__Working-with-Pages__Drawing1.vsdx"), m_path));
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->PageTabs()->count(), 3);
+    EXPECT_EQ(w->PageTabs()->tabText(0), QStringLiteral("Flow 1"));
+    EXPECT_EQ(w->PageTabs()->tabText(2), QStringLiteral("VBackground"));  // background pages last
+    w->PageTabs()->setCurrentIndex(1);
+    EXPECT_EQ(w->CoreDocument().Model().Pages()[w->CoreWindow().PageIndex()]->Name(), "Flow 2");
+    EXPECT_EQ(static_cast<int>(w->View()->Page()->tops.size()),
+              static_cast<int>(PageOf(w).Shapes().size()));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// A real add-in library for the loader tests: registers "Jotlet.TestAddin",
+// which opens an anchored pane captioned "Test add-in" in the active window
+// when it is connected.
+
+#include "host/ui/AddinApi.h"
+
+namespace {
+
+class TestAddin final : public hostui::IAddin {
+  public:
+    void Connect(std::shared_ptr<hostapi::IApplication> app) override {
+        std::shared_ptr<hostapi::IWindow> window = app->ActiveWindow();
+        if (window) {
+            window->Windows()->Add(hostapi::visAnchorBarAddon)->SetCaption("Test add-in");
+        }
+    }
+};
+
+}  // namespace
+
+extern "C" JOTLET_ADDIN_EXPORT void jotlet_register_addins(hostui::IAddinRegistry* registry) {
+    registry->Register("Jotlet.TestAddin", "Test add-in",
+                       [] { return std::make_unique<TestAddin>(); });
+}
