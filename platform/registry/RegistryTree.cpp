@@ -124,7 +124,7 @@ std::string EscapeKeyName(std::string_view s) {
     std::string out;
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        if (IsControl(c) || ch == '%') {
+        if (IsControl(c) || ch == '%' || ch == '\\') {
             out += '%';
             AppendHexByte(out, c);
         } else {

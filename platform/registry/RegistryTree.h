@@ -10,7 +10,7 @@
 //   "Count"=dword:0000002a
 //
 // Names and string data escape \\ \" \n \r \t and other control bytes as \xHH;
-// key names in headers escape % and control bytes as %HH. Lines the reader
+// key names in headers escape %, backslash and control bytes as %HH. Lines the reader
 // does not understand, and comments (; or #), are kept and written back, so a
 // hand-edited file loses nothing when the program saves it.
 
