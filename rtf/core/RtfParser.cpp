@@ -427,7 +427,8 @@ inline int HexDigit(unsigned char c) {
 
 }  // namespace
 
-RtfParser::RtfParser(std::string_view input, RtfSink& sink) : m_tokenizer(input), m_sink(sink) {
+RtfParser::RtfParser(std::string_view input, RtfSink& sink)
+    : m_tokenizer(input), m_sink(sink), m_formatsMatter(sink.WantsFormats()) {
     m_stack.reserve(64);
     m_stack.emplace_back();
 }
@@ -563,7 +564,7 @@ void RtfParser::OnGroupStart(const Token& token) {
 }
 
 void RtfParser::OnGroupEnd(std::size_t endOffset) {
-    Flush();
+    FormatChanges();
     State& s = m_stack.back();
     if (s.dest == Dest::FontTable && m_fontNumber >= 0 && !m_fontName.empty()) {
         EndFontEntry();
@@ -668,6 +669,12 @@ void RtfParser::Flush() {
         m_sink.Text(m_text, s.chr, s.para);
         m_text.clear();
     }
+}
+
+void RtfParser::FormatChanges() {
+    // A sink that ignores formats takes longer runs: only structure flushes.
+    if (m_formatsMatter)
+        Flush();
 }
 
 void RtfParser::EmitText(std::string_view utf8) {
@@ -1045,7 +1052,7 @@ void RtfParser::OnControlWord(const Token& token) {
                 m_fonts[p];
                 m_fontName.clear();
             } else {
-                Flush();
+                FormatChanges();
                 s.chr.font = p;
             }
             return;
@@ -1077,55 +1084,55 @@ void RtfParser::OnControlWord(const Token& token) {
             }
             return;
         case Kw::Plain:
-            Flush();
+            FormatChanges();
             s.chr = CharFormat{};
             return;
         case Kw::B:
-            Flush();
+            FormatChanges();
             s.chr.bold = on;
             return;
         case Kw::I:
-            Flush();
+            FormatChanges();
             s.chr.italic = on;
             return;
         case Kw::Ul:
-            Flush();
+            FormatChanges();
             s.chr.underline = on;
             return;
         case Kw::Ulnone:
-            Flush();
+            FormatChanges();
             s.chr.underline = false;
             return;
         case Kw::Strike:
-            Flush();
+            FormatChanges();
             s.chr.strike = on;
             return;
         case Kw::V:
-            Flush();
+            FormatChanges();
             s.chr.hidden = on;
             return;
         case Kw::Fs:
-            Flush();
+            FormatChanges();
             s.chr.halfPoints = token.hasParam && p > 0 ? std::min(p, 3276) : 24;
             return;
         case Kw::Cf:
-            Flush();
+            FormatChanges();
             s.chr.color = std::max(p, 0);
             return;
         case Kw::Highlight:
-            Flush();
+            FormatChanges();
             s.chr.highlight = std::max(p, 0);
             return;
         case Kw::Super:
-            Flush();
+            FormatChanges();
             s.chr.verticalAlign = on ? 1 : 0;
             return;
         case Kw::Sub:
-            Flush();
+            FormatChanges();
             s.chr.verticalAlign = on ? -1 : 0;
             return;
         case Kw::Nosupersub:
-            Flush();
+            FormatChanges();
             s.chr.verticalAlign = 0;
             return;
         case Kw::Uc:

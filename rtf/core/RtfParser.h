@@ -107,6 +107,9 @@ class RtfSink {
     virtual void DocumentEnd(const ParaFormat& para) = 0;
     // False skips picture data unread (the plain-text path).
     virtual bool WantsPictures() const { return true; }
+    // False lets text arrive in runs that span format changes (the formats
+    // passed are then those at the run's end).
+    virtual bool WantsFormats() const { return true; }
 };
 
 // What went wrong while reading; the content read so far is always delivered.
@@ -181,6 +184,7 @@ class RtfParser {
     void AppendCodePoint(char32_t cp);
     void FlushBytes();
     void Flush();
+    void FormatChanges();
     void EmitText(std::string_view utf8);
     bool Shows() const;
     void EndFontEntry();
@@ -191,6 +195,7 @@ class RtfParser {
 
     RtfTokenizer m_tokenizer;
     RtfSink& m_sink;
+    bool m_formatsMatter = true;
     std::vector<State> m_stack;
     std::size_t m_skipLevels = 0;  // open groups being skipped above the stack
     ParseProblems m_problems;

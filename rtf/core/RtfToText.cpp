@@ -39,6 +39,7 @@ class PlainTextSink final : public RtfSink {
             m_out.pop_back();
     }
     bool WantsPictures() const override { return false; }
+    bool WantsFormats() const override { return false; }
 
   private:
     enum class Last { Text, Paragraph, Cell };
