@@ -1,6 +1,8 @@
 #include "host/CellFormula.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace host {
 
@@ -22,19 +24,23 @@ std::optional<std::string> UnquoteFormula(std::string_view formula) {
     if (formula.size() < 2 || formula.front() != '"' || formula.back() != '"') {
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(formula.size() - 2);
     const std::string_view inner = formula.substr(1, formula.size() - 2);
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-        if (inner[i] == '"') {
-            if (i + 1 < inner.size() && inner[i + 1] == '"') {
-                out += '"';
-                ++i;
-                continue;
-            }
-            return std::nullopt;  // a lone quote ends the constant early: an expression
+    std::string out;
+    out.reserve(inner.size());
+    std::size_t pos = 0;
+    while (pos < inner.size()) {
+        const std::size_t q = inner.find('"', pos);
+        if (q == std::string_view::npos) {
+            out.append(inner.substr(pos));
+            break;
         }
-        out += inner[i];
+        // Inside the constant a quote comes doubled; a lone one ends the
+        // constant early and makes the formula an expression.
+        if (q + 1 >= inner.size() || inner[q + 1] != '"') {
+            return std::nullopt;
+        }
+        out.append(inner.substr(pos, q + 1 - pos));
+        pos = q + 2;
     }
     return out;
 }
@@ -43,6 +49,20 @@ bool IsStorableText(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        // Plain ASCII text goes eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t high = w & 0x8080808080808080ull;
+            const std::uint64_t low = (w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull;
+            if (high | low) {
+                break;
+            }
+            p += 8;
+        }
+        if (p >= end) {
+            break;
+        }
         const unsigned char c = *p;
         if (c < 0x80) {
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {

@@ -137,20 +137,69 @@ std::string CellData::Value() const {
 
 struct Drawing::Action {
     enum Kind { Attr, Insert, Remove } kind = Attr;
-    ShapeNode* shape = nullptr;  // whose cells changed (index rebuilt), or null
-    Page* page = nullptr;        // whose shape list changed, or null
-    std::string part;
+    ShapeNode* shape = nullptr;         // whose cells changed (index rebuilt), or null
+    Page* page = nullptr;               // whose shape list changed, or null
+    const std::string* part = nullptr;  // the part it changes: a page's or master's name
     pugi::xml_node node;
     std::string attr;
-    std::optional<std::string> before, after;
+    // The attribute's other value: before the change while it is applied,
+    // the changed value while it is undone. Undo and redo swap it in.
+    std::optional<std::string> other;
     pugi::xml_node parent, prev;
 };
 
+// A shape's cells and named rows by name: one open-addressing table per
+// shape (one allocation), keys compared against the DOM only on a hash match.
 struct ShapeNode::Index {
-    std::unordered_map<std::string_view, pugi::xml_node> cells;
-    std::unordered_map<std::string_view, pugi::xml_node> userRows;
-    std::unordered_map<std::string_view, pugi::xml_node> propRows;
+    enum Kind : std::uint8_t { Empty, Cell, UserRow, PropRow };
+    struct Slot {
+        std::uint32_t hash = 0;
+        Kind kind = Empty;
+        pugi::xml_node_struct* node = nullptr;
+    };
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
     pugi::xml_node user, prop, text;
+
+    static std::uint32_t Hash(Kind kind, std::string_view key) {
+        std::uint32_t h = 2166136261u ^ kind;
+        for (char c : key) {
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        return h;
+    }
+    static std::string_view KeyOf(Kind kind, pugi::xml_node n) {
+        return kind == Cell ? std::string_view(n.attribute("N").value()) : RowName(n);
+    }
+    void Insert(Kind kind, pugi::xml_node n) {
+        const std::string_view key = KeyOf(kind, n);
+        const std::uint32_t h = Hash(kind, key);
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.kind == Empty) {
+                s = Slot{h, kind, n.internal_object()};
+                return;
+            }
+            if (s.hash == h && s.kind == kind && KeyOf(kind, pugi::xml_node(s.node)) == key) {
+                return;  // the first of equal names wins
+            }
+        }
+    }
+    pugi::xml_node Find(Kind kind, std::string_view key) const {
+        const std::uint32_t h = Hash(kind, key);
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots[i];
+            if (s.kind == Empty) {
+                return {};
+            }
+            if (s.hash == h && s.kind == kind && KeyOf(kind, pugi::xml_node(s.node)) == key) {
+                return pugi::xml_node(s.node);
+            }
+        }
+    }
+    pugi::xml_node Row(std::string_view section, std::string_view row) const {
+        return Find(section == "User" ? UserRow : PropRow, row);
+    }
 };
 
 struct Drawing::MasterShapes {
@@ -225,10 +274,12 @@ const ShapeNode::Index& ShapeNode::GetIndex() const {
         return *m_index;
     }
     auto idx = std::make_unique<Index>();
+    std::vector<std::pair<Index::Kind, pugi::xml_node>> entries;
+    entries.reserve(64);
     for (pugi::xml_node c = m_xml.first_child(); c; c = c.next_sibling()) {
         const char* n = c.name();
         if (Is(n, "Cell")) {
-            idx->cells.emplace(c.attribute("N").value(), c);
+            entries.emplace_back(Index::Cell, c);
         } else if (Is(n, "Section")) {
             const char* sn = c.attribute("N").value();
             const bool user = Is(sn, "User");
@@ -237,13 +288,21 @@ const ShapeNode::Index& ShapeNode::GetIndex() const {
                 continue;
             }
             (user ? idx->user : idx->prop) = c;
-            auto& rows = user ? idx->userRows : idx->propRows;
             for (pugi::xml_node r = c.child("Row"); r; r = r.next_sibling("Row")) {
-                rows.emplace(RowName(r), r);
+                entries.emplace_back(user ? Index::UserRow : Index::PropRow, r);
             }
         } else if (Is(n, "Text")) {
             idx->text = c;
         }
+    }
+    std::size_t size = 8;
+    while (size < entries.size() * 2) {
+        size *= 2;
+    }
+    idx->slots.resize(size);
+    idx->mask = size - 1;
+    for (const auto& [kind, node] : entries) {
+        idx->Insert(kind, node);
     }
     m_index = std::move(idx);
     return *m_index;
@@ -256,24 +315,48 @@ std::optional<CellData> ShapeNode::FindLocal(std::string_view name) const {
     }
     const Index& idx = GetIndex();
     if (cn.section.empty()) {
-        auto it = idx.cells.find(cn.cell);
-        if (it == idx.cells.end()) {
+        pugi::xml_node c = idx.Find(Index::Cell, cn.cell);
+        if (!c) {
             return std::nullopt;
         }
-        return MakeData(it->second, false);
+        return MakeData(c, false);
     }
-    const auto& rows = cn.section == "User" ? idx.userRows : idx.propRows;
-    auto it = rows.find(cn.row);
-    if (it == rows.end()) {
+    pugi::xml_node row = idx.Row(cn.section, cn.row);
+    if (!row) {
         return std::nullopt;
     }
-    CellData d = MakeData(ChildCell(it->second, cn.cell), false);
-    if (IsDeletedRow(it->second)) {
-        d.node = it->second;  // marks "deleted here"; the caller checks
+    CellData d = MakeData(ChildCell(row, cn.cell), false);
+    if (IsDeletedRow(row)) {
+        d.node = row;  // marks "deleted here"; the caller checks
         d.hasV = d.hasF = false;
         d.inherited = true;
     }
     return d;
+}
+
+int ShapeNode::LocalState(std::string_view name) const {
+    const CellName cn = ParseCellName(name);
+    if (!cn.valid) {
+        return 0;
+    }
+    const Index& idx = GetIndex();
+    if (cn.section.empty()) {
+        return idx.Find(Index::Cell, cn.cell) ? 1 : 0;
+    }
+    pugi::xml_node row = idx.Row(cn.section, cn.row);
+    if (!row) {
+        return 0;
+    }
+    return IsDeletedRow(row) ? 2 : 1;
+}
+
+bool ShapeNode::HasCell(std::string_view name, bool localOnly) const {
+    const int state = LocalState(name);
+    if (state != 0 || localOnly) {
+        return state == 1;
+    }
+    const ShapeNode* master = Inherited();
+    return master && master->HasCell(name, false);
 }
 
 std::optional<CellData> ShapeNode::FindCell(std::string_view name, bool localOnly) const {
@@ -667,38 +750,81 @@ void Drawing::RemoveObserver(DrawingObserver* observer) {
 }
 
 void Drawing::NotifyShape(ShapeNode& shape) {
-    const auto observers = m_observers;
-    for (DrawingObserver* o : observers) {
-        if (std::find(m_observers.begin(), m_observers.end(), o) != m_observers.end()) {
-            o->ShapeChanged(shape);
+    // Observers may come and go inside a call; the ones present at the start
+    // are called unless removed meanwhile.
+    DrawingObserver* local[8];
+    std::vector<DrawingObserver*> spill;
+    DrawingObserver** list = local;
+    const std::size_t n = m_observers.size();
+    if (n > 8) {
+        spill = m_observers;
+        list = spill.data();
+    } else {
+        std::copy(m_observers.begin(), m_observers.end(), local);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::find(m_observers.begin(), m_observers.end(), list[i]) != m_observers.end()) {
+            list[i]->ShapeChanged(shape);
         }
     }
 }
 
 void Drawing::NotifyPage(Page& page) {
-    const auto observers = m_observers;
-    for (DrawingObserver* o : observers) {
-        if (std::find(m_observers.begin(), m_observers.end(), o) != m_observers.end()) {
-            o->PageShapesChanged(page);
+    // Observers may come and go inside a call; the ones present at the start
+    // are called unless removed meanwhile.
+    DrawingObserver* local[8];
+    std::vector<DrawingObserver*> spill;
+    DrawingObserver** list = local;
+    const std::size_t n = m_observers.size();
+    if (n > 8) {
+        spill = m_observers;
+        list = spill.data();
+    } else {
+        std::copy(m_observers.begin(), m_observers.end(), local);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::find(m_observers.begin(), m_observers.end(), list[i]) != m_observers.end()) {
+            list[i]->PageShapesChanged(page);
         }
     }
 }
 
 void Drawing::NotifyUndo() {
-    const auto observers = m_observers;
-    for (DrawingObserver* o : observers) {
-        if (std::find(m_observers.begin(), m_observers.end(), o) != m_observers.end()) {
-            o->UndoStackChanged();
+    // Observers may come and go inside a call; the ones present at the start
+    // are called unless removed meanwhile.
+    DrawingObserver* local[8];
+    std::vector<DrawingObserver*> spill;
+    DrawingObserver** list = local;
+    const std::size_t n = m_observers.size();
+    if (n > 8) {
+        spill = m_observers;
+        list = spill.data();
+    } else {
+        std::copy(m_observers.begin(), m_observers.end(), local);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::find(m_observers.begin(), m_observers.end(), list[i]) != m_observers.end()) {
+            list[i]->UndoStackChanged();
         }
     }
 }
 
-std::string Drawing::PartOf(const ShapeNode& shape) const {
+const std::string* Drawing::PartOf(const ShapeNode& shape) const {
     if (shape.m_page) {
-        return shape.m_page->m_part;
+        return &shape.m_page->m_part;
     }
     auto it = m_masterIndex.find(shape.m_masterOwner);
-    return it == m_masterIndex.end() ? std::string() : m_masters[it->second].part;
+    return it == m_masterIndex.end() ? nullptr : &m_masters[it->second].part;
+}
+
+void Drawing::MarkPart(const std::string* part) {
+    if (!part || part->empty() || part == m_lastMarked) {
+        return;
+    }
+    if (m_package->ParsedXml(*part)) {
+        m_package->MarkChanged(*part);
+        m_lastMarked = part;
+    }
 }
 
 void Drawing::Touch(ShapeNode& shape) {
@@ -746,16 +872,20 @@ void Drawing::ApplyStep(std::vector<std::unique_ptr<Action>>& actions, bool undo
     auto apply = [&](Action& a) {
         switch (a.kind) {
             case Action::Attr: {
-                const std::optional<std::string>& v = undo ? a.before : a.after;
-                if (v) {
-                    pugi::xml_attribute at = a.node.attribute(a.attr.c_str());
+                pugi::xml_attribute at = a.node.attribute(a.attr.c_str());
+                std::optional<std::string> current;
+                if (at) {
+                    current = std::string(at.value());
+                }
+                if (a.other) {
                     if (!at) {
                         at = a.node.append_attribute(a.attr.c_str());
                     }
-                    at.set_value(v->c_str());
+                    at.set_value(a.other->data(), a.other->size());
                 } else {
-                    a.node.remove_attribute(a.attr.c_str());
+                    a.node.remove_attribute(at);
                 }
+                a.other = std::move(current);
                 break;
             }
             case Action::Insert:
@@ -769,9 +899,7 @@ void Drawing::ApplyStep(std::vector<std::unique_ptr<Action>>& actions, bool undo
                 break;
             }
         }
-        if (!a.part.empty() && m_package->ParsedXml(a.part)) {
-            m_package->MarkChanged(a.part);
-        }
+        MarkPart(a.part);
         if (a.shape) {
             Touch(*a.shape);
             if (std::find(shapes.begin(), shapes.end(), a.shape) == shapes.end()) {
@@ -806,9 +934,7 @@ void Drawing::ApplyStep(std::vector<std::unique_ptr<Action>>& actions, bool undo
 }
 
 void Drawing::Record(std::unique_ptr<Action> action, const std::string& defaultStep) {
-    if (!action->part.empty()) {
-        m_package->MarkChanged(action->part);
-    }
+    MarkPart(action->part);
     if (m_stepMarks.empty()) {
         // Only reached through a change made outside any step.
         BeginStep(defaultStep);
@@ -822,12 +948,11 @@ void Drawing::Record(std::unique_ptr<Action> action, const std::string& defaultS
 void Drawing::SetAttr(ShapeNode& shape, pugi::xml_node node, const char* name,
                       std::optional<std::string> value) {
     pugi::xml_attribute at = node.attribute(name);
-    std::optional<std::string> before;
-    if (at) {
-        before = std::string(at.value());
-    }
-    if (before == value) {
-        return;
+    const bool same = at ? (value && std::strncmp(at.value(), value->data(), value->size()) == 0 &&
+                            at.value()[value->size()] == '\0')
+                         : !value;
+    if (same) {
+        return;  // unchanged: no undo action, no part to rewrite
     }
     auto a = std::make_unique<Action>();
     a->kind = Action::Attr;
@@ -835,13 +960,14 @@ void Drawing::SetAttr(ShapeNode& shape, pugi::xml_node node, const char* name,
     a->part = PartOf(shape);
     a->node = node;
     a->attr = name;
-    a->before = std::move(before);
-    a->after = value;
+    if (at) {
+        a->other = std::string(at.value());
+    }
     if (value) {
         if (!at) {
             at = node.append_attribute(name);
         }
-        at.set_value(value->c_str());
+        at.set_value(value->data(), value->size());
     } else {
         node.remove_attribute(at);
     }
@@ -955,26 +1081,28 @@ pugi::xml_node Drawing::RowCellFor(ShapeNode& shape, std::string_view name) {
     if (!cn.valid) {
         throw RuntimeError(HostError::NoSuchCell, "Unknown cell name " + std::string(name) + ".");
     }
-    std::optional<CellData> local = shape.FindLocal(name);
-    if (local && local->inherited) {
+    const int state = shape.LocalState(name);
+    if (state == 2) {
         throw RuntimeError(HostError::NoSuchCell, "Shape " + shape.Name() + ": the row of " +
                                                       std::string(name) + " is deleted.");
     }
-    if (local && local->node) {
-        return local->node;
+    if (state == 1) {
+        const ShapeNode::Index& idx = shape.GetIndex();
+        pugi::xml_node local = cn.section.empty() ? idx.Find(ShapeNode::Index::Cell, cn.cell)
+                                                  : ChildCell(idx.Row(cn.section, cn.row), cn.cell);
+        if (local) {
+            return local;
+        }
     }
-    if (!local && !shape.FindCell(name, false)) {
+    if (state == 0 && !shape.HasCell(name, false)) {
         throw RuntimeError(HostError::NoSuchCell,
                            "Shape " + shape.Name() + ": no cell named " + std::string(name) + ".");
     }
     // The cell exists (inherited, or its row is local without it): make it local.
     pugi::xml_node parent = shape.m_xml;
     if (!cn.section.empty()) {
-        const ShapeNode::Index& idx = shape.GetIndex();
-        const auto& rows = cn.section == "User" ? idx.userRows : idx.propRows;
-        auto it = rows.find(cn.row);
-        if (it != rows.end()) {
-            parent = it->second;
+        if (pugi::xml_node row = shape.GetIndex().Row(cn.section, cn.row)) {
+            parent = row;
         } else {
             pugi::xml_node sec = AddSection(shape, cn.section);
             parent = sec.append_child("Row");
@@ -1097,7 +1225,7 @@ void Drawing::DeleteShapes(const std::vector<ShapeNode*>& shapes) {
             auto a = std::make_unique<Action>();
             a->kind = Action::Remove;
             a->page = page;
-            a->part = page->m_part;
+            a->part = &page->m_part;
             a->node = node;
             a->parent = node.parent();
             a->prev = node.previous_sibling();
@@ -1159,7 +1287,7 @@ std::vector<ShapeNode*> Drawing::PasteShapes(Page& page, const std::string& copi
         auto a = std::make_unique<Action>();
         a->kind = Action::Insert;
         a->page = &page;
-        a->part = page.m_part;
+        a->part = &page.m_part;
         a->node = shapesEl;
         a->parent = contents;
         Record(std::move(a), "Paste");
@@ -1195,7 +1323,7 @@ std::vector<ShapeNode*> Drawing::PasteShapes(Page& page, const std::string& copi
         auto a = std::make_unique<Action>();
         a->kind = Action::Insert;
         a->page = &page;
-        a->part = page.m_part;
+        a->part = &page.m_part;
         a->node = copy;
         a->parent = shapesEl;
         a->prev = copy.previous_sibling();
@@ -1298,6 +1426,7 @@ void Drawing::SetClean() {
 
 void Drawing::Save(const std::string& path, const Progress& progress) {
     m_package->Save(path, progress);
+    m_lastMarked = nullptr;
     m_cleanIndex = static_cast<std::int64_t>(m_undo.size());
 }
 

@@ -85,6 +85,8 @@ class ShapeNode {
     // localOnly false: a cell the shape inherits from its master counts.
     // nullopt when the cell does not exist. O(1) after the first lookup.
     std::optional<CellData> FindCell(std::string_view name, bool localOnly = false) const;
+    // FindCell(name, localOnly).has_value(), without reading the cell's values.
+    bool HasCell(std::string_view name, bool localOnly = false) const;
     // The cell's formula: F, the quoted string of a string value, the value
     // of a number; an inherited formula ("Inh") resolves through the master.
     // Throws hostapi::RuntimeError when the cell does not exist.
@@ -105,6 +107,8 @@ class ShapeNode {
     struct Index;
     const Index& GetIndex() const;
     std::optional<CellData> FindLocal(std::string_view name) const;
+    // 0: no local cell; 1: local row or cell; 2: a local row deleted on the instance.
+    int LocalState(std::string_view name) const;
 
     Drawing* m_drawing = nullptr;
     Page* m_page = nullptr;
@@ -265,7 +269,8 @@ class Drawing {
                  std::optional<std::string> value);
     void Inserted(ShapeNode& shape, pugi::xml_node node);
     pugi::xml_node RowCellFor(ShapeNode& shape, std::string_view name);
-    std::string PartOf(const ShapeNode& shape) const;
+    const std::string* PartOf(const ShapeNode& shape) const;
+    void MarkPart(const std::string* part);
     void ApplyStep(std::vector<std::unique_ptr<Action>>& actions, bool undo);
 
     std::unique_ptr<Package> m_package;
@@ -287,6 +292,7 @@ class Drawing {
     std::vector<std::unique_ptr<Action>> m_pending;
     std::vector<std::size_t> m_stepMarks;
     std::string m_stepName;
+    const std::string* m_lastMarked = nullptr;  // the part marked changed last, to skip lookups
     std::int64_t m_cleanIndex = 0;  // undo depth of the saved state; -1 when unreachable
 };
 

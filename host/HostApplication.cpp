@@ -119,12 +119,12 @@ std::int16_t HostShape::AddNamedRow(std::int16_t section, const std::string& row
 }
 
 bool HostShape::CellExists(const std::string& cellName, std::int16_t localOnly) {
-    return Node().FindCell(cellName, localOnly != 0).has_value();
+    return Node().HasCell(cellName, localOnly != 0);
 }
 
 std::shared_ptr<hostapi::ICell> HostShape::Cells(const std::string& cellName) {
     ShapeNode& node = Node();
-    if (!node.FindCell(cellName, false)) {
+    if (!node.HasCell(cellName, false)) {
         throw RuntimeError(HostError::NoSuchCell,
                            "Shape " + node.Name() + " has no cell named " + cellName + ".");
     }
