@@ -89,7 +89,20 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
             } else {
                 painter.setBrush(item.fillBrush);
             }
-            if (item.simple == RenderItem::Simple::Rect) {
+            if (item.simple == RenderItem::Simple::Rect && item.pen.widthF() < pixel &&
+                item.thinPen.style() == Qt::SolidLine) {
+                // A hairline box: four one-pixel bands are much cheaper than a stroke.
+                if (!item.fill.isEmpty()) {
+                    painter.fillRect(r, item.fillBrush);
+                }
+                if (!item.line.isEmpty()) {
+                    const QColor& c = item.thinPen.color();
+                    painter.fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, r.width() + 1, 1), c);
+                    painter.fillRect(QRectF(r.left() - 0.5, r.bottom() - 0.5, r.width() + 1, 1), c);
+                    painter.fillRect(QRectF(r.left() - 0.5, r.top() + 0.5, 1, r.height() - 1), c);
+                    painter.fillRect(QRectF(r.right() - 0.5, r.top() + 0.5, 1, r.height() - 1), c);
+                }
+            } else if (item.simple == RenderItem::Simple::Rect) {
                 painter.drawRect(r);
             } else {
                 painter.drawEllipse(r);
@@ -123,11 +136,11 @@ void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& page
         return;
     }
     if (threads <= 0) {
-        threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+        threads = std::clamp(QThread::idealThreadCount(), 1, 16);
     }
     const int rows = image.height();
     // Bands under 64 rows are not worth a thread.
-    threads = std::clamp(std::min(threads, rows / 64), 1, 8);
+    threads = std::clamp(std::min(threads, rows / 48), 1, 16);
     const qreal dpr = image.devicePixelRatio();
     auto paintBand = [&](int y0, int y1) {
         QImage band(image.scanLine(y0), image.width(), y1 - y0, image.bytesPerLine(),

@@ -29,7 +29,7 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
                const PaintOptions& options = {});
 
 // Paints the page into `image` (its device pixel ratio honoured) in
-// horizontal bands on up to `threads` threads (0: one per core, at most 8).
+// horizontal bands on up to `threads` threads (0: one per core, at most 16).
 // Each band is painted in full by one thread, so the result matches a single
 // PaintPage call; the image is not cleared first.
 void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& pageToDevice,
