@@ -65,7 +65,7 @@ struct Session {
 };
 
 const std::string& LargeNote() {
-    static const std::string note = GenerateNote(1 << 20);
+    static const std::string note = rtfbench::GenerateNote(1 << 20);
     return note;
 }
 
