@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -138,14 +137,22 @@ std::unique_ptr<ByteTable> BuildTable(const char* name) {
 
 // Tables are built once and never freed, so readers need no lock after the
 // pointer is published.
+const ByteTable& LockedTableFor(int codePage);
+
 const ByteTable& TableFor(int codePage) {
+    // Each thread remembers the last table it used.
+    thread_local int lastCodePage = 0;
+    thread_local const ByteTable* lastTable = nullptr;
+    if (lastTable && codePage == lastCodePage)
+        return *lastTable;
+    lastTable = &LockedTableFor(codePage);
+    lastCodePage = codePage;
+    return *lastTable;
+}
+
+const ByteTable& LockedTableFor(int codePage) {
     static std::mutex mutex;
     static std::unordered_map<int, std::unique_ptr<ByteTable>> tables;
-    static std::atomic<const ByteTable*> last1252{nullptr};
-    if (codePage == 1252) {
-        if (const ByteTable* t = last1252.load(std::memory_order_acquire))
-            return *t;
-    }
     std::lock_guard lock(mutex);
     auto it = tables.find(codePage);
     if (it == tables.end()) {
@@ -160,8 +167,6 @@ const ByteTable& TableFor(int codePage) {
             return *fallback->second;
         }
         it = tables.emplace(codePage, std::move(table)).first;
-        if (codePage == 1252)
-            last1252.store(it->second.get(), std::memory_order_release);
     }
     return *it->second;
 }
