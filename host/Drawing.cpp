@@ -535,6 +535,11 @@ void Page::Rebuild() const {
     m_maxId = 0;
     auto* self = const_cast<Page*>(this);
     m_drawing->IndexShapes(self, -1, Contents().child("Shapes"), nullptr, m_shapes);
+    // Cell indexes are built with the page, so the first edit of a shape
+    // costs no more than the next.
+    for (const auto& [id, s] : m_byId) {
+        s->GetIndex();
+    }
     for (ShapeNode* s : before) {
         if (m_byId.find(s->m_id) == m_byId.end() || m_byId[s->m_id] != s) {
             s->m_deleted = true;
