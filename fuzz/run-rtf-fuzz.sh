@@ -19,9 +19,11 @@ mkdir -p "$work/seeds" "$work/artifacts"
 find tests/data/rtf -name '*.rtf' -exec cp -f {} "$work/seeds/" \;
 
 run() {
-  local target=$1 corpus="$work/corpus-$1"
+  local target=$1 corpus="$work/corpus-$1" leaks=1
   mkdir -p "$corpus"
-  ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="*=false" \
+  # Qt's application object and font caches live until exit: no leak check there.
+  [ "$target" = fuzz_rtf_document ] && leaks=0
+  ASAN_OPTIONS=detect_leaks=$leaks QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="*=false" \
     "$build/fuzz/$target" "$corpus" "$work/seeds" \
       -dict=fuzz/rtf/rtf.dict -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
       -max_total_time="$seconds" -artifact_prefix="$work/artifacts/$target-" \
