@@ -95,6 +95,12 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
         m_tabs->addTab(QString::fromStdString(info.name.empty() ? "Page" : info.name));
     }
 
+    // The first tab is the first foreground page; the core's window shows it too.
+    if (!m_tabToModel.empty() && m_tabToModel.front() < modelPages.size() &&
+        m_window->PageIndex() != m_tabToModel.front()) {
+        m_window->SetPageIndex(m_tabToModel.front());
+    }
+
     m_statusShapes = new QLabel(this);
     m_statusZoom = new QLabel(this);
     statusBar()->addWidget(m_statusShapes, 1);

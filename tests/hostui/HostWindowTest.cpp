@@ -511,6 +511,12 @@ TEST_F(HostWindowTest, PagesAreTabsAndTheCoreFollowsTheTab) {
     ASSERT_EQ(w->PageTabs()->count(), 3);
     EXPECT_EQ(w->PageTabs()->tabText(0), QStringLiteral("Flow 1"));
     EXPECT_EQ(w->PageTabs()->tabText(2), QStringLiteral("VBackground"));  // background pages last
+    // The core shows the page of the first tab: a click selects shapes of that page.
+    EXPECT_EQ(PageOf(w).Name(), "Flow 1");
+    host::ShapeNode* first = PageOf(w).Shapes()[0];
+    QTest::mouseClick(w->View(), Qt::LeftButton, Qt::NoModifier, CentreOf(w, first->Id()));
+    ASSERT_EQ(w->CoreWindow().SelectedShapes().size(), 1u);
+    EXPECT_EQ(w->CoreWindow().SelectedShapes()[0]->OwnerPage(), &PageOf(w));
     w->PageTabs()->setCurrentIndex(1);
     EXPECT_EQ(w->CoreDocument().Model().Pages()[w->CoreWindow().PageIndex()]->Name(), "Flow 2");
     EXPECT_EQ(static_cast<int>(w->View()->Page()->tops.size()),

@@ -2,11 +2,11 @@
 // which opens an anchored pane captioned "Test add-in" in the active window
 // when it is connected.
 
-#include "host/ui/AddinApi.h"
+#include "addin/host/AddinServer.h"
 
 namespace {
 
-class TestAddin final : public hostui::IAddin {
+class TestAddin final : public hostapi::IAddin {
   public:
     void Connect(std::shared_ptr<hostapi::IApplication> app) override {
         std::shared_ptr<hostapi::IWindow> window = app->ActiveWindow();
@@ -18,7 +18,8 @@ class TestAddin final : public hostui::IAddin {
 
 }  // namespace
 
-extern "C" JOTLET_ADDIN_EXPORT void jotlet_register_addins(hostui::IAddinRegistry* registry) {
+extern "C" __attribute__((visibility("default"))) void jotlet_register_addins(
+    hostapi::IClassRegistry* registry) {
     registry->Register("Jotlet.TestAddin", "Test add-in",
                        [] { return std::make_unique<TestAddin>(); });
 }
