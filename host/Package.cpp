@@ -455,7 +455,7 @@ void Package::Save(const std::string& path, const Progress& progress) {
             // A copied entry keeps its method, so libzip copies its bytes;
             // a written one is deflated quickly (the save is on the user's time).
             if (fresh) {
-                zip_set_file_compression(out, i, ZIP_CM_DEFLATE, 2);
+                zip_set_file_compression(out, i, ZIP_CM_DEFLATE, 1);
             } else {
                 zip_set_file_compression(out, i, e->method, 0);
             }
