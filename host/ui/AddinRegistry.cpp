@@ -47,12 +47,12 @@ std::string AddinRegistry::Description(const std::string& progId) const {
     return {};
 }
 
-std::unique_ptr<IAddin> AddinRegistry::Create(const std::string& progId) const {
+std::unique_ptr<hostapi::IAddin> AddinRegistry::Create(const std::string& progId) const {
     for (const Entry& e : m_entries) {
         if (e.progId != progId) {
             continue;
         }
-        std::unique_ptr<IAddin> addin;
+        std::unique_ptr<hostapi::IAddin> addin;
         try {
             addin = e.factory();
         } catch (const hostapi::RuntimeError&) {
@@ -88,10 +88,11 @@ QStringList AddinRegistry::LoadFolder(const QString& folder) {
             messages << QStringLiteral("%1: %2").arg(file, lib->errorString());
             continue;
         }
-        auto entry = reinterpret_cast<JotletRegisterAddinsFn>(lib->resolve(kRegisterAddinsSymbol));
+        auto entry = reinterpret_cast<hostapi::RegisterAddinsFn>(
+            lib->resolve(hostapi::kRegisterAddinsSymbol));
         if (entry == nullptr) {
             messages << QStringLiteral("%1: not an add-in library (no %2)")
-                            .arg(file, QLatin1String(kRegisterAddinsSymbol));
+                            .arg(file, QLatin1String(hostapi::kRegisterAddinsSymbol));
             lib->unload();
             continue;
         }

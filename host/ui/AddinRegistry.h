@@ -2,10 +2,10 @@
 
 // The in-process server machinery of the substitute host: the class registry
 // that maps program identifiers ("Jotlet.Application") to factories, and the
-// loader that fills it from add-in libraries (see AddinApi.h for the entry
-// point a library exports).
+// loader that fills it from add-in libraries (addin/host/AddinServer.h holds
+// the entry point a library exports).
 
-#include "AddinApi.h"
+#include "addin/host/AddinServer.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +16,7 @@
 
 namespace hostui {
 
-class AddinRegistry final : public IAddinRegistry {
+class AddinRegistry final : public hostapi::IClassRegistry {
   public:
     void Register(const std::string& progId, const std::string& description,
                   Factory factory) override;
@@ -26,7 +26,7 @@ class AddinRegistry final : public IAddinRegistry {
     std::string Description(const std::string& progId) const;
     // Creates an instance; throws RuntimeError for an unknown identifier or
     // when the factory fails or returns nothing.
-    std::unique_ptr<IAddin> Create(const std::string& progId) const;
+    std::unique_ptr<hostapi::IAddin> Create(const std::string& progId) const;
 
     // Loads every add-in library (*.so) of `folder`; a library that cannot be
     // loaded or lacks the entry point is skipped and named in the returned

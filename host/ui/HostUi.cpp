@@ -145,7 +145,7 @@ std::vector<DrawingMainWindow*> HostUi::Windows() const {
 
 bool HostUi::StartAddin(const QString& progId) {
     try {
-        std::unique_ptr<IAddin> addin = m_addins.Create(progId.toStdString());
+        std::unique_ptr<hostapi::IAddin> addin = m_addins.Create(progId.toStdString());
         addin->Connect(m_app);
         m_running.push_back(std::move(addin));
         return true;

@@ -89,7 +89,7 @@ class HostUi final : public QObject, public host::WindowPresenter {
 
     std::shared_ptr<host::HostApplication> m_app;
     AddinRegistry m_addins;
-    std::vector<std::unique_ptr<IAddin>> m_running;
+    std::vector<std::unique_ptr<hostapi::IAddin>> m_running;
     std::map<const host::HostWindow*, QPointer<DrawingMainWindow>> m_windows;
     std::function<host::SaveAnswer(host::HostDocument&)> m_question;
     std::function<void(const QString&, const QString&)> m_reporter;

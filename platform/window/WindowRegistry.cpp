@@ -1,5 +1,6 @@
 #include "platform/window/WindowRegistry.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -10,16 +11,37 @@ namespace {
 
 const char* const kHandleProperty = "jotletWindowHandle";
 const char* const kStyleProperty = "jotletWindowStyle";
+const char* const kRegistryName = "jotletWindowRegistry";
+const char* const kNextProperty = "jotletNextHandle";
 
-struct Registry {
-    std::unordered_map<WindowHandle, QPointer<QWidget>> widgets;
-    WindowHandle next = 0x10004;
-};
-
-Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+// The table lives on an object owned by the application object, not in a
+// static of this library: an add-in library that carries its own copy of the
+// platform code then sees the host's handles, and the host sees the add-in's.
+QObject* SharedTable() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return nullptr;
+    }
+    QObject* table =
+        app->findChild<QObject*>(QLatin1String(kRegistryName), Qt::FindDirectChildrenOnly);
+    if (table == nullptr) {
+        table = new QObject(app);
+        table->setObjectName(QLatin1String(kRegistryName));
+        table->setProperty(kNextProperty, QVariant::fromValue<qlonglong>(0x10004));
+    }
+    return table;
 }
+
+QByteArray KeyOf(WindowHandle handle) {
+    return QByteArrayLiteral("h") + QByteArray::number(static_cast<qlonglong>(handle));
+}
+
+// Without an application object (headless code paths) the table is local.
+std::unordered_map<WindowHandle, QPointer<QWidget>>& LocalTable() {
+    static std::unordered_map<WindowHandle, QPointer<QWidget>> table;
+    return table;
+}
+WindowHandle g_localNext = 0x10004;
 
 }  // namespace
 
@@ -31,20 +53,36 @@ WindowHandle HandleOf(QWidget* widget) {
     if (known.isValid()) {
         return static_cast<WindowHandle>(known.toLongLong());
     }
-    Registry& r = TheRegistry();
-    const WindowHandle handle = r.next;
-    r.next += 4;
-    r.widgets.emplace(handle, QPointer<QWidget>(widget));
+    WindowHandle handle = 0;
+    if (QObject* table = SharedTable()) {
+        handle = static_cast<WindowHandle>(table->property(kNextProperty).toLongLong());
+        table->setProperty(kNextProperty, QVariant::fromValue<qlonglong>(handle + 4));
+        table->setProperty(KeyOf(handle).constData(), QVariant::fromValue<QObject*>(widget));
+        QPointer<QObject> guard(table);
+        QObject::connect(widget, &QObject::destroyed, table, [guard, handle] {
+            if (guard) {
+                guard->setProperty(KeyOf(handle).constData(), QVariant());
+            }
+        });
+    } else {
+        handle = g_localNext;
+        g_localNext += 4;
+        LocalTable().emplace(handle, QPointer<QWidget>(widget));
+        QObject::connect(widget, &QObject::destroyed, [handle] { LocalTable().erase(handle); });
+    }
     widget->setProperty(kHandleProperty, QVariant::fromValue<qlonglong>(handle));
-    QObject::connect(widget, &QObject::destroyed,
-                     [handle] { TheRegistry().widgets.erase(handle); });
     return handle;
 }
 
 QWidget* WidgetOf(WindowHandle handle) {
-    Registry& r = TheRegistry();
-    auto it = r.widgets.find(handle);
-    return it == r.widgets.end() ? nullptr : it->second.data();
+    if (handle == 0) {
+        return nullptr;
+    }
+    if (QObject* table = SharedTable()) {
+        return qobject_cast<QWidget*>(table->property(KeyOf(handle).constData()).value<QObject*>());
+    }
+    auto it = LocalTable().find(handle);
+    return it == LocalTable().end() ? nullptr : it->second.data();
 }
 
 bool SetParent(WindowHandle child, WindowHandle parent) {

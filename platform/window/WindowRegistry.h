@@ -6,7 +6,9 @@
 //
 // A handle is a small number handed out once per widget; it stays valid while
 // the widget lives and is never reused for another widget, so a stale handle
-// finds nothing instead of a stranger's window. 0 means no window.
+// finds nothing instead of a stranger's window. 0 means no window. The table
+// is process-wide (kept on the application object), so an add-in library
+// with its own copy of this code shares it with the host.
 
 #include <QPointer>
 #include <QWidget>

@@ -99,6 +99,9 @@ struct EventLog : hostapi::ApplicationEvents,
 class HostWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Recent files go to this test's own settings, not those of tests running beside it.
+        qputenv("JOTLET_SETTINGS_FILE",
+                m_dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
         m_path = m_dir.filePath(QStringLiteral("drawing.vsdx"));
         ASSERT_TRUE(QFile::copy(kCorpus + QStringLiteral("libvisio__color-boxes.vsdx"), m_path));
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
@@ -464,7 +467,7 @@ TEST_F(HostWindowTest, IdleIsRaisedOnceTheEventsAreHandled) {
     EXPECT_GT(m_log.idles, idlesAtEvent);  // raised after the event was handled
 }
 
-class RecordingAddin : public hostui::IAddin {
+class RecordingAddin : public hostapi::IAddin {
   public:
     explicit RecordingAddin(std::shared_ptr<hostapi::IApplication>* seen) : m_seen(seen) {}
     void Connect(std::shared_ptr<hostapi::IApplication> app) override { *m_seen = std::move(app); }
