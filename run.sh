@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh build
-sample=samples/sample.vsdx
+# The program works on a copy, so the bundled drawing stays as shipped.
+sample=build/sample.vsdx
+[ -f "$sample" ] || install -m 644 samples/sample.vsdx "$sample"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: jotlet-host needs a graphical session (or run it under xvfb-run)."
