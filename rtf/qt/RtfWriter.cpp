@@ -543,6 +543,111 @@ class Writer {
 
     // --- pictures ---
 
+    // A kept picture group as it was, except that it stays text: the raw
+    // bytes of \binN become hex digits (which every reader takes as the same
+    // data), other bytes above 0x7F become \'hh, and control bytes other than
+    // line ends are dropped, so the note can live in a text cell.
+    // The group is also made whole: a group cut off at the end of a damaged
+    // document gets its closing braces, and braces that would close more than
+    // it opened, and anything after its end, are dropped, so the text after
+    // the picture stays text.
+    static void AppendKeptGroup(std::string& out, std::string_view group) {
+        static const char kHex[] = "0123456789abcdef";
+        int depth = 0;
+        if (group.find_first_not_of(" \r\n") == std::string_view::npos ||
+            group[group.find_first_not_of(" \r\n")] != '{') {
+            out += '{';
+            depth = 1;
+        }
+        const auto isLetter = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        };
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        std::size_t i = 0;
+        while (i < group.size()) {
+            const char c = group[i];
+            if (c == '\\' && i + 1 < group.size() && isLetter(group[i + 1])) {
+                std::size_t end = i + 1;
+                while (end < group.size() && isLetter(group[end])) {
+                    ++end;
+                }
+                const std::string_view word = group.substr(i + 1, end - i - 1);
+                std::size_t numberEnd = end;
+                if (numberEnd < group.size() && group[numberEnd] == '-') {
+                    ++numberEnd;
+                }
+                while (numberEnd < group.size() && isDigit(group[numberEnd])) {
+                    ++numberEnd;
+                }
+                if (word == "bin") {
+                    long long count = 0;
+                    for (std::size_t d = end; d < numberEnd && count < (1ll << 40); ++d) {
+                        if (isDigit(group[d])) {
+                            count = count * 10 + (group[d] - '0');
+                        }
+                    }
+                    std::size_t data = numberEnd;
+                    if (data < group.size() && group[data] == ' ') {
+                        ++data;
+                    }
+                    const std::size_t take = static_cast<std::size_t>(
+                        std::min<long long>(count, static_cast<long long>(group.size() - data)));
+                    out += '\n';
+                    for (std::size_t k = 0; k < take; ++k) {
+                        const auto b = static_cast<unsigned char>(group[data + k]);
+                        out += kHex[b >> 4];
+                        out += kHex[b & 15];
+                        if (k % kHexBytesPerLine == kHexBytesPerLine - 1) {
+                            out += '\n';
+                        }
+                    }
+                    out += '\n';
+                    i = data + take;
+                    continue;
+                }
+                out.append(group.substr(i, numberEnd - i));
+                i = numberEnd;
+                continue;
+            }
+            if (c == '\\' && i + 1 == group.size()) {
+                break;  // a cut-off control word would escape the closing brace
+            }
+            if (c == '\\') {
+                const auto next = static_cast<unsigned char>(group[i + 1]);
+                if (next < 0x80 && next >= 0x20) {
+                    out += c;
+                    out += static_cast<char>(next);
+                    i += 2;
+                    continue;
+                }
+                ++i;  // a backslash before a byte that is dropped or escaped below
+                continue;
+            }
+            if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                if (depth == 0) {
+                    ++i;
+                    continue;
+                }
+                if (--depth == 0) {
+                    out += c;
+                    return;  // the group is closed: nothing after it belongs to the picture
+                }
+            }
+            const auto b = static_cast<unsigned char>(c);
+            if (b >= 0x80) {
+                out += "\\'";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            } else if (b >= 0x20 || b == '\n' || b == '\r' || b == '\t') {
+                out += c;
+            }
+            ++i;
+        }
+        out.append(static_cast<std::size_t>(depth), '}');
+    }
+
     QImage ResourceImage(const QString& name) const {
         const QVariant v = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
         switch (v.typeId()) {
@@ -560,7 +665,9 @@ class Writer {
     void WritePicture(const QTextImageFormat& f) {
         const QByteArray original = f.property(OriginalRtfProperty).toByteArray();
         if (!original.isEmpty()) {
-            Raw(std::string_view(original.constData(), static_cast<std::size_t>(original.size())));
+            AppendKeptGroup(m_out, std::string_view(original.constData(),
+                                                    static_cast<std::size_t>(original.size())));
+            m_needSpace = false;
             return;
         }
         const QString name = f.name();

@@ -507,6 +507,9 @@ TEST(RichTextBox, PrintsEveryPageOnce) {
     const auto pagesFor = [&](const QString& text) {
         RichTextBox box;
         box.SetText(text);
+        if (!text.isEmpty()) {
+            box.InsertImage(Picture(qRgb(1, 2, 3)));  // pictures print from the copy
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QStringLiteral("note.pdf")));

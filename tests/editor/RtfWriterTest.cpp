@@ -248,6 +248,39 @@ TEST(RtfWriter, WritesResourcePicturesAsPngAndKeepsOriginalGroups) {
     EXPECT_EQ(body.substr(end + 1), "{\\pict\\wmetafile8\\picw1 0100}\\f0\\fs20\\par\n}");
 }
 
+// A kept group with \bin data stays text, so the note fits a text cell.
+TEST(RtfWriter, KeptPictureGroupsWithBinaryDataAreWrittenAsHex) {
+    auto doc = NewDocument();
+    QTextImageFormat kept;
+    kept.setName(QStringLiteral("rtfpict:1"));
+    const char group[] = "{\\pict\\pngblip\\bin3 \x89\0P\\picw2\xe9}";
+    kept.setProperty(rtf::OriginalRtfProperty, QByteArray(group, sizeof(group) - 1));
+    QTextCursor(doc.get()).insertImage(kept);
+    EXPECT_EQ(Body(Write(*doc)), "\\pard{\\pict\\pngblip\n890050\n\\picw2\\'e9}\\f0\\fs20\\par\n}");
+}
+
+// A group cut off by a damaged document is closed, so that the text after
+// the picture does not become part of it.
+TEST(RtfWriter, KeptPictureGroupsAreMadeWhole) {
+    const struct {
+        const char* kept;
+        const char* written;
+    } rows[] = {{"{\\pict{\\*\\picprop{\\sp 0a0b", "{\\pict{\\*\\picprop{\\sp 0a0b}}}"},
+                {"{\\pict 0a}}\\b}", "{\\pict 0a}"},
+                {"{\\pict \\{0a}", "{\\pict \\{0a}"},
+                {"\\pict 0a", "{\\pict 0a}"},
+                {"{\\pict 0a\\", "{\\pict 0a}"}};
+    for (const auto& row : rows) {
+        auto doc = NewDocument();
+        QTextImageFormat kept;
+        kept.setName(QStringLiteral("rtfpict:1"));
+        kept.setProperty(rtf::OriginalRtfProperty, QByteArray(row.kept));
+        QTextCursor(doc.get()).insertImage(kept);
+        EXPECT_EQ(Body(Write(*doc)), std::string("\\pard") + row.written + "\\f0\\fs20\\par\n}")
+            << row.kept;
+    }
+}
+
 TEST(RtfWriter, OutputIsDeterministic) {
     auto doc = NewDocument();
     QTextCursor c(doc.get());
