@@ -30,6 +30,10 @@ enum CellKey : int {
     kLineColor,
     kLinePattern,
     kLineColorTrans,
+    kBeginArrow,
+    kEndArrow,
+    kBeginArrowSize,
+    kEndArrowSize,
     kFillForegnd,
     kFillPattern,
     kFillForegndTrans,
@@ -60,16 +64,15 @@ enum CellKey : int {
 };
 
 constexpr std::array<const char*, kCellCount> kCellNames = {
-    "PinX",           "PinY",        "Width",       "Height",
-    "LocPinX",        "LocPinY",     "Angle",       "FlipX",
-    "FlipY",          "LineWeight",  "LineColor",   "LinePattern",
-    "LineColorTrans", "FillForegnd", "FillPattern", "FillForegndTrans",
-    "TxtPinX",        "TxtPinY",     "TxtWidth",    "TxtHeight",
-    "TxtLocPinX",     "TxtLocPinY",  "TxtAngle",    "VerticalAlign",
-    "LeftMargin",     "RightMargin", "TopMargin",   "BottomMargin",
-    "HideText",       "BeginX",      "EndX",        "ImgOffsetX",
-    "ImgOffsetY",     "ImgWidth",    "ImgHeight",   "Color",
-    "Size",           "Style",       "HorzAlign"};
+    "PinX",           "PinY",         "Width",          "Height",      "LocPinX",
+    "LocPinY",        "Angle",        "FlipX",          "FlipY",       "LineWeight",
+    "LineColor",      "LinePattern",  "LineColorTrans", "BeginArrow",  "EndArrow",
+    "BeginArrowSize", "EndArrowSize", "FillForegnd",    "FillPattern", "FillForegndTrans",
+    "TxtPinX",        "TxtPinY",      "TxtWidth",       "TxtHeight",   "TxtLocPinX",
+    "TxtLocPinY",     "TxtAngle",     "VerticalAlign",  "LeftMargin",  "RightMargin",
+    "TopMargin",      "BottomMargin", "HideText",       "BeginX",      "EndX",
+    "ImgOffsetX",     "ImgOffsetY",   "ImgWidth",       "ImgHeight",   "Color",
+    "Size",           "Style",        "HorzAlign"};
 
 enum class StyleKind { Line, Fill, Text };
 
@@ -97,7 +100,7 @@ QPainterPath Flatten(const QPainterPath& path, bool close) {
 }
 
 StyleKind KindOf(int key) {
-    if (key >= kLineWeight && key <= kLineColorTrans) {
+    if (key >= kLineWeight && key <= kEndArrowSize) {
         return StyleKind::Line;
     }
     if (key >= kFillForegnd && key <= kFillForegndTrans) {
@@ -531,7 +534,72 @@ class SceneBuilder {
         if (m_page.tops[static_cast<std::size_t>(top)].oneDimensional && !item.line.isEmpty()) {
             m_page.tops[static_cast<std::size_t>(top)].hitPath.addPath(item.line);
         }
+        QPainterPath arrows;
+        if (!item.line.isEmpty()) {
+            arrows = Arrows(s, item.line, item.pen.widthF());
+        }
+        const QColor arrowColor = item.pen.color();
         m_page.items.push_back(std::move(item));
+        if (!arrows.isEmpty()) {
+            RenderItem head;
+            head.topIndex = top;
+            head.fill = arrows;
+            head.fillColor = arrowColor;
+            head.fillBrush = QBrush(arrowColor);
+            head.bounds = arrows.boundingRect();
+            m_page.items.push_back(std::move(head));
+        }
+    }
+
+    // Arrow heads at the open ends of the outline (page coordinates): filled
+    // triangles whatever the head's style, sized by the size cell and the weight.
+    QPainterPath Arrows(const Sheet& s, const QPainterPath& line, double weight) {
+        const int begin = static_cast<int>(Num(s, kBeginArrow, 0));
+        const int end = static_cast<int>(Num(s, kEndArrow, 0));
+        QPainterPath out;
+        if (begin <= 0 && end <= 0) {
+            return out;
+        }
+        const QList<QPolygonF> polys = line.toSubpathPolygons(QTransform::fromScale(100, 100));
+        if (polys.isEmpty()) {
+            return out;
+        }
+        auto head = [&](const QPolygonF& poly, bool atEnd, int sizeKey) {
+            if (poly.size() < 2) {
+                return;
+            }
+            const QPointF tip = (atEnd ? poly.last() : poly.first()) / 100;
+            QPointF from = tip;
+            // The nearest point that is not the tip gives the direction.
+            for (int i = 1; i < poly.size(); ++i) {
+                from = (atEnd ? poly[poly.size() - 1 - i] : poly[i]) / 100;
+                if (std::hypot(from.x() - tip.x(), from.y() - tip.y()) > 1e-4) {
+                    break;
+                }
+            }
+            const double dx = tip.x() - from.x();
+            const double dy = tip.y() - from.y();
+            const double len = std::hypot(dx, dy);
+            if (len < 1e-6) {
+                return;
+            }
+            static constexpr double kLengths[] = {0.05, 0.075, 0.1, 0.14, 0.2, 0.28, 0.4};
+            const int size = std::clamp(static_cast<int>(Num(s, sizeKey, 2)), 0, 6);
+            const double l = kLengths[size] + 2 * weight;
+            const QPointF u(dx / len, dy / len);
+            const QPointF n(-u.y(), u.x());
+            const QPointF base = tip - l * u;
+            QPolygonF tri{tip, base + 0.35 * l * n, base - 0.35 * l * n, tip};
+            out.addPolygon(tri);
+            out.closeSubpath();
+        };
+        if (begin > 0) {
+            head(polys.first(), false, kBeginArrowSize);
+        }
+        if (end > 0) {
+            head(polys.last(), true, kEndArrowSize);
+        }
+        return out;
     }
 
     // Recognises a closed axis-aligned rectangle (five points) or an ellipse of
