@@ -292,6 +292,25 @@ TEST(RenderScene, HiddenAndDeletedPiecesDrawNothing) {
     EXPECT_TRUE(page.items.empty());
 }
 
+TEST(RenderScene, ArrowHeadsSitAtTheOpenEndsInTheLineColour) {
+    MemoryParts parts("<VisioDocument/>");
+    const hostui::RenderPage page = Build(
+        parts,
+        "<Shape ID='1'><Cell N='Width' V='2'/><Cell N='Height' V='0'/><Cell N='LocPinX' V='0'/>"
+        "<Cell N='LocPinY' V='0'/><Cell N='PinX' V='1'/><Cell N='PinY' V='1'/><Cell N='BeginX' "
+        "V='1'/>"
+        "<Cell N='EndX' V='3'/><Cell N='LineColor' V='#0000ff'/><Cell N='EndArrow' V='4'/>"
+        "<Section N='Geometry' IX='0'><Row T='MoveTo' IX='1'><Cell N='X' V='0'/><Cell N='Y' "
+        "V='0'/></Row>"
+        "<Row T='LineTo' IX='2'><Cell N='X' V='2'/><Cell N='Y' V='0'/></Row></Section></Shape>");
+    ASSERT_EQ(page.items.size(), 2u);
+    const hostui::RenderItem& head = page.items[1];
+    EXPECT_EQ(head.fillColor, QColor(0, 0, 255));
+    EXPECT_NEAR(head.fill.boundingRect().right(), 3, 1e-6);  // the tip is the line's end
+    EXPECT_GT(head.fill.boundingRect().left(), 2.5);
+    EXPECT_TRUE(page.tops[0].oneDimensional);
+}
+
 TEST(RenderCorpus, EveryDrawingOpensAndDrawsItsPages) {
     const QDir dir(kData + QStringLiteral("/corpus"));
     const QStringList files = dir.entryList({QStringLiteral("*.vsdx")}, QDir::Files);
