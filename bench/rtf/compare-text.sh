@@ -20,11 +20,15 @@ cmake --build "$build" --target rtf2text make-rtf-note >/dev/null
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$build/bench/make-rtf-note" "$tmp/note5mb.rtf" $((5 * 1024 * 1024))
-mapfile -t corpus < <(find tests/data/rtf -name '*.rtf' -size +0 | sort)
-mapfile -t large < <(find tests/data/rtf -name '*.rtf' -size +100k | sort)
+mapfile -t corpus < <(find "$PWD/tests/data/rtf" -name '*.rtf' -size +0 | sort)
+mapfile -t large < <(find "$PWD/tests/data/rtf" -name '*.rtf' -size +100k | sort)
+ours=$(realpath "$build/bench/rtf2text")
+# unrtf writes the pictures it meets into the current folder: run in the
+# scratch folder.
+cd "$tmp"
 
 declare -A cmd=(
-  [rtf2text]="$build/bench/rtf2text"
+  [rtf2text]="$ours"
   [unrtf]="unrtf --text"
   [catdoc]="catdoc"
 )
@@ -53,10 +57,10 @@ for set in corpus large note; do
     large) files=("${large[@]}") ;;
     note) files=("$tmp/note5mb.rtf") ;;
   esac
-  ours=$(best_ms rtf2text "${files[@]}")
+  us=$(best_ms rtf2text "${files[@]}")
   unrtf=$(best_ms unrtf "${files[@]}")
   catdoc=$(best_ms catdoc "${files[@]}")
-  div=$(( ours > 0 ? ours : 1 ))
-  printf '%-8s %8d %8dms %8dms %8dms %9.1fx %9.1fx\n' "$set" "${#files[@]}" "$ours" "$unrtf" "$catdoc" \
+  div=$(( us > 0 ? us : 1 ))
+  printf '%-8s %8d %8dms %8dms %8dms %9.1fx %9.1fx\n' "$set" "${#files[@]}" "$us" "$unrtf" "$catdoc" \
     "$(echo "$unrtf / $div" | bc -l)" "$(echo "$catdoc / $div" | bc -l)"
 done
