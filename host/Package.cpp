@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include "addin/host/RuntimeError.h"
@@ -396,6 +400,124 @@ std::string DirOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A rewritten part, deflated here (in parallel, for a large part) and handed
+// to libzip as compressed data, which it then copies like an unchanged entry.
+struct DeflatedPart {
+    std::string data;
+    zip_uint64_t size = 0;
+    std::uint32_t crc = 0;
+    zip_uint64_t pos = 0;
+    zip_error_t error{};
+};
+
+// Raw deflate of `bytes` in independent 1 MB pieces, each ended on a byte
+// boundary (sync flush) and the last one final, so the pieces concatenate
+// into one valid deflate stream.
+void DeflateInPieces(const std::string& bytes, int level, DeflatedPart& out) {
+    constexpr std::size_t kPiece = 1 << 20;
+    const std::size_t pieces = std::max<std::size_t>(1, (bytes.size() + kPiece - 1) / kPiece);
+    std::vector<std::string> outs(pieces);
+    std::vector<std::uint32_t> crcs(pieces);
+    std::vector<int> failed(pieces, 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < pieces; i = next++) {
+            const std::size_t begin = i * kPiece;
+            const std::size_t len = std::min(kPiece, bytes.size() - std::min(bytes.size(), begin));
+            const auto* in = reinterpret_cast<const Bytef*>(bytes.data() + begin);
+            crcs[i] = static_cast<std::uint32_t>(crc32(0L, in, static_cast<uInt>(len)));
+            z_stream zs{};
+            if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                failed[i] = 1;
+                continue;
+            }
+            std::string& o = outs[i];
+            o.resize(deflateBound(&zs, static_cast<uLong>(len)) + 16);
+            zs.next_in = const_cast<Bytef*>(in);
+            zs.avail_in = static_cast<uInt>(len);
+            zs.next_out = reinterpret_cast<Bytef*>(o.data());
+            zs.avail_out = static_cast<uInt>(o.size());
+            const int flush = i + 1 == pieces ? Z_FINISH : Z_SYNC_FLUSH;
+            const int r = deflate(&zs, flush);
+            if ((flush == Z_FINISH && r != Z_STREAM_END) || (flush != Z_FINISH && r != Z_OK) ||
+                zs.avail_in != 0) {
+                failed[i] = 1;
+            }
+            o.resize(o.size() - zs.avail_out);
+            deflateEnd(&zs);
+        }
+    };
+    const unsigned threads =
+        std::min<unsigned>(static_cast<unsigned>(pieces),
+                           std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (auto& t : pool) {
+        t.join();
+    }
+    if (std::any_of(failed.begin(), failed.end(), [](int f) { return f != 0; })) {
+        throw std::runtime_error("compression failed");
+    }
+    std::size_t total = 0;
+    for (const auto& o : outs) {
+        total += o.size();
+    }
+    out.data.reserve(total);
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        out.data += outs[i];
+        const std::size_t begin = i * kPiece;
+        const std::size_t len = std::min(kPiece, bytes.size() - std::min(bytes.size(), begin));
+        crc = i == 0 ? crcs[0]
+                     : static_cast<std::uint32_t>(
+                           crc32_combine(crc, crcs[i], static_cast<z_off_t>(len)));
+    }
+    out.crc = crc;
+    out.size = bytes.size();
+}
+
+zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* d = static_cast<DeflatedPart*>(ud);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            d->pos = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min<zip_uint64_t>(len, d->data.size() - d->pos);
+            std::memcpy(data, d->data.data() + d->pos, n);
+            d->pos += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                        ZIP_STAT_ENCRYPTION_METHOD;
+            st->size = d->size;
+            st->comp_size = d->data.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = d->crc;
+            st->encryption_method = ZIP_EM_NONE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&d->error, data, len);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&d->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
 }  // namespace
 
 void Package::Save(const std::string& path, const Progress& progress) {
@@ -424,22 +546,21 @@ void Package::Save(const std::string& path, const Progress& progress) {
         zip_error_fini(&ze);
         fail(text);
     }
-    // Serialised parts must outlive zip_close, which reads them.
-    std::vector<std::string> keep;
-    keep.reserve(m_entries.size());
+    // Rewritten parts must outlive zip_close, which reads them.
+    std::vector<std::unique_ptr<DeflatedPart>> keep;
     try {
         for (const auto& e : m_entries) {
             zip_source_t* src = nullptr;
             bool fresh = false;
-            if (e->changed && e->dom) {
-                keep.push_back(Serialize(*e->dom));
+            if ((e->changed && e->dom) || e->hasBytes) {
+                // Level 1: a rewritten page is about a tenth larger than at
+                // level 6 and deflates three times faster; saves stay quick.
+                auto part = std::make_unique<DeflatedPart>();
+                zip_error_init(&part->error);
+                DeflateInPieces(e->hasBytes ? e->bytes : Serialize(*e->dom), 1, *part);
+                keep.push_back(std::move(part));
                 fresh = true;
-            } else if (e->hasBytes) {
-                keep.push_back(e->bytes);
-                fresh = true;
-            }
-            if (fresh) {
-                src = zip_source_buffer(out, keep.back().data(), keep.back().size(), 0);
+                src = zip_source_function(out, DeflatedSource, keep.back().get());
             } else {
                 src = zip_source_zip(out, m_zip, e->index, ZIP_FL_COMPRESSED, 0, -1);
             }
@@ -452,13 +573,9 @@ void Package::Save(const std::string& path, const Progress& progress) {
                 throw std::runtime_error(ZipErrorText(zip_get_error(out)));
             }
             const auto i = static_cast<zip_uint64_t>(idx);
-            // A copied entry keeps its method, so libzip copies its bytes;
-            // a written one is deflated quickly (the save is on the user's time).
-            if (fresh) {
-                zip_set_file_compression(out, i, ZIP_CM_DEFLATE, 1);
-            } else {
-                zip_set_file_compression(out, i, e->method, 0);
-            }
+            // Every entry is handed over compressed with its method, so
+            // libzip copies its bytes instead of compressing again.
+            zip_set_file_compression(out, i, fresh ? ZIP_CM_DEFLATE : e->method, 0);
             zip_file_set_mtime(out, i, e->mtime, 0);
         }
     } catch (const std::exception& ex) {
@@ -473,6 +590,9 @@ void Package::Save(const std::string& path, const Progress& progress) {
         const std::string text = ZipErrorText(zip_get_error(out));
         zip_discard(out);
         fail(text);
+    }
+    for (auto& part : keep) {
+        zip_error_fini(&part->error);
     }
     keep.clear();
     {
