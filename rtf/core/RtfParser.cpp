@@ -506,7 +506,7 @@ void RtfParser::Parse() {
                     const std::string_view rest =
                         m_tokenizer.Input().substr(m_tokenizer.Position());
                     const bool onlyNoise = rest.find_first_not_of(std::string_view(
-                                               " \t\r\n{}\0", 8)) == std::string_view::npos;
+                                               " \t\r\n}\0", 7)) == std::string_view::npos;
                     // Like RichEdit, stop at the document's closing brace.
                     if (!onlyNoise)
                         m_problems.unbalanced = true;
@@ -559,6 +559,7 @@ void RtfParser::OnGroupStart(const Token& token) {
     }
     State next = m_stack.back();
     next.starred = false;
+    next.fresh = true;
     next.groupStart = token.offset;
     m_stack.push_back(next);
 }
@@ -870,6 +871,8 @@ void RtfParser::OnControlWord(const Token& token) {
     // "\*" marks only the control word right after it.
     const bool starred = s.starred;
     s.starred = false;
+    const bool opensGroup = s.fresh;
+    s.fresh = false;
     if (!found) {
         // An unknown destination marked "\*" is skipped; other unknown words
         // are ignored.
@@ -944,7 +947,10 @@ void RtfParser::OnControlWord(const Token& token) {
                 s.para.listLevel = std::clamp(p, 0, 8);
             return;
         case Kw::Pn: {
-            if (s.dest != Dest::Text || m_stack.size() < 2) {
+            if (!opensGroup) {
+                return;  // \pn describes a paragraph only as a group of its own
+            }
+            if (s.dest != Dest::Text || m_stack.size() < 3) {
                 SkipGroup();
                 return;
             }

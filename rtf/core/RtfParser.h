@@ -160,6 +160,7 @@ class RtfParser {
         Dest dest = Dest::Text;
         Dest udDest = Dest::Text;  // what \ud inside \upr returns to
         bool starred = false;      // "\*" seen in this group
+        bool fresh = false;        // no control word read in this group yet
         bool htmlRtf = false;      // \htmlrtf: text for RTF-only readers
         int uc = 1;
         std::size_t groupStart = 0;

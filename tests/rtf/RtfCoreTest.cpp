@@ -184,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Doc("{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}one\\par"
                      "{\\listtext 1.\\tab}two"),
                  "one\ntwo"},
+        TextCase{"StrayPnWordKeepsText", Doc("a\\pn\\pnlvlblt b"), "ab"},
         TextCase{"PicturesGiveNothing", Doc("a{\\pict\\pngblip 89504e47}b"), "ab"},
         TextCase{"SpecialCharacters", Doc("\\emdash\\endash\\lquote\\rquote\\bullet\\~\\_"),
                  "—–‘’•\xC2\xA0‑"},
@@ -245,6 +246,7 @@ TEST(RtfParser, ReportsTruncationAndTextAfterTheEnd) {
     };
     for (const Case& c : {Case{"{\\rtf1 a}", false, false}, Case{"{\\rtf1 a}\r\n}\n", false, false},
                           Case{"{\\rtf1 {a}", true, false}, Case{"{\\rtf1 a}b", false, true},
+                          Case{"{\\rtf1 a}{\\rtf1 b}", false, true},
                           Case{"{\\rtf1 {\\pict\\pngblip 89", true, false}}) {
         CountingSink sink;
         rtf::RtfParser parser(c.rtf, sink);
