@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace hostui {
@@ -114,13 +115,23 @@ struct CellSet {
     std::array<const char*, kCellCount> v{};
 };
 
+// The key of a cell name among keys [from, to); -1 for a name the painter
+// does not read. A hash lookup: shapes have dozens of cells.
 int KeyOf(const char* name, int from, int to) {
-    for (int i = from; i < to; ++i) {
-        if (std::strcmp(name, kCellNames[static_cast<std::size_t>(i)]) == 0) {
-            return i;
+    static const std::unordered_map<std::string_view, int> keys = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (int i = 0; i < kCellCount; ++i) {
+            m.emplace(kCellNames[static_cast<std::size_t>(i)], i);
         }
+        return m;
+    }();
+    // "Color", "Size", "Style" and "HorzAlign" are row cells; the range keeps
+    // a shape cell of the same name apart.
+    auto it = keys.find(std::string_view(name));
+    if (it == keys.end() || it->second < from || it->second >= to) {
+        return -1;
     }
-    return -1;
+    return it->second;
 }
 
 // Row 0 of a section: IX='0' or the first row.
@@ -202,6 +213,13 @@ class SceneBuilder {
         m_pagePart = pageContents;
         Context ctx;
         ctx.part = pageContents;
+        std::size_t count = 0;
+        for (pugi::xml_node shape : pageContents.child("Shapes").children("Shape")) {
+            (void)shape;
+            ++count;
+        }
+        m_page.tops.reserve(count);
+        m_page.items.reserve(count * 2);
         for (pugi::xml_node shape : pageContents.child("Shapes").children("Shape")) {
             const int top = static_cast<int>(m_page.tops.size());
             RenderTopShape t;
@@ -444,34 +462,47 @@ class SceneBuilder {
                 if (r.type.empty()) {
                     r.type = mr.attribute("T").value();
                 }
-                auto cell = [&](const char* n, double* num, std::string* formula) {
-                    for (pugi::xml_node row : {lr, mr}) {
-                        for (pugi::xml_node c : row.children("Cell")) {
-                            if (std::strcmp(c.attribute("N").value(), n) == 0) {
-                                if (num != nullptr) {
-                                    *num = ToDouble(c.attribute("V").value(), 0);
+                // One pass over the master's row, then the shape's, which overrides it.
+                for (pugi::xml_node row : {mr, lr}) {
+                    for (pugi::xml_node c : row.children("Cell")) {
+                        const char* n = c.attribute("N").value();
+                        if (n[0] == '\0' || n[1] != '\0') {
+                            continue;
+                        }
+                        const char* f = c.attribute("F").value();
+                        const bool ownFormula = *f != '\0' && std::strcmp(f, "Inh") != 0;
+                        const double v = ToDouble(c.attribute("V").value(), 0);
+                        switch (n[0]) {
+                            case 'X':
+                                r.x = v;
+                                break;
+                            case 'Y':
+                                r.y = v;
+                                break;
+                            case 'A':
+                                r.a = v;
+                                if (ownFormula) {
+                                    r.formulaA = f;
                                 }
-                                if (formula != nullptr) {
-                                    *formula = c.attribute("F").value();
-                                    if (formula->empty() || *formula == "Inh") {
-                                        continue;  // the master's row may hold the list
-                                    }
+                                break;
+                            case 'B':
+                                r.b = v;
+                                break;
+                            case 'C':
+                                r.c = v;
+                                break;
+                            case 'D':
+                                r.d = v;
+                                break;
+                            case 'E':
+                                if (ownFormula) {
+                                    r.formulaE = f;
                                 }
-                                return;
-                            }
+                                break;
+                            default:
+                                break;
                         }
                     }
-                };
-                cell("X", &r.x, nullptr);
-                cell("Y", &r.y, nullptr);
-                cell("A", &r.a, nullptr);
-                cell("B", &r.b, nullptr);
-                cell("C", &r.c, nullptr);
-                cell("D", &r.d, nullptr);
-                if (r.type == "PolylineTo") {
-                    cell("A", nullptr, &r.formulaA);
-                } else if (r.type == "NURBSTo") {
-                    cell("E", nullptr, &r.formulaE);
                 }
                 g.rows.push_back(std::move(r));
             }
