@@ -59,11 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Kept original picture groups may hold anything the input held; only
     // documents without tables and pictures must read back the same text.
-    // Control characters other than tab and line break are no text RTF holds.
-    QString expected = doc.toPlainText();
-    expected.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n'; });
+    // Control characters other than tab and line break are no text RTF holds;
+    // the reader takes U+FEFF for a byte-order mark.
+    const auto comparable = [](QString text) {
+        text.removeIf([](QChar c) {
+            return (c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.unicode() == 0xFEFF;
+        });
+        return text;
+    };
     if (!doc.toRawText().contains(QChar(0xFFFC)) && doc.rootFrame()->childFrames().isEmpty() &&
-        again.toPlainText() != expected) {
+        comparable(again.toPlainText()) != comparable(doc.toPlainText())) {
         std::abort();
     }
     return 0;

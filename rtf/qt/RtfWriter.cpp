@@ -546,7 +546,7 @@ class Writer {
     // A kept picture group as it was, except that it stays text: the raw
     // bytes of \binN become hex digits (which every reader takes as the same
     // data), other bytes above 0x7F become \'hh, and control bytes other than
-    // line ends are dropped, so the note can live in a text cell.
+    // line ends become a line end, so the note can live in a text cell.
     // The group is also made whole: a group cut off at the end of a damaged
     // document gets its closing braces, and braces that would close more than
     // it opened, and anything after its end, are dropped, so the text after
@@ -642,6 +642,8 @@ class Writer {
                 out += kHex[b & 15];
             } else if (b >= 0x20 || b == '\n' || b == '\r' || b == '\t') {
                 out += c;
+            } else if (out.empty() || out.back() != '\n') {
+                out += '\n';  // still ends a control word, as the dropped byte did
             }
             ++i;
         }
