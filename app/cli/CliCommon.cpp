@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/CellFormula.h"
+#include "notes/modTarnLib32API.h"
 
 namespace cli {
 
@@ -161,12 +161,12 @@ std::string NoteCellName(int note) {
 }
 
 std::string NoteFormula(const std::string& text) {
-    return host::QuoteFormula(text);
+    return modTarnLib32API::FormatStringForVisioOrSQLVBWrap(QString::fromStdString(text), true)
+        .toStdString();
 }
 
 std::string NoteText(const std::string& formula) {
-    std::optional<std::string> s = host::UnquoteFormula(formula);
-    return s ? *s : formula;
+    return modTarnLib32API::GetStringFromVisioVBWrap(QString::fromStdString(formula)).toStdString();
 }
 
 std::optional<std::string> ReadNote(hostapi::IShape& shape, int note) {
