@@ -102,15 +102,17 @@ void DrawingView::EnsureCache() {
         m_cache.setDevicePixelRatio(dpr);
     }
     m_cache.fill(QColor(0xd8, 0xdb, 0xe0));
-    QPainter p(&m_cache);
     if (m_page) {
+        QPainter p(&m_cache);
         const QRectF pageRect(m_origin, m_page->size * m_zoom);
         p.fillRect(pageRect.translated(3, 3), QColor(0, 0, 0, 40));
+        p.end();
         PaintOptions options;
         options.exposed = QRectF(0, 0, width(), height());
-        PaintPage(p, *m_page, PageTransform(), options);
+        // Large pages paint in parallel bands: a redraw stays within a frame.
+        PaintPageInto(m_cache, *m_page, PageTransform(), options,
+                      m_page->items.size() > 2000 ? 0 : 1);
     }
-    p.end();
     m_cacheValid = true;
 }
 

@@ -10,7 +10,6 @@
 #include <cmath>
 
 namespace hostui {
-
 QTransform PageToDevice(QSizeF pageSize, double pixelsPerInch, QPointF origin) {
     return QTransform(pixelsPerInch, 0, 0, -pixelsPerInch, origin.x(),
                       origin.y() + pageSize.height() * pixelsPerInch);
@@ -41,6 +40,15 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
     const double pixel = scale > 0 ? 1.0 / scale : 1.0;  // one device pixel in inches
     QFont font = painter.font();
     const bool axisAligned = full.m12() == 0 && full.m21() == 0;
+    // The painter's transform changes only when the kind of piece does: each
+    // change costs the engine more than drawing a small box.
+    enum class Space { Page, Device, Other } space = Space::Page;
+    auto inPage = [&] {
+        if (space != Space::Page) {
+            painter.setTransform(full);
+            space = Space::Page;
+        }
+    };
     for (const RenderItem& item : page.items) {
         if (!visible.isEmpty() && !visible.intersects(item.bounds)) {
             continue;
@@ -51,30 +59,34 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
                 continue;
             }
             painter.setTransform(t.toPage * full);
+            space = Space::Other;
             font.setPixelSize(t.pixelSize);
             font.setBold(t.bold);
             font.setItalic(t.italic);
             painter.setFont(font);
             painter.setPen(t.color);
             painter.drawText(t.rect, t.flags, t.text);
-            painter.setTransform(full);
             continue;
         }
         if (item.bounds.width() < pixel && item.bounds.height() < pixel) {
             // Level of detail: a piece smaller than a pixel is a dot.
             const QColor& c = item.fill.isEmpty() ? item.pen.color() : item.fillColor;
+            inPage();
             painter.fillRect(QRectF(item.bounds.topLeft(), QSizeF(pixel, pixel)), c);
             continue;
         }
         if (item.image) {
             painter.setTransform(item.imageToPage * full);
+            space = Space::Other;
             painter.drawImage(QPointF(0, 0), *item.image);
-            painter.setTransform(full);
             continue;
         }
         if (axisAligned && item.simple != RenderItem::Simple::None) {
             const QRectF r = full.mapRect(item.simpleRect);
-            painter.setTransform(base);
+            if (space != Space::Device) {
+                painter.resetTransform();  // r is in device pixels already
+                space = Space::Device;
+            }
             if (item.line.isEmpty()) {
                 painter.setPen(Qt::NoPen);
             } else if (item.pen.widthF() < pixel) {
@@ -107,9 +119,9 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
             } else {
                 painter.drawEllipse(r);
             }
-            painter.setTransform(full);
             continue;
         }
+        inPage();
         // Curves of pieces small on screen are drawn from their flattened copy.
         const bool small = std::max(item.bounds.width(), item.bounds.height()) * scale < 256;
         if (!item.fill.isEmpty()) {

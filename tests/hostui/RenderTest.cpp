@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -336,6 +337,30 @@ TEST(RenderCorpus, EveryDrawingOpensAndDrawsItsPages) {
             }
         }
     }
+}
+
+// Regression: boxes drawn through the fast path landed outside every band but the first.
+TEST(RenderCorpus, ParallelBandsPaintWhatOnePainterPaints) {
+    auto parts = hostui::PackageParts::OpenFile(
+        kData + QStringLiteral("/corpus/aspose__Working-with-Pages__Drawing1.vsdx"));
+    const hostui::RenderPage page = parts->BuildPage(0);
+    const QTransform t = hostui::PageToDevice(page.size, 40, QPointF(5, 7));
+    QImage one(400, 480, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::gray);
+    QImage banded = one;
+    {
+        QPainter p(&one);
+        hostui::PaintPage(p, page, t);
+    }
+    hostui::PaintPageInto(banded, page, t, {}, 4);
+    int differing = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            differing += one.pixel(x, y) != banded.pixel(x, y);
+        }
+    }
+    // Antialiased edges on band borders may differ by rounding; shapes may not.
+    EXPECT_LT(differing, one.width() * 2);
 }
 
 TEST(RenderCommand, WritesPngPdfAndSvgAndRefusesWhatItCannot) {
