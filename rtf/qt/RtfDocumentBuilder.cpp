@@ -298,8 +298,8 @@ void RtfDocumentBuilder::EndTable() {
 void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
     if (para.tableDepth > 0) {
         if (!m_table) {
-            if (m_blockPending)
-                m_cursor.insertBlock();
+            // A table inserted after text opens its own block boundary: the
+            // pending paragraph end needs no empty block of its own.
             m_blockPending = false;
             QTextTableFormat format;
             format.setBorder(1);

@@ -238,8 +238,11 @@ TEST(RtfReader, TablesBecomeTextTables) {
     EXPECT_EQ(cellText(0, 2), "c");
     EXPECT_EQ(cellText(1, 1), QString("e") + QChar(QChar::ParagraphSeparator) + "e2");
     EXPECT_EQ(cellText(1, 2), "");
-    EXPECT_TRUE(doc.toPlainText().startsWith("before\n"));
-    EXPECT_TRUE(doc.toPlainText().endsWith("\nafter"));
+    // "before", seven blocks in the six cells (one holds two paragraphs),
+    // "after": no empty paragraph between the text and the table.
+    EXPECT_EQ(doc.blockCount(), 9);
+    EXPECT_EQ(doc.begin().text(), "before");
+    EXPECT_EQ(doc.lastBlock().text(), "after");
 }
 
 TEST(RtfReader, NestedTablesAreFlattenedIntoTheOuterCell) {
