@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "notes/modTarnLib32API.h"
+#include "rtf/core/RtfToText.h"
 
 namespace cli {
 
@@ -176,6 +177,27 @@ std::optional<std::string> ReadNote(hostapi::IShape& shape, int note) {
         }
     }
     return NoteText(shape.Cells(NoteCellName(note))->Formula());
+}
+
+std::string NotePlainText(const std::string& stored) {
+    return rtf::LooksLikeRtf(stored) ? rtf::RtfToPlainText(stored) : stored;
+}
+
+void ForEachNote(
+    host::HostDocument& doc,
+    const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
+    for (const auto& page : doc.Model().Pages()) {
+        for (host::ShapeNode* node : page->AllShapes()) {
+            auto shape = doc.ShapeObject(*node);
+            for (int n = 1; n <= 3; ++n) {
+                std::optional<std::string> text = ReadNote(*shape, n);
+                if (!text) {
+                    break;
+                }
+                fn(*page, *node, n, *text);
+            }
+        }
+    }
 }
 
 std::string Describe(host::ShapeNode& shape) {

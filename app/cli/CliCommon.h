@@ -4,7 +4,9 @@
 // drawing, finding a shape, and the note cells.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,6 +73,15 @@ std::string NoteText(const std::string& formula);
 
 // The shape's note, or nullopt when the shape lacks any of the three cells.
 std::optional<std::string> ReadNote(hostapi::IShape& shape, int note);
+
+// The text a person reads of a stored note: RTF notes as their plain text.
+std::string NotePlainText(const std::string& stored);
+
+// Calls fn(page, shape, note, stored text) for every note of every shape that
+// has all three note cells, in page and drawing order.
+void ForEachNote(
+    host::HostDocument& doc,
+    const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn);
 
 // "Page-1" style description of a shape for messages: name and ID.
 std::string Describe(host::ShapeNode& shape);

@@ -12,7 +12,7 @@ namespace cli {
 namespace {
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page"}, {});
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--rtf"});
     if (a.positional.size() != 3) {
         throw UsageError("get takes a drawing, a shape and a note number");
     }
@@ -21,10 +21,11 @@ int Run(const std::vector<std::string>& args) {
     auto doc = OpenDrawing(*app, a.positional[0]);
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
     auto shape = doc->ShapeObject(node);
-    const std::optional<std::string> text = ReadNote(*shape, note);
-    if (!text) {
+    const std::optional<std::string> stored = ReadNote(*shape, note);
+    if (!stored) {
         throw Failure(a.positional[0] + ": " + Describe(node) + " has no notes");
     }
+    const std::optional<std::string> text = a.Has("--rtf") ? stored : NotePlainText(*stored);
     std::fwrite(text->data(), 1, text->size(), stdout);
     // Exactly the stored text into a pipe or file; a terminal gets a newline.
     if (::isatty(STDOUT_FILENO) && (text->empty() || text->back() != '\n')) {
@@ -37,9 +38,10 @@ int Run(const std::vector<std::string>& args) {
 
 extern const Command kGetCommand = {
     "get", "print one note of a shape",
-    "Usage: jotlet get FILE SHAPE N [--page PAGE]\n"
+    "Usage: jotlet get FILE SHAPE N [--page PAGE] [--rtf]\n"
     "\n"
-    "Prints note N (1, 2 or 3) of SHAPE exactly as stored. SHAPE is a shape ID or\n"
+    "Prints note N (1, 2 or 3) of SHAPE: a plain-text note as stored, an RTF note\n"
+    "as its plain text (--rtf prints the stored RTF). SHAPE is a shape ID or\n"
     "a shape name; when it matches shapes on several pages, name the page with\n"
     "--page (its name or its number, from 1). Fails when the shape has no notes.\n",
     Run};

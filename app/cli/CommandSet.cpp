@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CliCommon.h"
+#include "rtf/core/RtfToText.h"
 
 namespace cli {
 
@@ -34,15 +35,25 @@ void SaveNote(hostapi::IShape& shape, std::int16_t note, const std::string& text
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page", "--text", "--file"}, {});
+    const ParsedArgs a = ParseArgs(args, {"--page", "--text", "--file", "--rtf-file"}, {});
     if (a.positional.size() != 3) {
         throw UsageError("set takes a drawing, a shape and a note number");
     }
-    if (a.Has("--text") == a.Has("--file")) {
-        throw UsageError("set needs one of --text T or --file F");
+    if (int(a.Has("--text")) + int(a.Has("--file")) + int(a.Has("--rtf-file")) != 1) {
+        throw UsageError("set needs one of --text T, --file F or --rtf-file F");
     }
     const std::int16_t note = ParseNoteNumber(a.positional[2]);
-    const std::string text = a.Has("--text") ? a.Value("--text") : ReadFileText(a.Value("--file"));
+    std::string text;
+    if (a.Has("--text")) {
+        text = a.Value("--text");
+    } else if (a.Has("--file")) {
+        text = ReadFileText(a.Value("--file"));
+    } else {
+        text = ReadFileText(a.Value("--rtf-file"));
+        if (!rtf::LooksLikeRtf(text)) {
+            throw Failure(a.Value("--rtf-file") + ": not an RTF document");
+        }
+    }
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
@@ -59,10 +70,12 @@ int Run(const std::vector<std::string>& args) {
 
 extern const Command kSetCommand = {
     "set", "store a plain-text note on a shape",
-    "Usage: jotlet set FILE SHAPE N (--text TEXT | --file PATH) [--page PAGE]\n"
+    "Usage: jotlet set FILE SHAPE N (--text TEXT | --file PATH | --rtf-file PATH)\n"
+    "                  [--page PAGE]\n"
     "\n"
     "Stores TEXT, or the contents of PATH (- for standard input), as note N\n"
-    "(1, 2 or 3) of SHAPE in plain text, creating the note cells where missing,\n"
+    "(1, 2 or 3) of SHAPE in plain text; --rtf-file stores an RTF document as an\n"
+    "RTF note. The note cells are created where missing,\n"
     "and saves FILE in place. The save is atomic: on failure FILE is unchanged.\n"
     "SHAPE and --page as for get.\n",
     Run};

@@ -14,15 +14,12 @@
 namespace cli {
 
 // One line per subcommand; each lives in its own Command*.cpp.
-extern const Command kListCommand, kGetCommand, kSetCommand;
+extern const Command kListCommand, kGetCommand, kSetCommand, kSearchCommand, kExportCommand;
 extern const Command kRenderCommand;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> table = {
-        kListCommand,
-        kGetCommand,
-        kSetCommand,
-        kRenderCommand,
+        kListCommand, kGetCommand, kSetCommand, kSearchCommand, kExportCommand, kRenderCommand,
     };
     return table;
 }

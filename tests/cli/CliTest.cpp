@@ -130,3 +130,49 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
     }
     EXPECT_EQ(Slurp(file), before);
 }
+
+// RTF notes: get gives their plain text (--rtf the stored RTF), search and
+// export read them as text, the HTML report keeps their formatting.
+TEST(Cli, RtfNotesSearchAndExport) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string rtfPath = dir.path().toStdString() + "/note.rtf";
+    const std::string rtfText =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Pump {\\b seven} checked\\par Caf\\u233? "
+        "line, \"quoted\"\\par}";
+    std::ofstream(rtfPath, std::ios::binary) << rtfText;
+    ASSERT_EQ(
+        Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--rtf-file", rtfPath}).code,
+        0);
+    ASSERT_EQ(
+        Jotlet(dir, {"set", file, "Process", "2", "--page", "Flow 1", "--text", "plain pump"}).code,
+        0);
+    EXPECT_EQ(
+        Jotlet(dir, {"set", file, "Process", "3", "--page", "Flow 1", "--rtf-file", file}).code, 1);
+
+    EXPECT_EQ(Jotlet(dir, {"get", file, "Process", "1", "--page", "Flow 1"}).out,
+              "Pump seven checked\nCaf\xC3\xA9 line, \"quoted\"");
+    EXPECT_EQ(Jotlet(dir, {"get", file, "Process", "1", "--page", "Flow 1", "--rtf"}).out, rtfText);
+
+    Result r = Jotlet(dir, {"search", file, "-i", "PUMP"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out,
+              "Flow 1\t1\tProcess\t1\tPump seven checked\nFlow 1\t1\tProcess\t2\tplain pump\n");
+    EXPECT_EQ(Jotlet(dir, {"search", file, "nowhere"}).code, 1);
+
+    r = Jotlet(dir, {"export", file, "--format", "csv"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(
+        r.out.find("Flow 1,1,Process,1,\"Pump seven checked\nCaf\xC3\xA9 line, \"\"quoted\"\"\""),
+        std::string::npos)
+        << r.out;
+    r = Jotlet(dir, {"export", file});
+    EXPECT_NE(r.out.find("## Flow 1"), std::string::npos);
+    EXPECT_NE(r.out.find("**Note 2**\n\nplain pump"), std::string::npos) << r.out;
+    const std::string html = dir.path().toStdString() + "/notes.html";
+    ASSERT_EQ(Jotlet(dir, {"export", file, "--format", "html", "--output", html}).code, 0);
+    const std::string page = Slurp(html);
+    EXPECT_NE(page.find("font-weight:700;\">seven</span>"), std::string::npos) << page;
+    EXPECT_NE(page.find("plain pump"), std::string::npos);
+    EXPECT_EQ(Jotlet(dir, {"export", file, "--format", "pdf"}).code, 2);
+}

@@ -1,0 +1,188 @@
+// jotlet export FILE --format md|csv|html: every note of the drawing as a report.
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "CliCommon.h"
+#include "rtf/core/RtfToText.h"
+#include "rtf/qt/RtfReader.h"
+
+namespace cli {
+
+namespace {
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\n\r") == std::string::npos) {
+        return s;
+    }
+    std::string out = "\"";
+    for (char c : s) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+std::string HtmlEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\n':
+                out += "<br>\n";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The body of an RTF note as HTML, its formatting kept.
+std::string RtfAsHtml(const std::string& rtfText) {
+    QTextDocument doc;
+    rtf::ReadRtfIntoDocument(rtfText, doc);
+    const std::string html = doc.toHtml().toStdString();
+    const std::size_t body = html.find("<body");
+    const std::size_t open = body == std::string::npos ? body : html.find('>', body);
+    const std::size_t close = html.rfind("</body>");
+    if (open == std::string::npos || close == std::string::npos || close < open) {
+        return HtmlEscape(rtf::RtfToPlainText(rtfText));
+    }
+    return html.substr(open + 1, close - open - 1);
+}
+
+std::string MarkdownText(const std::string& s) {
+    // Lines keep their breaks; a leading '#' would turn a line into a heading.
+    std::string out;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        std::size_t end = s.find('\n', start);
+        if (end == std::string::npos) {
+            end = s.size();
+        }
+        std::string line = s.substr(start, end - start);
+        if (!line.empty() && (line[0] == '#' || line[0] == '>' || line[0] == '-')) {
+            line = "\\" + line;
+        }
+        out += line + "  \n";
+        start = end + 1;
+    }
+    return out;
+}
+
+int Run(const std::vector<std::string>& args) {
+    const ParsedArgs a = ParseArgs(args, {"--format", "--output"}, {});
+    if (a.positional.size() != 1) {
+        throw UsageError("export takes one drawing");
+    }
+    const std::string format = a.Has("--format") ? a.Value("--format") : "md";
+    if (format != "md" && format != "csv" && format != "html") {
+        throw UsageError("the format must be md, csv or html, not '" + format + "'");
+    }
+    std::unique_ptr<QGuiApplication> gui;
+    if (format == "html" && !QGuiApplication::instance()) {
+        // QTextDocument needs a GUI application; a headless one does.
+        if (!std::getenv("QT_QPA_PLATFORM")) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        static int argc = 1;
+        static char name[] = "jotlet";
+        static char* argv[] = {name, nullptr};
+        gui = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    auto app = host::HostApplication::Create();
+    auto doc = OpenDrawing(*app, a.positional[0]);
+    const std::string title = std::filesystem::path(doc->Name()).filename().string();
+    std::string out;
+    if (format == "csv") {
+        out = "page,shape id,shape name,note,text\r\n";
+    } else if (format == "md") {
+        out = "# Notes of " + title + "\n";
+    } else {
+        out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Notes of " +
+              HtmlEscape(title) + "</title></head><body>\n<h1>Notes of " + HtmlEscape(title) +
+              "</h1>\n";
+    }
+    host::Page* lastPage = nullptr;
+    host::ShapeNode* lastShape = nullptr;
+    ForEachNote(*doc, [&](host::Page& page, host::ShapeNode& shape, int note,
+                          const std::string& stored) {
+        const std::string plain = NotePlainText(stored);
+        if (plain.empty()) {
+            return;
+        }
+        const std::string shapeTitle = shape.Name() + " (ID " + std::to_string(shape.Id()) + ")";
+        if (format == "csv") {
+            out += CsvField(page.Name()) + ',' + std::to_string(shape.Id()) + ',' +
+                   CsvField(shape.Name()) + ',' + std::to_string(note) + ',' + CsvField(plain) +
+                   "\r\n";
+            return;
+        }
+        if (&page != lastPage) {
+            out += format == "md" ? "\n## " + page.Name() + "\n"
+                                  : "<h2>" + HtmlEscape(page.Name()) + "</h2>\n";
+            lastPage = &page;
+            lastShape = nullptr;
+        }
+        if (&shape != lastShape) {
+            out += format == "md" ? "\n### " + shapeTitle + "\n"
+                                  : "<h3>" + HtmlEscape(shapeTitle) + "</h3>\n";
+            lastShape = &shape;
+        }
+        if (format == "md") {
+            out += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownText(plain);
+        } else {
+            out += "<h4>Note " + std::to_string(note) + "</h4>\n<div class=\"note\">" +
+                   (rtf::LooksLikeRtf(stored) ? RtfAsHtml(stored) : HtmlEscape(plain)) + "</div>\n";
+        }
+    });
+    if (format == "html") {
+        out += "</body></html>\n";
+    }
+    if (a.Has("--output")) {
+        const std::string path = a.Value("--output");
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f.write(out.data(), static_cast<std::streamsize>(out.size()));
+        f.close();
+        if (!f) {
+            throw Failure(path + ": cannot write the report");
+        }
+    } else {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern const Command kExportCommand = {
+    "export", "write every note of a drawing as a report",
+    "Usage: jotlet export FILE [--format md|csv|html] [--output PATH]\n"
+    "\n"
+    "Writes every note that holds text, page by page and shape by shape, as\n"
+    "Markdown (the default), CSV (page, shape id, shape name, note, text) or HTML\n"
+    "(RTF notes keep their formatting), to PATH or to standard output.\n",
+    Run};
+
+}  // namespace cli
