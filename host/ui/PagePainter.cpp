@@ -1,6 +1,7 @@
 #include "PagePainter.h"
 
 #include <QFont>
+#include <QPaintEngine>
 #include <QThread>
 
 #include <thread>
@@ -8,8 +9,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace hostui {
+namespace {
+
+// The look of a small box or ellipse in device pixels.
+struct SpriteKey {
+    int w, h, kind;
+    QRgb fill, line;
+    int penQuarterPixels;
+    bool operator<(const SpriteKey& o) const {
+        return std::tie(w, h, kind, fill, line, penQuarterPixels) <
+               std::tie(o.w, o.h, o.kind, o.fill, o.line, o.penQuarterPixels);
+    }
+};
+
+}  // namespace
+
 QTransform PageToDevice(QSizeF pageSize, double pixelsPerInch, QPointF origin) {
     return QTransform(pixelsPerInch, 0, 0, -pixelsPerInch, origin.x(),
                       origin.y() + pageSize.height() * pixelsPerInch);
@@ -43,6 +61,10 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
     // The painter's transform changes only when the kind of piece does: each
     // change costs the engine more than drawing a small box.
     enum class Space { Page, Device, Other } space = Space::Page;
+    std::map<SpriteKey, QImage> sprites;
+    // Stamps are for pixels; PDF and SVG keep every shape a vector.
+    const bool raster =
+        painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster;
     auto inPage = [&] {
         if (space != Space::Page) {
             painter.setTransform(full);
@@ -86,6 +108,52 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
             if (space != Space::Device) {
                 painter.resetTransform();  // r is in device pixels already
                 space = Space::Device;
+            }
+            const double penPx =
+                item.line.isEmpty() ? 0.0 : std::max(1.0, item.pen.widthF() * scale);
+            if (raster && options.antialias && std::max(r.width(), r.height()) < 48 && penPx <= 4 &&
+                item.thinPen.style() == Qt::SolidLine) {
+                // Small boxes and ellipses look alike at this size: each look is drawn
+                // once into a stamp and then copied, snapped to whole pixels.
+                const int w = std::max(1, static_cast<int>(std::lround(r.width())));
+                const int h = std::max(1, static_cast<int>(std::lround(r.height())));
+                const SpriteKey key{w,
+                                    h,
+                                    item.simple == RenderItem::Simple::Rect ? 0 : 1,
+                                    item.fill.isEmpty() ? 0u : item.fillColor.rgba(),
+                                    item.line.isEmpty() ? 0u : item.pen.color().rgba(),
+                                    static_cast<int>(std::lround(penPx * 4))};
+                auto it = sprites.find(key);
+                if (it == sprites.end()) {
+                    const int margin = static_cast<int>(std::ceil(penPx / 2)) + 1;
+                    QImage sprite(w + 2 * margin, h + 2 * margin,
+                                  QImage::Format_ARGB32_Premultiplied);
+                    sprite.fill(Qt::transparent);
+                    QPainter sp(&sprite);
+                    sp.setRenderHint(QPainter::Antialiasing, true);
+                    if (item.line.isEmpty()) {
+                        sp.setPen(Qt::NoPen);
+                    } else {
+                        QPen pen = item.pen;
+                        pen.setWidthF(penPx);
+                        pen.setCosmetic(false);
+                        sp.setPen(pen);
+                    }
+                    sp.setBrush(item.fill.isEmpty() ? QBrush() : item.fillBrush);
+                    const QRectF shape(margin, margin, w, h);
+                    if (key.kind == 0) {
+                        sp.drawRect(shape);
+                    } else {
+                        sp.drawEllipse(shape);
+                    }
+                    sp.end();
+                    it = sprites.emplace(key, std::move(sprite)).first;
+                }
+                const int margin = (it->second.width() - w) / 2;
+                painter.drawImage(QPoint(static_cast<int>(std::lround(r.x())) - margin,
+                                         static_cast<int>(std::lround(r.y())) - margin),
+                                  it->second);
+                continue;
             }
             if (item.line.isEmpty()) {
                 painter.setPen(Qt::NoPen);

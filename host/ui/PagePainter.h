@@ -24,7 +24,9 @@ struct PaintOptions {
 };
 
 // Draws the page through `pageToDevice`. Pieces smaller than a device pixel
-// are drawn as a dot, text smaller than about 3 pixels is skipped.
+// are drawn as a dot, text smaller than about 3 pixels is skipped; on raster
+// devices small boxes and ellipses are stamped from images drawn once per
+// look, snapped to whole pixels.
 void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& pageToDevice,
                const PaintOptions& options = {});
 
