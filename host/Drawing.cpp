@@ -953,10 +953,13 @@ void Drawing::Record(std::unique_ptr<Action> action, const std::string& defaultS
 void Drawing::SetAttr(ShapeNode& shape, pugi::xml_node node, const char* name,
                       std::optional<std::string> value) {
     pugi::xml_attribute at = node.attribute(name);
-    const bool same = at ? (value && std::strncmp(at.value(), value->data(), value->size()) == 0 &&
-                            at.value()[value->size()] == '\0')
-                         : !value;
-    if (same) {
+    // The old value is kept for undo anyway; comparing against the copy
+    // costs one pass less than comparing first.
+    std::optional<std::string> old;
+    if (at) {
+        old = std::string(at.value());
+    }
+    if (old == value) {
         return;  // unchanged: no undo action, no part to rewrite
     }
     auto a = std::make_unique<Action>();
@@ -965,9 +968,7 @@ void Drawing::SetAttr(ShapeNode& shape, pugi::xml_node node, const char* name,
     a->part = PartOf(shape);
     a->node = node;
     a->attr = name;
-    if (at) {
-        a->other = std::string(at.value());
-    }
+    a->other = std::move(old);
     if (value) {
         if (!at) {
             at = node.append_attribute(name);
