@@ -19,6 +19,10 @@
 #include "platform/pump/ModalShow.h"
 #include "platform/registry/FileRegistry.h"
 #include "platform/registry/Registry.h"
+#include "resources/ResourceImages.h"
+#include "settings/modRegistryAPI.h"
+
+#include "host/Drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +31,12 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +45,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -95,6 +103,67 @@ struct NotesPane {
     }
 };
 
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool SamePicture(const QPixmap& a, int resourceId) {
+    return !a.isNull() && a.toImage() == resources::LoadResPicture(resourceId).toImage();
+}
+
+// An item of one of the host window's own menus, found by its text.
+QAction* HostMenuItem(hostui::DrawingMainWindow* w, const QString& menu, const QString& item) {
+    for (QAction* top : w->menuBar()->actions()) {
+        if (top->menu() != nullptr && top->text() == menu) {
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions()) {
+                if (a->text() == item) {
+                    return a;
+                }
+            }
+        }
+    }
+    ADD_FAILURE() << "no menu item " << item.toStdString();
+    return nullptr;
+}
+
+// The host's presenter with a record of the rectangles asked of anchored
+// panes; everything else is the real windows' work.
+class PaneRectRecorder final : public host::WindowPresenter {
+  public:
+    explicit PaneRectRecorder(hostui::HostUi& ui) : m_ui(ui) {}
+    hostapi::WindowHandle DrawingWindowOpened(host::HostWindow& window) override {
+        return m_ui.DrawingWindowOpened(window);
+    }
+    hostapi::WindowHandle PaneAdded(host::HostWindow& pane) override {
+        return m_ui.PaneAdded(pane);
+    }
+    void CaptionChanged(host::HostWindow& window) override { m_ui.CaptionChanged(window); }
+    void WindowStateChanged(host::HostWindow& window) override { m_ui.WindowStateChanged(window); }
+    void WindowRectChanged(host::HostWindow& window) override {
+        if (window.Owner() != nullptr) {
+            std::int32_t l = 0, t = 0, w = 0, h = 0;
+            window.GetWindowRect(l, t, w, h);
+            requests.emplace_back(l, t, w, h);
+        }
+        m_ui.WindowRectChanged(window);
+    }
+    void SelectionChanged(host::HostWindow& window) override { m_ui.SelectionChanged(window); }
+    void WindowClosed(host::HostWindow& window) override { m_ui.WindowClosed(window); }
+
+    std::vector<QRect> requests;
+
+  private:
+    hostui::HostUi& m_ui;
+};
+
+std::string StoredFormat() {
+    return modRegistryAPI::GetRegistryString(modRegistryAPI::HKEY_CURRENT_USER,
+                                             "Software\\Tarnwell\\Brinkset_2003\\Jotlet 2003",
+                                             "TextStorageFormat");
+}
+
 class AddinUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -109,6 +178,11 @@ class AddinUiTest : public ::testing::Test {
             m_dir.filePath(QStringLiteral("registry.ini")));
         m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
 
+        StartHost();
+    }
+
+    // A host as jotlet-host starts one, with the questions a person answers scripted.
+    void StartHost() {
         m_app = host::HostApplication::Create();
         m_ui = std::make_unique<hostui::HostUi>(m_app);
         m_ui->SetErrorReporter(
@@ -321,6 +395,545 @@ TEST_F(AddinUiTest, StartedFromTheAddonsMenuThePaneIsADockWithTheNotesWindow) {
     EXPECT_EQ(pane.StatusShown(), QStringLiteral("[No Shape Selected]"));
     EXPECT_EQ(pane.editor->Text(), QStringLiteral("No Shapes Selected"));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(AddinUiTest, TheNoShapeStateShowsItsTextsAndDisablesTheTools) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    EXPECT_FALSE(pane.Edit()->isEnabled());
+    QTest::keyClicks(pane.Edit(), QStringLiteral("typed"));
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("No Shapes Selected"));
+    for (const char* tool : {"tbSaveCurrentNote", "tbNew", "tbBold", "tbFind", "tbNote1"}) {
+        SCOPED_TRACE(tool);
+        ASSERT_NE(pane.Button(tool), nullptr);
+        EXPECT_FALSE(pane.Button(tool)->isEnabled());
+    }
+    EXPECT_FALSE(pane.binder->Action(kFileMenu, "mnuSaveCurrentNote")->isEnabled());
+    EXPECT_TRUE(pane.binder->Action(kFileMenu, "mnuReturnToVisio")->isEnabled());
+    for (int note = 1; note <= 3; ++note) {
+        SCOPED_TRACE(note);
+        const std::string tool = "tbNote" + std::to_string(note);
+        EXPECT_EQ(pane.Tool(kFileMenu, ("mnuNote" + std::to_string(note)).c_str()).Caption(),
+                  QStringLiteral("Note &%1").arg(note));
+        EXPECT_TRUE(SamePicture(pane.Tool(kToolbar, tool.c_str()).Picture(0), 102 + note));
+    }
+}
+
+TEST_F(AddinUiTest, StartingWithoutADocumentOnlySaysSo) {
+    EXPECT_TRUE(m_ui->StartAddin(QStringLiteral("Jotlet.Application")));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, QStringLiteral("You must have a document open."));
+    EXPECT_EQ(m_boxes.Shown()[0].style, 64);
+    EXPECT_EQ(m_boxes.Shown()[0].title, QStringLiteral("Jotlet"));
+    EXPECT_TRUE(m_ui->Windows().empty());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(AddinUiTest, ASecondStartOnTheSameWindowRefusesAndKeepsOnePane) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Panes(w).size(), 1u);
+    AddonsEntry(w)->trigger();
+    ASSERT_EQ(Texts(), QStringList{QStringLiteral("Jotlet is already running.")});
+    EXPECT_EQ(m_boxes.Shown()[0].style, 64);
+    EXPECT_EQ(Panes(w).size(), 1u);
+}
+
+TEST_F(AddinUiTest, ThePaneIsAskedForLeftTenAndThirtyPixelsAboveTheBottomInRealPixels) {
+    PaneRectRecorder recorder(*m_ui);
+    m_app->SetPresenter(&recorder);
+    hostui::DrawingMainWindow* w = Open(m_path);
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 600);
+    QApplication::processEvents();
+    std::int32_t dl = 0, dt = 0, dw = 0, dh = 0;
+    w->CoreWindow().GetWindowRect(dl, dt, dw, dh);
+    ASSERT_EQ(dh, 600);
+    ASSERT_TRUE(m_ui->StartAddin(QStringLiteral("Jotlet.Application")));  // --addin
+    ASSERT_EQ(recorder.requests.size(), 1u);
+    const QRect asked = recorder.requests[0];
+    EXPECT_EQ(asked.left(), 10);
+    EXPECT_EQ(asked.top(), 600 - asked.height() - 30);
+    EXPECT_EQ(asked.width(), 493);  // the designed client width, 7395 twips
+    EXPECT_GT(asked.height(), 216) << "the designed client height plus the bars";
+    // The dock takes the form's width beside the drawing.
+    QApplication::processEvents();
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.dock, nullptr);
+    EXPECT_EQ(pane.dock->width(), asked.width());
+    EXPECT_EQ(pane.form->width(), asked.width());
+    m_app->SetPresenter(m_ui.get());
+}
+
+TEST_F(AddinUiTest, ClickingShapesOnTheDrawingRebindsThePane) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    EXPECT_EQ(pane.StatusShown().toStdString(), "[" + Name(w, 0) + "]");
+    EXPECT_TRUE(pane.Edit()->isEnabled());
+    EXPECT_TRUE(pane.editor->Text().isEmpty());
+    EXPECT_TRUE(pane.Button("tbSaveCurrentNote")->isEnabled());
+    ClickShape(w, 1, Qt::ShiftModifier);
+    EXPECT_EQ(pane.StatusShown(), QStringLiteral("[Multiple Shapes Selected]"));
+    ClickPaper(w);
+    EXPECT_EQ(pane.StatusShown(), QStringLiteral("[No Shape Selected]"));
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("No Shapes Selected"));
+    EXPECT_FALSE(pane.Edit()->isEnabled());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(AddinUiTest, ASelectionChangeWithAnEditAsksBeforeRebinding) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("kept"));
+    m_boxes.QueueAnswer(kYes);
+    ClickShape(w, 1);
+    ASSERT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+    EXPECT_EQ(m_boxes.Shown()[0].style, 36);
+    EXPECT_EQ(m_boxes.Shown()[0].owner, m_app->WindowHandle32());
+    EXPECT_NE(Stored(w, 0, 1).find("kept"), std::string::npos);
+    EXPECT_TRUE(Stored(w, 1, 1).empty());
+    EXPECT_EQ(pane.StatusShown().toStdString(), "[" + Name(w, 1) + "]");
+    EXPECT_TRUE(pane.editor->Text().isEmpty());
+
+    Type(pane, QStringLiteral("dropped"));
+    m_boxes.QueueAnswer(kNo);
+    ClickShape(w, 2);
+    EXPECT_EQ(m_boxes.Shown().size(), 2u);
+    EXPECT_TRUE(Stored(w, 1, 1).empty());
+    ClickShape(w, 0);
+    EXPECT_EQ(m_boxes.Shown().size(), 2u) << "nothing pending after No";
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("kept"));
+}
+
+TEST_F(AddinUiTest, CtrlSInThePaneSavesTheNoteNotTheDrawing) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    const QByteArray original = ReadAll(m_path);
+    ClickShape(w, 0);
+    for (int note = 1; note <= 3; ++note) {
+        SCOPED_TRACE(note);
+        if (note > 1) {
+            Key(pane.Edit(), static_cast<Qt::Key>(Qt::Key_0 + note), Qt::ControlModifier);
+        }
+        EXPECT_EQ(pane.Tool(kFileMenu, "mnuSaveCurrentNote").Caption(),
+                  QStringLiteral("Sa&ve Note %1").arg(note));
+        Type(pane, QStringLiteral("note %1").arg(note));
+        Key(pane.Edit(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(pane.editor->Text(), QStringLiteral("note %1").arg(note)) << "no s typed";
+        EXPECT_NE(Stored(w, 0, note).find("note " + std::to_string(note)), std::string::npos);
+        EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Save Note %1").arg(note));
+        const std::string menu = "mnuNote" + std::to_string(note);
+        const std::string button = "tbNote" + std::to_string(note);
+        EXPECT_EQ(pane.Tool(kFileMenu, menu.c_str()).Caption(),
+                  QStringLiteral("Note &%1 *").arg(note));
+        EXPECT_TRUE(pane.binder->Action(kFileMenu, menu.c_str())
+                        ->text()
+                        .startsWith(QStringLiteral("Note &%1 *").arg(note)));
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_TRUE(SamePicture(pane.Tool(kToolbar, button.c_str()).Picture(slot), 105 + note));
+        }
+        EXPECT_TRUE(pane.Tool(kToolbar, button.c_str()).Checked());
+    }
+    EXPECT_EQ(ReadAll(m_path), original) << "the host's own Ctrl+S did not run";
+    EXPECT_EQ(pane.StatusShown().toStdString(), "[" + Name(w, 0) + "]");
+    // Edit > Undo takes back the last note written.
+    w->UndoAction()->trigger();
+    EXPECT_EQ(Stored(w, 0, 3).find("note 3"), std::string::npos);
+    EXPECT_NE(Stored(w, 0, 2).find("note 2"), std::string::npos);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(AddinUiTest, NoteThreeFromTheToolbarChangesTheCaptionsAndTips) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    QTest::mouseClick(pane.Button("tbNote3"), Qt::LeftButton);
+    EXPECT_TRUE(pane.binder->Action(kFileMenu, "mnuSaveCurrentNote")
+                    ->text()
+                    .startsWith(QStringLiteral("Sa&ve Note 3")));
+    EXPECT_EQ(pane.binder->Action(kFileMenu, "mnuSaveAs")->text(),
+              QStringLiteral("Save Note 3 &As..."));
+    EXPECT_EQ(pane.Button("tbSaveCurrentNote")->toolTip(), QStringLiteral("Save Note 3"));
+    EXPECT_TRUE(pane.Button("tbNote3")->isChecked());
+    EXPECT_FALSE(pane.Button("tbNote1")->isChecked());
+    EXPECT_TRUE(pane.binder->Action(kFileMenu, "mnuNote3")->isChecked());
+    // Note 3 stays current on the next shape, and an edit asks under its number.
+    Type(pane, QStringLiteral("third"));
+    m_boxes.QueueAnswer(kYes);
+    ClickShape(w, 1);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 3?")});
+    EXPECT_NE(Stored(w, 0, 3).find("third"), std::string::npos);
+    EXPECT_EQ(Stored(w, 0, 1).find("third"), std::string::npos);
+    EXPECT_TRUE(pane.Button("tbNote3")->isChecked());
+}
+
+TEST_F(AddinUiTest, ClearNoteAsksAndOnlyASaveStoresTheEmptyNote) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("to clear"));
+    QTest::mouseClick(pane.Button("tbSaveCurrentNote"), Qt::LeftButton);
+    ASSERT_NE(Stored(w, 0, 1).find("to clear"), std::string::npos);
+
+    m_boxes.QueueAnswer(kNo);
+    QTest::mouseClick(pane.Button("tbNew"), Qt::LeftButton);
+    EXPECT_EQ(Texts(),
+              QStringList{QStringLiteral("Are you sure you want to clear the current note?")});
+    EXPECT_EQ(m_boxes.Shown()[0].style, 36);
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("to clear"));
+    m_boxes.QueueAnswer(kYes);
+    pane.binder->Action(kFileMenu, "mnuNew")->trigger();
+    EXPECT_TRUE(pane.editor->Text().isEmpty());
+    EXPECT_NE(Stored(w, 0, 1).find("to clear"), std::string::npos) << "not stored yet";
+    EXPECT_EQ(pane.Tool(kFileMenu, "mnuNote1").Caption(), QStringLiteral("Note &1 *"));
+    m_boxes.QueueAnswer(kYes);
+    ClickShape(w, 1);
+    ASSERT_EQ(m_boxes.Shown().size(), 3u);
+    EXPECT_EQ(m_boxes.Shown()[2].text, QStringLiteral("Do you want to save changes to Note 1?"));
+    EXPECT_EQ(Stored(w, 0, 1), "\"\"") << "an empty note keeps its cell";
+    ClickShape(w, 0);
+    EXPECT_EQ(pane.Tool(kFileMenu, "mnuNote1").Caption(), QStringLiteral("Note &1"));
+    EXPECT_TRUE(SamePicture(pane.Tool(kToolbar, "tbNote1").Picture(0), 103));
+}
+
+// Keys pressed in the pane's editor: the add-in answers first; what it passes
+// on reaches the editor, what it swallows or handles does not.
+struct PaneKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool reachesEditor;
+    const char* textAfter;  // from "abc def" with the cursor at the start
+};
+
+class AddinUiKeys : public AddinUiTest, public ::testing::WithParamInterface<PaneKey> {};
+
+// Records the key presses that reach a widget.
+class KeyRecorder : public QObject {
+  public:
+    std::vector<int> keys;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            keys.push_back(static_cast<QKeyEvent*>(event)->key());
+        }
+        return false;
+    }
+};
+
+TEST_P(AddinUiKeys, AnsweredByTheAddinFirst) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("abc def"));
+    pane.Edit()->moveCursor(QTextCursor::Start);
+    KeyRecorder recorder;
+    pane.Edit()->installEventFilter(&recorder);
+    Key(pane.Edit(), GetParam().key, GetParam().modifiers);
+    pane.Edit()->removeEventFilter(&recorder);
+    // The modifier keys' own presses go their way; the key itself is what counts.
+    const bool reached = std::find(recorder.keys.begin(), recorder.keys.end(),
+                                   static_cast<int>(GetParam().key)) != recorder.keys.end();
+    EXPECT_EQ(reached, GetParam().reachesEditor);
+    EXPECT_EQ(pane.editor->Text(), QString::fromUtf8(GetParam().textAfter));
+    EXPECT_EQ(PageOf(w).Shapes().size(), 7u) << "the host's Delete did not run";
+    EXPECT_EQ(w->CoreWindow().SelectedShapes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddinUiKeys,
+    ::testing::Values(
+        PaneKey{"CtrlShiftA", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, true, "abc def"},
+        PaneKey{"CtrlShiftB", Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, false, "abc def"},
+        PaneKey{"AltS", Qt::Key_S, Qt::AltModifier, true, "sabc def"},
+        PaneKey{"AltQ", Qt::Key_Q, Qt::AltModifier, false, "abc def"},
+        PaneKey{"PlainQ", Qt::Key_Q, Qt::NoModifier, true, "qabc def"},
+        PaneKey{"F5", Qt::Key_F5, Qt::NoModifier, false, "abc def"},
+        PaneKey{"Delete", Qt::Key_Delete, Qt::NoModifier, false, "bc def"},
+        PaneKey{"CtrlDelete", Qt::Key_Delete, Qt::ControlModifier, false, "bc def"},
+        PaneKey{"ShiftDelete", Qt::Key_Delete, Qt::ShiftModifier, false, "bc def"},
+        PaneKey{"CtrlAltDelete", Qt::Key_Delete, Qt::ControlModifier | Qt::AltModifier, false,
+                "bc def"}),
+    [](const ::testing::TestParamInfo<PaneKey>& key) { return std::string(key.param.name); });
+
+TEST_F(AddinUiTest, TheDocksCloseButtonAsksOnceAndTheAddinCleansUpAtTheNextIdle) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    QPointer<QWidget> form = pane.form;
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("unsaved"));
+    auto* close =
+        pane.dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(close, nullptr);
+    m_boxes.QueueAnswer(kYes);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+    EXPECT_NE(Stored(w, 0, 1).find("unsaved"), std::string::npos);
+    EXPECT_TRUE(Panes(w).empty());
+    WaitForIdle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull()) << "the notes window went at clean-up";
+    EXPECT_EQ(m_pointer.MousePointer(), platform::vbDefault);
+    // The add-in no longer follows the drawing: clicks and keys are the host's.
+    ClickShape(w, 1);
+    QTest::keyClick(w->View(), Qt::Key_Delete);
+    EXPECT_EQ(PageOf(w).Shapes().size(), 6u);
+    EXPECT_EQ(m_boxes.Shown().size(), 1u);
+    // It can be started again, and the host's own shut-down cleans up once more.
+    AddonsEntry(w)->trigger();
+    EXPECT_EQ(Panes(w).size(), 1u);
+    m_ui.reset();
+    EXPECT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(AddinUiTest, FileCloseWithAPendingNoteAsksOnlyTheHostsQuestion) {
+    const QByteArray original = ReadAll(m_path);
+    const struct {
+        host::SaveAnswer answer;
+        bool closed;
+        bool written;
+    } cases[] = {
+        {host::SaveAnswer::Cancel, false, false},
+        {host::SaveAnswer::DontSave, true, false},
+        {host::SaveAnswer::Save, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        QFile::remove(m_path);
+        QFile out(m_path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(original);
+        out.close();
+        m_boxes.Clear();
+        m_hostQuestions = 0;
+        hostui::DrawingMainWindow* w = OpenAndStart();
+        ASSERT_NE(w, nullptr);
+        const NotesPane pane = ThePane(w);
+        ASSERT_NE(pane.form, nullptr);
+        ClickShape(w, 2);
+        Type(pane, QStringLiteral("pending"));
+        ASSERT_TRUE(w->CoreDocument().Saved()) << "a note being typed is not yet a change";
+        QPointer<hostui::DrawingMainWindow> guard(w);
+        m_answers = {c.answer};
+        HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Close"))->trigger();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(m_hostQuestions, 1) << "the pending note marks the drawing as changed";
+        EXPECT_TRUE(m_boxes.Shown().empty()) << "no second question from the pane";
+        EXPECT_EQ(guard.isNull(), c.closed);
+        if (c.written) {
+            auto again = host::Drawing::Open(m_path.toStdString());
+            const std::string formula = again->Pages()[0]->Shapes()[2]->Formula("User.JotNote1");
+            EXPECT_NE(formula.find("pending"), std::string::npos) << formula;
+        } else {
+            EXPECT_EQ(ReadAll(m_path), original);
+        }
+        if (!c.closed) {
+            // The add-in still follows the drawing, its edit still pending.
+            ASSERT_EQ(Panes(w).size(), 1u);
+            m_boxes.QueueAnswer(kNo);
+            ClickShape(w, 3);
+            EXPECT_EQ(Texts(),
+                      QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+            m_answers = {host::SaveAnswer::DontSave};
+            w->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        WaitForIdle();
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    }
+}
+
+TEST_F(AddinUiTest, FileQuitWithAPendingNoteWritesItIntoTheSavedDrawing) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 4);
+    Type(pane, QStringLiteral("at quit"));
+    m_answers = {host::SaveAnswer::Save};
+    HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Quit"))->trigger();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_hostQuestions, 1);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_TRUE(m_ui->Windows().empty());
+    auto again = host::Drawing::Open(m_path.toStdString());
+    EXPECT_NE(again->Pages()[0]->Shapes()[4]->Formula("User.JotNote1").find("at quit"),
+              std::string::npos);
+}
+
+TEST_F(AddinUiTest, EditDeleteDropsThePendingEditWithoutAsking) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("goes with the shape"));
+    HostMenuItem(w, QStringLiteral("&Edit"), QStringLiteral("&Delete"))->trigger();
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_EQ(PageOf(w).Shapes().size(), 6u);
+    EXPECT_EQ(pane.StatusShown(), QStringLiteral("[No Shape Selected]"));
+    EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Delete"));
+    ClickShape(w, 0);
+    EXPECT_TRUE(m_boxes.Shown().empty()) << "nothing was pending any more";
+}
+
+TEST_F(AddinUiTest, RenameFromTheEditMenuDoesNotReloadTheNote) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    const QString before = pane.StatusShown();
+    Type(pane, QStringLiteral("still here"));
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            dialog->setTextValue(QStringLiteral("Renamed box"));
+            dialog->accept();
+        }
+    });
+    HostMenuItem(w, QStringLiteral("&Edit"), QStringLiteral("Re&name Shape..."))->trigger();
+    ASSERT_EQ(Name(w, 0), "Renamed box");
+    EXPECT_EQ(pane.StatusShown(), before) << "the new name shows at the next selection change";
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("still here"));
+    m_boxes.QueueAnswer(kNo);
+    ClickPaper(w);
+    EXPECT_EQ(m_boxes.Shown().size(), 1u) << "the edit was still pending";
+    ClickShape(w, 0);
+    EXPECT_EQ(pane.StatusShown(), QStringLiteral("[Renamed box]"));
+}
+
+TEST_F(AddinUiTest, TheOptionReachesTheRegistryOnlyAtCleanUp) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        QFile::remove(m_registryFile->FilePath());
+        hostui::DrawingMainWindow* w = OpenAndStart();
+        ASSERT_NE(w, nullptr);
+        // A first start with no stored settings creates the option.
+        EXPECT_EQ(StoredFormat(), "0");
+        const NotesPane pane = ThePane(w);
+        ASSERT_NE(pane.form, nullptr);
+        m_dialogs.QueueScript([ok](QDialog& dialog) {
+            const auto options = dialog.findChildren<QRadioButton*>();
+            ASSERT_EQ(options.size(), 2);
+            EXPECT_TRUE(options[0]->isChecked());
+            QTest::mouseClick(options[1], Qt::LeftButton);
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                if (button->text() == (ok ? QStringLiteral("OK") : QStringLiteral("Cancel"))) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+        });
+        pane.binder->Action("abSubMenuTools", "mnuOptions")->trigger();
+        ASSERT_EQ(m_dialogs.Shown(), std::vector<QString>{QStringLiteral("Options")});
+        m_dialogs = {};
+        EXPECT_EQ(StoredFormat(), "0");
+        ClickShape(w, 0);
+        Type(pane, QStringLiteral("plain?"));
+        Key(pane.Edit(), Qt::Key_S, Qt::ControlModifier);
+        const std::string stored = Stored(w, 0, 1);
+        EXPECT_EQ(stored.find("rtf") == std::string::npos, ok) << stored;
+        // The dock's close button; the clean-up at the next idle stores the option.
+        QTest::mouseClick(
+            pane.dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton")),
+            Qt::LeftButton);
+        EXPECT_EQ(StoredFormat(), "0");
+        WaitForIdle();
+        EXPECT_EQ(StoredFormat(), ok ? "1" : "0");
+        m_answers = {host::SaveAnswer::DontSave};
+        w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(AddinUiTest, ASelectionChangeDuringTheSaveCannotCorruptNotes) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("for the first"));
+    // A click that the save's pause for painting lets through.
+    QTimer::singleShot(0, w, [w] { ClickShape(w, 3); });
+    Key(pane.Edit(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(w->CoreWindow().SelectedShapes().size(), 1u);
+    ASSERT_EQ(w->CoreWindow().SelectedShapes()[0], ShapeAt(w, 3)) << "the click ran";
+    EXPECT_NE(Stored(w, 0, 1).find("for the first"), std::string::npos);
+    EXPECT_TRUE(Stored(w, 3, 1).empty()) << "the new selection got nothing";
+    EXPECT_EQ(pane.StatusShown().toStdString(), "[" + Name(w, 3) + "]");
+    EXPECT_TRUE(pane.editor->Text().isEmpty()) << "the pane shows the new shape's note";
+    ClickShape(w, 0);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("for the first"));
+}
+
+TEST_F(AddinUiTest, AJourneyThroughTheHostKeepsTheNotesInTheFile) {
+    hostui::DrawingMainWindow* w = Open(m_path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(m_ui->StartAddin(QStringLiteral("Jotlet.Application")));  // --addin
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    ClickShape(w, 1, Qt::ShiftModifier);
+    ClickShape(w, 2, Qt::ShiftModifier);
+    ASSERT_EQ(pane.StatusShown(), QStringLiteral("[Multiple Shapes Selected]"));
+    Type(pane, QStringLiteral("shared"));
+    QTest::mouseClick(pane.Button("tbSaveCurrentNote"), Qt::LeftButton);
+    const auto names = w->CoreDocument().Model().UndoNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Save Note 1"), 3) << "one step per shape";
+    EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Save Note 1"));
+    w->UndoAction()->trigger();  // one step: one shape loses the note
+    int holding = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        holding += Stored(w, i, 1).find("shared") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(holding, 2);
+    HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Save"))->trigger();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    std::vector<bool> expected;
+    for (std::size_t i = 0; i < 3; ++i) {
+        expected.push_back(Stored(w, i, 1).find("shared") != std::string::npos);
+    }
+    HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Close"))->trigger();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_hostQuestions, 0) << "nothing left unsaved";
+    m_ui.reset();
+    m_app.reset();
+
+    // A new host on the saved file.
+    StartHost();
+    hostui::DrawingMainWindow* again = OpenAndStart();
+    ASSERT_NE(again, nullptr);
+    const NotesPane reopened = ThePane(again);
+    ASSERT_NE(reopened.form, nullptr);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ClickShape(again, i);
+        EXPECT_EQ(reopened.editor->Text(), expected[i] ? QStringLiteral("shared") : QString());
+        EXPECT_EQ(reopened.Tool(kFileMenu, "mnuNote1").Caption(),
+                  expected[i] ? QStringLiteral("Note &1 *") : QStringLiteral("Note &1"));
+    }
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
