@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -543,6 +545,66 @@ class Writer {
 
     // --- pictures ---
 
+    // The common case, checked at memory speed (the data of a picture is
+    // most of a note): a group of ASCII text with as many closing as opening
+    // braces, none escaped, no \\bin data and no escaped backslash, that starts
+    // and ends as a group.
+    static bool IsCleanGroup(std::string_view group) {
+        const std::size_t n = group.size();
+        if (n < 2 || group.front() != '{' || group.back() != '}') {
+            return false;
+        }
+        const char* p = group.data();
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        const auto badControl = [](unsigned char b) {
+            return b < 0x20 && b != '\n' && b != '\r' && b != '\t';
+        };
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p + i, 8);
+            high |= x;
+            if (((x - kOnes * 0x20) & ~x & kHigh) != 0) {  // a byte below 0x20 in these 8
+                for (std::size_t k = 0; k < 8; ++k) {
+                    if (badControl(static_cast<unsigned char>(p[i + k]))) {
+                        return false;
+                    }
+                }
+            }
+        }
+        for (; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(p[i]);
+            high |= b;
+            if (badControl(b)) {
+                return false;
+            }
+        }
+        if ((high & kHigh) != 0) {
+            return false;
+        }
+        const auto count = [&](char c) {
+            std::size_t found = 0;
+            for (const void* at = std::memchr(p, c, n); at != nullptr;) {
+                ++found;
+                const auto next = static_cast<const char*>(at) + 1;
+                at = std::memchr(next, c, static_cast<std::size_t>(p + n - next));
+            }
+            return found;
+        };
+        for (const void* at = std::memchr(p, '\\', n); at != nullptr;) {
+            const auto slash = static_cast<const char*>(at);
+            const std::string_view rest(slash + 1, static_cast<std::size_t>(p + n - slash - 1));
+            if (rest.empty() || rest[0] == '{' || rest[0] == '}' || rest[0] == '\\' ||
+                rest.substr(0, 3) == "bin") {
+                return false;
+            }
+            at = std::memchr(slash + 1, '\\', rest.size());
+        }
+        return count('{') == count('}');
+    }
+
     // A kept picture group as it was, except that it stays text: the raw
     // bytes of \binN become hex digits (which every reader takes as the same
     // data), other bytes above 0x7F become \'hh, and control bytes other than
@@ -552,6 +614,10 @@ class Writer {
     // it opened, and anything after its end, are dropped, so the text after
     // the picture stays text.
     static void AppendKeptGroup(std::string& out, std::string_view group) {
+        if (IsCleanGroup(group)) {
+            out.append(group);
+            return;
+        }
         static const char kHex[] = "0123456789abcdef";
         int depth = 0;
         if (group.find_first_not_of(" \r\n") == std::string_view::npos ||
