@@ -310,3 +310,30 @@ QColor PackageParts::ThemeAccent() {
 }
 
 }  // namespace hostui
+
+namespace hostui {
+
+QColor PackageParts::ThemeVariationColor(int index) {
+    pugi::xml_document* dom = m_themePart.empty() ? nullptr : Dom(m_themePart);
+    if (dom == nullptr || index < 1 || index > 7) {
+        return {};
+    }
+    const pugi::xml_node scheme = dom->find_node([](pugi::xml_node n) {
+        return std::strcmp(LocalName(n.name()), "variationClrScheme") == 0;
+    });
+    const std::string wanted = "varColor" + std::to_string(index);
+    for (pugi::xml_node var : scheme.children()) {
+        if (wanted != LocalName(var.name())) {
+            continue;
+        }
+        for (pugi::xml_node c : var.children()) {
+            const char* val = c.attribute("val").value();
+            if (std::strcmp(LocalName(c.name()), "srgbClr") == 0 && std::strlen(val) == 6) {
+                return QColor(QStringLiteral("#") + QString::fromLatin1(val));
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace hostui

@@ -54,6 +54,7 @@ class PackageParts final : public IDrawingParts {
     pugi::xml_node MasterContents(int masterId) override;
     std::string RelatedPartBytes(pugi::xml_node partRoot, const std::string& relId) override;
     QColor ThemeAccent() override;
+    QColor ThemeVariationColor(int index) override;
 
   private:
     struct Part {

@@ -35,9 +35,11 @@ enum CellKey : int {
     kEndArrow,
     kBeginArrowSize,
     kEndArrowSize,
+    kQuickStyleLineColor,
     kFillForegnd,
     kFillPattern,
     kFillForegndTrans,
+    kQuickStyleFillColor,
     kTxtPinX,
     kTxtPinY,
     kTxtWidth,
@@ -64,16 +66,51 @@ enum CellKey : int {
     kCellCount
 };
 
-constexpr std::array<const char*, kCellCount> kCellNames = {
-    "PinX",           "PinY",         "Width",          "Height",      "LocPinX",
-    "LocPinY",        "Angle",        "FlipX",          "FlipY",       "LineWeight",
-    "LineColor",      "LinePattern",  "LineColorTrans", "BeginArrow",  "EndArrow",
-    "BeginArrowSize", "EndArrowSize", "FillForegnd",    "FillPattern", "FillForegndTrans",
-    "TxtPinX",        "TxtPinY",      "TxtWidth",       "TxtHeight",   "TxtLocPinX",
-    "TxtLocPinY",     "TxtAngle",     "VerticalAlign",  "LeftMargin",  "RightMargin",
-    "TopMargin",      "BottomMargin", "HideText",       "BeginX",      "EndX",
-    "ImgOffsetX",     "ImgOffsetY",   "ImgWidth",       "ImgHeight",   "Color",
-    "Size",           "Style",        "HorzAlign"};
+constexpr std::array<const char*, kCellCount> kCellNames = {"PinX",
+                                                            "PinY",
+                                                            "Width",
+                                                            "Height",
+                                                            "LocPinX",
+                                                            "LocPinY",
+                                                            "Angle",
+                                                            "FlipX",
+                                                            "FlipY",
+                                                            "LineWeight",
+                                                            "LineColor",
+                                                            "LinePattern",
+                                                            "LineColorTrans",
+                                                            "BeginArrow",
+                                                            "EndArrow",
+                                                            "BeginArrowSize",
+                                                            "EndArrowSize",
+                                                            "QuickStyleLineColor",
+                                                            "FillForegnd",
+                                                            "FillPattern",
+                                                            "FillForegndTrans",
+                                                            "QuickStyleFillColor",
+                                                            "TxtPinX",
+                                                            "TxtPinY",
+                                                            "TxtWidth",
+                                                            "TxtHeight",
+                                                            "TxtLocPinX",
+                                                            "TxtLocPinY",
+                                                            "TxtAngle",
+                                                            "VerticalAlign",
+                                                            "LeftMargin",
+                                                            "RightMargin",
+                                                            "TopMargin",
+                                                            "BottomMargin",
+                                                            "HideText",
+                                                            "BeginX",
+                                                            "EndX",
+                                                            "ImgOffsetX",
+                                                            "ImgOffsetY",
+                                                            "ImgWidth",
+                                                            "ImgHeight",
+                                                            "Color",
+                                                            "Size",
+                                                            "Style",
+                                                            "HorzAlign"};
 
 enum class StyleKind { Line, Fill, Text };
 
@@ -101,10 +138,10 @@ QPainterPath Flatten(const QPainterPath& path, bool close) {
 }
 
 StyleKind KindOf(int key) {
-    if (key >= kLineWeight && key <= kEndArrowSize) {
+    if (key >= kLineWeight && key <= kQuickStyleLineColor) {
         return StyleKind::Line;
     }
-    if (key >= kFillForegnd && key <= kFillForegndTrans) {
+    if (key >= kFillForegnd && key <= kQuickStyleFillColor) {
         return StyleKind::Fill;
     }
     return StyleKind::Text;
@@ -309,6 +346,20 @@ class SceneBuilder {
         }
         QColor c = ParseColor(v, m_doc);
         return c.isValid() ? c : themed;
+    }
+
+    // A themed colour: the theme's variation colour that the quick-style cell
+    // names (100-106 and 200-206 pick colours 1 to 7), else `fallback`.
+    QColor Themed(const Sheet& s, int key, QColor fallback) {
+        const int v = static_cast<int>(Num(s, key, -1));
+        const int k = v >= 200 ? v - 200 : v - 100;
+        if ((v >= 100 && v <= 106) || (v >= 200 && v <= 206)) {
+            const QColor c = m_parts.ThemeVariationColor(k + 1);
+            if (c.isValid()) {
+                return c;
+            }
+        }
+        return fallback;
     }
 
     pugi::xml_node FindMasterShape(pugi::xml_node contents, int id) {
@@ -520,7 +571,7 @@ class SceneBuilder {
         const bool themedPattern =
             fillPatternText != nullptr && std::strcmp(fillPatternText, "Themed") == 0;
         if (!fill.isEmpty() && (fillPattern != 0 || themedPattern)) {
-            QColor c = Color(s, kFillForegnd, m_accent);
+            QColor c = Color(s, kFillForegnd, Themed(s, kQuickStyleFillColor, m_accent));
             const double trans = std::clamp(Num(s, kFillForegndTrans, 0), 0.0, 1.0);
             c.setAlphaF(static_cast<float>(1.0 - trans));
             item.fillColor = c;
@@ -532,7 +583,7 @@ class SceneBuilder {
                 ? 1
                 : static_cast<int>(ToDouble(linePatternText, 1));
         if (!line.isEmpty() && linePattern != 0) {
-            QColor c = Color(s, kLineColor, m_accent.darker(140));
+            QColor c = Color(s, kLineColor, Themed(s, kQuickStyleLineColor, m_accent).darker(140));
             const double trans = std::clamp(Num(s, kLineColorTrans, 0), 0.0, 1.0);
             c.setAlphaF(static_cast<float>(1.0 - trans));
             double weight = Num(s, kLineWeight, 0.01);

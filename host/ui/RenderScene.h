@@ -88,6 +88,9 @@ class IDrawingParts {
     virtual std::string RelatedPartBytes(pugi::xml_node partRoot, const std::string& relId) = 0;
     // The theme's accent colour used for themed fills; invalid when unknown.
     virtual QColor ThemeAccent() = 0;
+    // Colour `index` (1-7) of the theme's first colour variation; invalid
+    // when the theme has none.
+    virtual QColor ThemeVariationColor(int /*index*/) { return {}; }
 };
 
 // Builds the scene of the page whose <PageContents> root is given. Never

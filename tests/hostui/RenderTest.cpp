@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -337,6 +338,24 @@ TEST(RenderCorpus, EveryDrawingOpensAndDrawsItsPages) {
             }
         }
     }
+}
+
+TEST(RenderCorpus, ThemedFillsTakeTheThemesVariationColours) {
+    auto parts = hostui::PackageParts::OpenFile(
+        kData + QStringLiteral("/corpus/libvisio__color-boxes.vsdx"));
+    const hostui::RenderPage page = parts->BuildPage(0);
+    std::set<QRgb> fills;
+    for (const hostui::RenderItem& item : page.items) {
+        if (!item.fill.isEmpty()) {
+            fills.insert(item.fillColor.rgb());
+        }
+    }
+    // QuickStyleFillColor 200 to 206 on the seven boxes; the peer draws these too.
+    const std::set<QRgb> expected = {qRgb(0x5B, 0x9B, 0xD5), qRgb(0x75, 0x9F, 0xCC),
+                                     qRgb(0x41, 0x71, 0x9C), qRgb(0xBD, 0xD0, 0xE9),
+                                     qRgb(0xED, 0x7D, 0x31), qRgb(0x70, 0xAD, 0x47),
+                                     qRgb(0xFE, 0xC0, 0x00)};
+    EXPECT_EQ(fills, expected);
 }
 
 // Regression: boxes drawn through the fast path landed outside every band but the first.
