@@ -8,15 +8,16 @@
 # ratios the goals are stated in.
 #
 # Usage: bench/host/compare-cli.sh [BUILD_DIR] [RUNS]
-# Bench-only tools: apt-get install libvisio-tools unzip
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 runs=${2:-5}
 jotlet="$build/bin/jotlet"
 maker="$build/bench/make-large-drawing"
+# The peers, for this benchmark only (not needed by the build or the tests).
+scripts/install-deps.sh libvisio-tools unzip python3
 for tool in vsd2text unzip python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install libvisio-tools unzip python3)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 [ -x "$jotlet" ] && [ -x "$maker" ] || { echo "build first: scripts/build.sh $build" >&2; exit 1; }
 
