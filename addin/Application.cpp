@@ -124,6 +124,7 @@ bool Application::IsNotesWindowAlreadyOpen(const std::shared_ptr<hostapi::IDocum
 
 void Application::CleanUp() {
     IgnoringErrors([&] { SaveOptionSettingsToTheRegistry(); });
+    m_optionsLoaded = false;
     IgnoringErrors([&] {
         if (m_notesWindow) {
             m_notesWindow->CloseTheForm();
@@ -141,12 +142,15 @@ void Application::CleanUp() {
 }
 
 void Application::GetOptionSettingsFromTheRegistry() {
+    m_optionsLoaded = true;
     settings::GetOptionSettingsFromTheRegistry(*this);
 }
 
 void Application::SaveOptionSettingsToTheRegistry() {
-    if (!m_ovAppVisio && !m_notesWindow && !m_documentSink) {
-        // Nothing was ever displayed, or clean-up already ran.
+    // A controller that never loaded the option (no document was open, or
+    // clean-up already ran) holds only the default: storing it would
+    // overwrite the user's choice.
+    if (!m_optionsLoaded) {
         return;
     }
     settings::SaveOptionSettingsToTheRegistry(*this);

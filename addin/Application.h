@@ -84,6 +84,7 @@ class Application : public hostapi::ApplicationEvents, public settings::IOptions
     bool m_doWeNeedToShutDown = false;
     bool m_didTheUserCloseTheDocument = false;
     std::int32_t m_textStorageFormat = 0;
+    bool m_optionsLoaded = false;
     hostapi::HostRef<hostapi::IApplication> m_ovAppVisio{this};
 };
 

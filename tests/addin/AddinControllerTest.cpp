@@ -204,3 +204,17 @@ TEST_F(AddinFixture, FirstStartCreatesTheOptionAndItIsStoredOnlyAtCleanUp) {
     m_controller->CleanUp();
     EXPECT_EQ(read(), "1");
 }
+
+TEST_F(AddinFixture, CleanUpWithoutALoadedOptionKeepsTheStoredChoice) {
+    modRegistryAPI::MakeRegistryKey(modRegistryAPI::HKEY_CURRENT_USER, settings::kOptionsKeyPath);
+    modRegistryAPI::SetRegistryString(modRegistryAPI::HKEY_CURRENT_USER, settings::kOptionsKeyPath,
+                                      settings::kTextStorageFormatValue, "1");
+    m_controller = std::make_unique<jotlet::Application>();
+    m_controller->Display(m_host);  // no document: the option is never loaded
+    m_controller->CleanUp();
+    m_controller.reset();
+    EXPECT_EQ(modRegistryAPI::GetRegistryString(modRegistryAPI::HKEY_CURRENT_USER,
+                                                settings::kOptionsKeyPath,
+                                                settings::kTextStorageFormatValue),
+              "1");
+}
