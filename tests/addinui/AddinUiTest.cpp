@@ -621,6 +621,10 @@ struct PaneKey {
     const char* textAfter;  // from "abc def" with the cursor at the start
 };
 
+void PrintTo(const PaneKey& key, std::ostream* os) {
+    *os << key.name;
+}
+
 class AddinUiKeys : public AddinUiTest, public ::testing::WithParamInterface<PaneKey> {};
 
 // Records the key presses that reach a widget.
@@ -705,6 +709,60 @@ TEST_F(AddinUiTest, TheDocksCloseButtonAsksOnceAndTheAddinCleansUpAtTheNextIdle)
     m_ui.reset();
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(AddinUiTest, AFloatingPaneStillTakesItsKeysAndClosesTheSameWay) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    QPointer<QWidget> form = pane.form;
+    ClickShape(w, 0);
+    pane.dock->setFloating(true);
+    pane.dock->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(pane.dock->isWindow());
+    Type(pane, QStringLiteral("afloat"));
+    Key(pane.Edit(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(Stored(w, 0, 1).find("afloat"), std::string::npos);
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("afloat"));
+    Type(pane, QStringLiteral(" more"));
+    m_boxes.QueueAnswer(kNo);
+    auto* close =
+        pane.dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+    EXPECT_EQ(Stored(w, 0, 1).find("more"), std::string::npos);
+    WaitForIdle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(Panes(w).empty());
+}
+
+// Two drawings, each with its notes pane: a key pressed in one pane acts on
+// that pane only. Disabled: the keystroke message carries no window, so the
+// first add-in instance that answers true takes every pane's keys.
+TEST_F(AddinUiTest, DISABLED_KeysInTheSecondDrawingsPaneActOnThatPane) {
+    hostui::DrawingMainWindow* first = OpenAndStart();
+    ASSERT_NE(first, nullptr);
+    const QString otherPath = m_dir.filePath(QStringLiteral("other.vsdx"));
+    ASSERT_TRUE(QFile::copy(m_path, otherPath));
+    hostui::DrawingMainWindow* second = Open(otherPath);
+    ASSERT_NE(second, nullptr);
+    AddonsEntry(second)->trigger();
+    const NotesPane a = ThePane(first);
+    const NotesPane b = ThePane(second);
+    ASSERT_NE(a.form, nullptr);
+    ASSERT_NE(b.form, nullptr);
+    ClickShape(first, 0);
+    ClickShape(second, 0);
+    second->activateWindow();
+    Type(b, QStringLiteral("second drawing"));
+    Key(b.Edit(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(Stored(second, 0, 1).find("second drawing"), std::string::npos);
+    EXPECT_TRUE(Stored(first, 0, 1).empty()) << "the other drawing was written";
+    EXPECT_TRUE(first->CoreDocument().Model().UndoNames().empty());
 }
 
 TEST_F(AddinUiTest, FileCloseWithAPendingNoteAsksOnlyTheHostsQuestion) {
