@@ -240,10 +240,10 @@ class SceneBuilder {
         for (pugi::xml_node style : m_doc.child("StyleSheets").children("StyleSheet")) {
             m_styles[style.attribute("ID").as_int(-1)] = style;
         }
-        m_accent = parts.ThemeAccent();
-        if (!m_accent.isValid()) {
-            m_accent = QColor(0x5B, 0x9B, 0xD5);
-        }
+        // Without a theme, themed cells take the plain look: white fill, black line.
+        const QColor accent = parts.ThemeAccent();
+        m_themedFill = accent.isValid() ? accent : QColor(Qt::white);
+        m_themedLine = accent.isValid() ? accent.darker(140) : QColor(Qt::black);
     }
 
     RenderPage Build(pugi::xml_node pageContents) {
@@ -571,7 +571,7 @@ class SceneBuilder {
         const bool themedPattern =
             fillPatternText != nullptr && std::strcmp(fillPatternText, "Themed") == 0;
         if (!fill.isEmpty() && (fillPattern != 0 || themedPattern)) {
-            QColor c = Color(s, kFillForegnd, Themed(s, kQuickStyleFillColor, m_accent));
+            QColor c = Color(s, kFillForegnd, Themed(s, kQuickStyleFillColor, m_themedFill));
             const double trans = std::clamp(Num(s, kFillForegndTrans, 0), 0.0, 1.0);
             c.setAlphaF(static_cast<float>(1.0 - trans));
             item.fillColor = c;
@@ -583,7 +583,9 @@ class SceneBuilder {
                 ? 1
                 : static_cast<int>(ToDouble(linePatternText, 1));
         if (!line.isEmpty() && linePattern != 0) {
-            QColor c = Color(s, kLineColor, Themed(s, kQuickStyleLineColor, m_accent).darker(140));
+            const QColor themedLine = Themed(s, kQuickStyleLineColor, QColor());
+            QColor c =
+                Color(s, kLineColor, themedLine.isValid() ? themedLine.darker(140) : m_themedLine);
             const double trans = std::clamp(Num(s, kLineColorTrans, 0), 0.0, 1.0);
             c.setAlphaF(static_cast<float>(1.0 - trans));
             double weight = Num(s, kLineWeight, 0.01);
@@ -918,7 +920,8 @@ class SceneBuilder {
     RenderPage m_page;
     pugi::xml_node m_doc;
     pugi::xml_node m_pagePart;
-    QColor m_accent;
+    QColor m_themedFill;
+    QColor m_themedLine;
     std::unordered_map<int, pugi::xml_node> m_styles;
     std::unordered_map<const void*, CellSet> m_cells;
     std::map<std::pair<const void*, int>, pugi::xml_node> m_masterShapes;
