@@ -273,6 +273,10 @@ void RichTextBox::ReplaceDocument(QTextDocument* doc) {
     doc->setUndoRedoEnabled(true);
     m_doc = doc;
     m_edit->setDocument(doc);
+    // QTextEdit keeps the typing format of the caret across documents; the
+    // new content starts with its own format at its start, not the old
+    // note's last one.
+    m_edit->setCurrentCharFormat(QTextCursor(doc).charFormat());
     m_plainTextValid = false;
     delete old;
     m_quiet = wasQuiet;

@@ -350,3 +350,23 @@ TEST_F(AddinFixture, SelectionChangeDuringASaveCannotOverwriteTheNewShapesNotes)
     EXPECT_EQ(Status(), "[Multiple Shapes Selected]");
     EXPECT_EQ(Form().txtCurrentNote->Text(), "own note 1");
 }
+
+TEST_F(AddinFixture, AnEmptyNoteStartsInTheDefaultFormatNotThePreviousNotesLast) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("plain ");
+    auto* editor = Form().txtCurrentNote;
+    editor->SetSelStart(editor->TextLength());
+    editor->SetSelUnderline(true);
+    editor->SetSelFontSize(16);
+    Type("underlined");
+    Form().ButtonSaveNoteClick();
+    std::int16_t three = 3;
+    Form().ButtonNoteClicked(three);
+    EXPECT_FALSE(Tool("abStandardToolbar", "tbUnderline").Checked());
+    Type("fresh");
+    editor->SetSelStart(0);
+    editor->SetSelLength(editor->TextLength());
+    EXPECT_EQ(editor->SelUnderline(), std::optional<bool>(false));
+    EXPECT_NE(editor->SelFontSize(), std::optional<float>(16));
+}
