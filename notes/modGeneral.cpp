@@ -56,7 +56,11 @@ std::string NoteFormula(platform::RichTextBox& editor, std::int32_t format) {
     if (format == 0) {
         return FormulaOf(QString::fromStdString(editor.TextRTF()));
     }
-    return FormulaOf(text);
+    // As plain text a picture is nothing: the editor's stand-in character
+    // for it is not part of the note.
+    QString plain = text;
+    plain.remove(QChar::ObjectReplacementCharacter);
+    return FormulaOf(plain);
 }
 
 // Creates the user-defined section and the three note rows where missing.

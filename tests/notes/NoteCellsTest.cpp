@@ -190,6 +190,20 @@ TEST_F(NoteCells, PlainTextNoteIsStoredAsTextAndLoadsThroughTextRtf) {
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
+TEST_F(NoteCells, PicturesAreLeftOutOfAPlainTextNote) {
+    platform::RichTextBox editor;
+    editor.SetText(U("a dot ("));
+    editor.SetSelStart(editor.TextLength());
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    editor.InsertImage(dot);
+    editor.SetSelText(U(") x"));
+    ASSERT_TRUE(editor.Text().contains(QChar::ObjectReplacementCharacter));
+    host::ShapeNode* shape = PageShapes().front();
+    modGeneral::SaveNoteToShape(Select({shape}).get(), &editor, 1, 1);
+    EXPECT_EQ(Note(shape, 1), "\"a dot () x\"");
+}
+
 TEST_F(NoteCells, SavingIntoAShapeWithoutNotesCreatesAllThreeCells) {
     host::ShapeNode* shape = PageShapes().front();
     ASSERT_FALSE(shape->FindCell("User.JotNote1"));
