@@ -324,7 +324,8 @@ class AddinUiTest : public ::testing::Test {
 
     // Types into the pane's editor with the keyboard.
     static void Type(const NotesPane& pane, const QString& text) {
-        pane.Edit()->setFocus();
+        QTest::mouseClick(pane.Edit()->viewport(), Qt::LeftButton);
+        EXPECT_TRUE(pane.Edit()->hasFocus());
         pane.Edit()->moveCursor(QTextCursor::End);
         QTest::keyClicks(pane.Edit(), text);
     }
@@ -765,6 +766,24 @@ TEST_F(AddinUiTest, DISABLED_KeysInTheSecondDrawingsPaneActOnThatPane) {
     EXPECT_TRUE(first->CoreDocument().Model().UndoNames().empty());
 }
 
+TEST_F(AddinUiTest, TheExitCommandClosesThePaneAtTheNextIdleAskingOnce) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 5);
+    Type(pane, QStringLiteral("on exit"));
+    pane.binder->Action(kFileMenu, "mnuReturnToVisio")->trigger();
+    EXPECT_EQ(Panes(w).size(), 1u) << "nothing closes before the idle moment";
+    m_boxes.QueueAnswer(kYes);
+    WaitForIdle();
+    QApplication::processEvents();
+    EXPECT_TRUE(Panes(w).empty());
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+    EXPECT_NE(Stored(w, 5, 1).find("on exit"), std::string::npos);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
 TEST_F(AddinUiTest, FileCloseWithAPendingNoteAsksOnlyTheHostsQuestion) {
     const QByteArray original = ReadAll(m_path);
     const struct {
@@ -905,6 +924,7 @@ TEST_F(AddinUiTest, TheOptionReachesTheRegistryOnlyAtCleanUp) {
         pane.binder->Action("abSubMenuTools", "mnuOptions")->trigger();
         ASSERT_EQ(m_dialogs.Shown(), std::vector<QString>{QStringLiteral("Options")});
         m_dialogs = {};
+        w->activateWindow();  // the window system's part when a modal dialog closes
         EXPECT_EQ(StoredFormat(), "0");
         ClickShape(w, 0);
         Type(pane, QStringLiteral("plain?"));
