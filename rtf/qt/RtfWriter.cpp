@@ -596,8 +596,10 @@ class Writer {
         for (const void* at = std::memchr(p, '\\', n); at != nullptr;) {
             const auto slash = static_cast<const char*>(at);
             const std::string_view rest(slash + 1, static_cast<std::size_t>(p + n - slash - 1));
-            if (rest.empty() || rest[0] == '{' || rest[0] == '}' || rest[0] == '\\' ||
-                rest.substr(0, 3) == "bin") {
+            // \bin or \bin0 carry no bytes; \binN with N > 0 does.
+            const bool binaryData =
+                rest.substr(0, 3) == "bin" && rest.size() > 3 && rest[3] >= '1' && rest[3] <= '9';
+            if (rest.empty() || rest[0] == '{' || rest[0] == '}' || rest[0] == '\\' || binaryData) {
                 return false;
             }
             at = std::memchr(slash + 1, '\\', rest.size());
@@ -702,6 +704,19 @@ class Writer {
                 }
             }
             const auto b = static_cast<unsigned char>(c);
+            if (b >= 0x20 && b < 0x80 && c != '{' && c != '}') {
+                std::size_t run = i + 1;
+                while (run < group.size()) {
+                    const auto r = static_cast<unsigned char>(group[run]);
+                    if (r < 0x20 || r >= 0x80 || r == '{' || r == '}' || r == '\\') {
+                        break;
+                    }
+                    ++run;
+                }
+                out.append(group.substr(i, run - i));
+                i = run;
+                continue;
+            }
             if (b >= 0x80) {
                 out += "\\'";
                 out += kHex[b >> 4];
