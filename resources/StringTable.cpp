@@ -138,6 +138,8 @@ constexpr std::array kStrings = {
     StringEntry{1901, u8"Save Note "},
     StringEntry{2101, u8"Saving Note..."},
     StringEntry{2102, u8"Loading Note..."},
+    // Ours: the answer of a command whose feature this version does not have.
+    StringEntry{2201, u8"This command is not available in this version of Jotlet."},
 };
 
 constexpr bool IsStrictlySorted() {

@@ -605,6 +605,11 @@ void frmJotNotesMain::ButtonOptionsClicked() {
     dialog.Display(*m_app);
 }
 
+void frmJotNotesMain::CommandNotAvailable() {
+    platform::MessageBox().Show(resources::LoadResString(2201),
+                                platform::MsgBoxStyle::vbInformation, g_sAppTitle, OwnerHandle());
+}
+
 void frmJotNotesMain::ButtonContentsClick() {
     modHtmlHelpFunctions::ShowHelpContents();
 }

@@ -90,16 +90,16 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void ButtonOptionsClicked() override;
     void ButtonContentsClick() override;
     // Commands of the find, file, printing, picture, spelling and about
-    // features, which this window does not offer yet: they do nothing.
-    void ButtonOpenClicked() override {}
-    void ButtonSaveAsClick() override {}
-    void ButtonPrintClicked() override {}
-    void ButtonFindClick() override {}
-    void ButtonFindNextClick() override {}
-    void ButtonReplaceClick() override {}
-    void ButtonPictureClicked() override {}
-    void ButtonSpellCheckerClick() override {}
-    void ButtonAboutClick() override {}
+    // features, which this version does not have: each says so.
+    void ButtonOpenClicked() override { CommandNotAvailable(); }
+    void ButtonSaveAsClick() override { CommandNotAvailable(); }
+    void ButtonPrintClicked() override { CommandNotAvailable(); }
+    void ButtonFindClick() override { CommandNotAvailable(); }
+    void ButtonFindNextClick() override { CommandNotAvailable(); }
+    void ButtonReplaceClick() override { CommandNotAvailable(); }
+    void ButtonPictureClicked() override { CommandNotAvailable(); }
+    void ButtonSpellCheckerClick() override { CommandNotAvailable(); }
+    void ButtonAboutClick() override { CommandNotAvailable(); }
 
     platform::RichTextBox* txtCurrentNote = nullptr;
     platform::CommandBar* abUIControl = nullptr;
@@ -124,6 +124,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void SetSaveCaptions(std::int16_t note);
     void SetCheckMarksOfNote(std::int16_t note, bool checked);
     void Pump();
+    void CommandNotAvailable();
     void RunPendingRefresh();
     platform::Tool& FindTool(const char* band, const QString& tool) const;
     hostapi::WindowHandle OwnerHandle() const;
