@@ -42,6 +42,9 @@ void Document::BeforeDocumentSaveAs(hostapi::IDocument&) {
 void Document::DocumentCloseCanceled(hostapi::IDocument&) {
     if (m_app) {
         m_app->SetDoWeNeedToShutDown(false);
+        // The document stays open: closing the pane later must offer to save
+        // a pending edit again, or it would be dropped without a word.
+        m_app->SetDidTheUserCloseTheDocument(false);
     }
 }
 
