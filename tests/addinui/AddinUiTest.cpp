@@ -841,6 +841,28 @@ TEST_F(AddinUiTest, FileCloseWithAPendingNoteAsksOnlyTheHostsQuestion) {
     }
 }
 
+// A close the user cancelled leaves the drawing open with the edit pending:
+// closing the pane afterwards must still offer to save it.
+TEST_F(AddinUiTest, ClosingThePaneAfterACancelledDocumentCloseStillAsks) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 1);
+    Type(pane, QStringLiteral("not lost"));
+    m_answers = {host::SaveAnswer::Cancel};
+    HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Close"))->trigger();
+    ASSERT_EQ(m_hostQuestions, 1);
+    ASSERT_EQ(Panes(w).size(), 1u);
+    m_boxes.QueueAnswer(kYes);
+    QTest::mouseClick(
+        pane.dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton")),
+        Qt::LeftButton);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+    EXPECT_NE(Stored(w, 1, 1).find("not lost"), std::string::npos);
+    WaitForIdle();
+}
+
 TEST_F(AddinUiTest, FileQuitWithAPendingNoteWritesItIntoTheSavedDrawing) {
     hostui::DrawingMainWindow* w = OpenAndStart();
     ASSERT_NE(w, nullptr);
