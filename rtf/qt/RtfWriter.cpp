@@ -560,19 +560,24 @@ class Writer {
         const auto badControl = [](unsigned char b) {
             return b < 0x20 && b != '\n' && b != '\r' && b != '\t';
         };
+        constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+        // Bit 7 of each byte of x that equals c (exact for bytes below 0x80).
+        const auto equal = [](std::uint64_t x, unsigned char c) {
+            const std::uint64_t y = x ^ (kOnes * c);
+            return ~(((y & kLow) + kLow) | y | kLow);
+        };
         std::uint64_t high = 0;
+        std::uint64_t bad = 0;
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t x;
             std::memcpy(&x, p + i, 8);
             high |= x;
-            if (((x - kOnes * 0x20) & ~x & kHigh) != 0) {  // a byte below 0x20 in these 8
-                for (std::size_t k = 0; k < 8; ++k) {
-                    if (badControl(static_cast<unsigned char>(p[i + k]))) {
-                        return false;
-                    }
-                }
-            }
+            const std::uint64_t below = ~((x & kLow) + kOnes * 0x60) & ~x & kHigh;  // < 0x20
+            bad |= below & ~(equal(x, '\n') | equal(x, '\r') | equal(x, '\t'));
+        }
+        if (bad != 0) {
+            return false;
         }
         for (; i < n; ++i) {
             const auto b = static_cast<unsigned char>(p[i]);
