@@ -863,6 +863,30 @@ TEST_F(AddinUiTest, ClosingThePaneAfterACancelledDocumentCloseStillAsks) {
     WaitForIdle();
 }
 
+TEST_F(AddinUiTest, UndoingThePasteOfTheBoundShapeLeavesNoPaneOnADeadShape) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    HostMenuItem(w, QStringLiteral("&Edit"), QStringLiteral("&Copy"))->trigger();
+    HostMenuItem(w, QStringLiteral("&Edit"), QStringLiteral("&Paste"))->trigger();
+    ASSERT_EQ(PageOf(w).Shapes().size(), 8u);
+    const std::string pastedName = w->CoreWindow().SelectedShapes().at(0)->Name();
+    EXPECT_EQ(pane.StatusShown().toStdString(), "[" + pastedName + "]");
+    Type(pane, QStringLiteral("on the copy"));
+    m_boxes.QueueAnswer(kNo);
+    EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Paste"));
+    w->UndoAction()->trigger();
+    ASSERT_EQ(PageOf(w).Shapes().size(), 7u);
+    // The shape went with its selection: the edit is offered, then the pane lets go.
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+    EXPECT_EQ(pane.StatusShown(), QStringLiteral("[No Shape Selected]"));
+    EXPECT_FALSE(pane.Edit()->isEnabled());
+    EXPECT_FALSE(pane.Button("tbSaveCurrentNote")->isEnabled());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
 TEST_F(AddinUiTest, FileQuitWithAPendingNoteWritesItIntoTheSavedDrawing) {
     hostui::DrawingMainWindow* w = OpenAndStart();
     ASSERT_NE(w, nullptr);
@@ -998,7 +1022,7 @@ TEST_F(AddinUiTest, AJourneyThroughTheHostKeepsTheNotesInTheFile) {
     ClickShape(w, 1, Qt::ShiftModifier);
     ClickShape(w, 2, Qt::ShiftModifier);
     ASSERT_EQ(pane.StatusShown(), QStringLiteral("[Multiple Shapes Selected]"));
-    Type(pane, QStringLiteral("shared"));
+    Type(pane, QStringLiteral("shared \"quoted\" & <b>"));
     QTest::mouseClick(pane.Button("tbSaveCurrentNote"), Qt::LeftButton);
     const auto names = w->CoreDocument().Model().UndoNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "Save Note 1"), 3) << "one step per shape";
@@ -1006,14 +1030,14 @@ TEST_F(AddinUiTest, AJourneyThroughTheHostKeepsTheNotesInTheFile) {
     w->UndoAction()->trigger();  // one step: one shape loses the note
     int holding = 0;
     for (std::size_t i = 0; i < 3; ++i) {
-        holding += Stored(w, i, 1).find("shared") != std::string::npos ? 1 : 0;
+        holding += Stored(w, i, 1).find("quoted") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(holding, 2);
     HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Save"))->trigger();
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
     std::vector<bool> expected;
     for (std::size_t i = 0; i < 3; ++i) {
-        expected.push_back(Stored(w, i, 1).find("shared") != std::string::npos);
+        expected.push_back(Stored(w, i, 1).find("quoted") != std::string::npos);
     }
     HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Close"))->trigger();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1030,7 +1054,8 @@ TEST_F(AddinUiTest, AJourneyThroughTheHostKeepsTheNotesInTheFile) {
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ClickShape(again, i);
-        EXPECT_EQ(reopened.editor->Text(), expected[i] ? QStringLiteral("shared") : QString());
+        EXPECT_EQ(reopened.editor->Text(),
+                  expected[i] ? QStringLiteral("shared \"quoted\" & <b>") : QString());
         EXPECT_EQ(reopened.Tool(kFileMenu, "mnuNote1").Caption(),
                   expected[i] ? QStringLiteral("Note &1 *") : QStringLiteral("Note &1"));
     }
