@@ -1183,6 +1183,7 @@ void Drawing::Rename(ShapeNode& shape, const std::string& name) {
     if (name.empty()) {
         throw RuntimeError(HostError::BadArgument, "A shape name cannot be empty.");
     }
+    CloseImplicitStep();
     StepGuard step(*this, "Rename");
     pugi::xml_node x = shape.m_xml;
     const pugi::xml_attribute oldName = x.attribute("Name");
@@ -1215,6 +1216,7 @@ void Drawing::DeleteShapes(const std::vector<ShapeNode*>& shapes) {
     if (roots.empty()) {
         return;
     }
+    CloseImplicitStep();
     StepGuard step(*this, "Delete");
     std::vector<Page*> pages;
     for (ShapeNode* s : roots) {
@@ -1285,6 +1287,7 @@ std::vector<ShapeNode*> Drawing::PasteShapes(Page& page, const std::string& copi
         throw RuntimeError(HostError::BadArgument, "The clipboard holds no shapes of a drawing.");
     }
     page.Shapes();  // brings the ID counter up to date
+    CloseImplicitStep();
     StepGuard step(*this, "Paste");
     pugi::xml_node contents = page.Contents();
     pugi::xml_node shapesEl = contents.child("Shapes");
@@ -1367,6 +1370,17 @@ void Drawing::EndStep(bool commit) {
         m_pending.resize(mark);
         ApplyStep(rolled, true);
     }
+    if (m_implicit == Implicit::Adopted && m_stepMarks.size() == 1) {
+        // The adopting scope ended: the implicit step ends with it, under the
+        // scope's name when committed, else under its own.
+        if (!commit) {
+            m_stepName = m_implicitName;
+        }
+        m_stepMarks.pop_back();
+    }
+    if (m_stepMarks.empty()) {
+        m_implicit = Implicit::None;
+    }
     if (m_stepMarks.empty() && !m_pending.empty()) {
         if (m_cleanIndex > static_cast<std::int64_t>(m_undo.size())) {
             m_cleanIndex = -1;  // the saved state was undone and is now out of reach
@@ -1376,6 +1390,29 @@ void Drawing::EndStep(bool commit) {
         m_redo.clear();
         NotifyUndo();
     }
+}
+
+void Drawing::BeginImplicitStep(const std::string& name) {
+    if (!m_stepMarks.empty()) {
+        return;
+    }
+    BeginStep(name);
+    m_implicit = Implicit::Open;
+    m_implicitName = name;
+}
+
+void Drawing::CloseImplicitStep() {
+    if (m_implicit == Implicit::Open && m_stepMarks.size() == 1) {
+        EndStep(true);
+    }
+}
+
+void Drawing::BeginScope(const std::string& name) {
+    if (m_implicit == Implicit::Open && m_stepMarks.size() == 1) {
+        m_stepName = name;
+        m_implicit = Implicit::Adopted;
+    }
+    BeginStep(name);
 }
 
 std::vector<std::string> Drawing::UndoNames() const {
@@ -1395,6 +1432,7 @@ std::vector<std::string> Drawing::RedoNames() const {
 }
 
 void Drawing::Undo() {
+    CloseImplicitStep();
     if (InStep()) {
         throw RuntimeError(HostError::InvalidOperation, "Cannot undo while an undo scope is open.");
     }
@@ -1409,6 +1447,7 @@ void Drawing::Undo() {
 }
 
 void Drawing::Redo() {
+    CloseImplicitStep();
     if (InStep()) {
         throw RuntimeError(HostError::InvalidOperation, "Cannot redo while an undo scope is open.");
     }
@@ -1427,10 +1466,12 @@ bool Drawing::Modified() const {
 }
 
 void Drawing::SetClean() {
+    CloseImplicitStep();
     m_cleanIndex = static_cast<std::int64_t>(m_undo.size());
 }
 
 void Drawing::Save(const std::string& path, const Progress& progress) {
+    CloseImplicitStep();
     m_package->Save(path, progress);
     m_lastMarked = nullptr;
     m_cleanIndex = static_cast<std::int64_t>(m_undo.size());

@@ -227,6 +227,25 @@ class Drawing {
     void BeginStep(const std::string& name);
     void EndStep(bool commit);
     bool InStep() const { return !m_stepMarks.empty(); }
+
+    // Changes an add-in makes outside any undo scope gather in one implicit
+    // step named `name`, opened here when no step is open (inside an open
+    // step the changes simply join it). It stays open until CloseImplicitStep
+    // or until an undo scope opened with BeginScope adopts it. Undo, Redo,
+    // Save, SetClean, Rename, DeleteShapes and PasteShapes close it first.
+    void BeginImplicitStep(const std::string& name);
+    // Commits the open implicit step as one entry (none when it changed
+    // nothing). Does nothing when none is open, when a scope adopted it, or
+    // while another step is open inside it.
+    void CloseImplicitStep();
+    bool InImplicitStep() const { return m_implicit != Implicit::None; }
+    // Opens an add-in's undo scope (a step like BeginStep). When only an
+    // implicit step is open, the scope adopts it: the matching EndStep(true)
+    // makes one entry named `name` of the implicit changes and the scope's;
+    // EndStep(false) rolls back the scope's own changes only and leaves the
+    // implicit changes as one entry under the implicit step's name. Either
+    // way the implicit step is closed.
+    void BeginScope(const std::string& name);
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
     // Names of the steps, most recent first.
@@ -292,6 +311,11 @@ class Drawing {
     std::vector<std::unique_ptr<Action>> m_pending;
     std::vector<std::size_t> m_stepMarks;
     std::string m_stepName;
+    // None; Open: the outermost open step is the implicit one; Adopted: a
+    // scope opened right inside it has taken it over.
+    enum class Implicit { None, Open, Adopted };
+    Implicit m_implicit = Implicit::None;
+    std::string m_implicitName;
     const std::string* m_lastMarked = nullptr;  // the part marked changed last, to skip lookups
     std::int64_t m_cleanIndex = 0;  // undo depth of the saved state; -1 when unreachable
 };

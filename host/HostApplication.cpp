@@ -25,6 +25,9 @@ std::string SectionName(std::int16_t section) {
     }
 }
 
+// The undo entry of changes an add-in made outside any undo scope.
+const std::string kAddinChanges = "Add-in Changes";
+
 std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
     std::filesystem::path p =
@@ -45,6 +48,7 @@ std::string HostCell::Formula() {
 
 void HostCell::SetFormula(const std::string& formula) {
     ShapeNode& node = m_shape->Node();
+    node.OwnerDrawing().BeginImplicitStep(kAddinChanges);
     node.OwnerDrawing().SetFormula(node, m_name, formula);
 }
 
@@ -99,6 +103,7 @@ void HostShape::AddSection(std::int16_t section) {
         throw RuntimeError(HostError::BadArgument,
                            "Section " + std::to_string(section) + " cannot be added.");
     }
+    node.OwnerDrawing().BeginImplicitStep(kAddinChanges);
     node.OwnerDrawing().AddSection(node, name);
 }
 
@@ -110,6 +115,7 @@ std::int16_t HostShape::AddNamedRow(std::int16_t section, const std::string& row
         throw RuntimeError(HostError::BadArgument,
                            "Section " + std::to_string(section) + " has no named rows.");
     }
+    node.OwnerDrawing().BeginImplicitStep(kAddinChanges);
     pugi::xml_node row = node.OwnerDrawing().AddNamedRow(node, name, rowName);
     std::int16_t index = 0;
     for (pugi::xml_node r = row.previous_sibling("Row"); r; r = r.previous_sibling("Row")) {
@@ -133,6 +139,7 @@ std::shared_ptr<hostapi::ICell> HostShape::Cells(const std::string& cellName) {
 
 void HostShape::Rename(const std::string& name) {
     ShapeNode& node = Node();
+    m_document->CloseImplicitStep();
     node.OwnerDrawing().Rename(node, name);
 }
 
@@ -360,6 +367,7 @@ void HostWindow::SetPageIndex(std::size_t index) {
     if (index == m_page) {
         return;
     }
+    m_document->CloseImplicitStep();
     m_page = index;
     if (!m_selected.empty()) {
         m_selected.clear();
@@ -382,6 +390,7 @@ void HostWindow::Select(const std::vector<ShapeNode*>& shapes) {
         m_owner->Select(shapes);
         return;
     }
+    m_document->CloseImplicitStep();
     std::vector<ShapeNode*> next;
     Page* page = m_document->Model().Pages()[m_page].get();
     for (ShapeNode* s : shapes) {
@@ -429,6 +438,7 @@ void HostWindow::DeleteSelection() {
     if (m_selected.empty()) {
         return;
     }
+    m_document->CloseImplicitStep();
     m_sinks.Raise([this](hostapi::WindowEvents* s) { s->BeforeWindowSelDelete(*this); });
     if (m_closed || m_selected.empty()) {
         return;
@@ -445,6 +455,7 @@ void HostWindow::Copy() {
         m_owner->Copy();
         return;
     }
+    m_document->CloseImplicitStep();
     if (!m_selected.empty()) {
         m_document->App().Clipboard() = m_document->Model().CopyShapes(m_selected);
     }
@@ -456,6 +467,7 @@ void HostWindow::Paste() {
         m_owner->Paste();
         return;
     }
+    m_document->CloseImplicitStep();
     const std::string& clip = m_document->App().Clipboard();
     if (clip.empty()) {
         return;
@@ -473,6 +485,7 @@ void HostWindow::Duplicate() {
     if (m_selected.empty()) {
         return;
     }
+    m_document->CloseImplicitStep();
     Drawing& d = m_document->Model();
     const std::string clip = d.CopyShapes(m_selected);
     Page& page = *d.Pages()[m_page];
@@ -578,6 +591,7 @@ std::shared_ptr<HostShape> HostDocument::ShapeObject(ShapeNode& node) {
 void HostDocument::Save(const Progress& progress) {
     CheckOpen();
     auto self = shared_from_this();
+    CloseImplicitStep();
     m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->BeforeDocumentSave(*this); });
     CheckOpen();
     m_drawing->Save(m_name, progress);
@@ -587,6 +601,7 @@ void HostDocument::Save(const Progress& progress) {
 void HostDocument::SaveAs(const std::string& path, const Progress& progress) {
     CheckOpen();
     auto self = shared_from_this();
+    CloseImplicitStep();
     m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->BeforeDocumentSaveAs(*this); });
     CheckOpen();
     const std::string target = AbsolutePath(path);
@@ -596,6 +611,7 @@ void HostDocument::SaveAs(const std::string& path, const Progress& progress) {
 }
 
 bool HostDocument::AskToClose() {
+    CloseImplicitStep();
     auto cancelled = [this] {
         m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->DocumentCloseCanceled(*this); });
         return false;
@@ -661,6 +677,12 @@ void HostDocument::Undo() {
 
 void HostDocument::Redo() {
     Model().Redo();
+}
+
+void HostDocument::CloseImplicitStep() {
+    if (!m_closed) {
+        m_drawing->CloseImplicitStep();
+    }
 }
 
 void HostDocument::ShapeChanged(ShapeNode& shape) {
@@ -745,7 +767,7 @@ std::int32_t HostApplication::BeginUndoScope(const std::string& name) {
     const std::int32_t id = ++m_nextScope;
     m_scopes.push_back(Scope{id, name});
     for (auto& d : m_documents) {
-        d->m_drawing->BeginStep(name);
+        d->m_drawing->BeginScope(name);
     }
     return id;
 }
@@ -823,6 +845,11 @@ bool HostApplication::Quit() {
 void HostApplication::Idle() {
     auto self = shared_from_this();
     m_sinks.Raise([this](hostapi::ApplicationEvents* s) { s->VisioIsIdle(*this); });
+    // Changes the add-ins made since the last idle, outside any scope, are one step.
+    const auto documents = m_documents;
+    for (const auto& d : documents) {
+        d->CloseImplicitStep();
+    }
 }
 
 bool HostApplication::Keystroke(const hostapi::KeystrokeMessage& message) {

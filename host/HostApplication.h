@@ -243,6 +243,9 @@ class HostDocument final : public hostapi::IDocument,
     // Undo and redo of the document's steps (ShapeChanged is raised for the shapes).
     void Undo();
     void Redo();
+    // Ends the step that gathers the add-ins' changes made outside any undo
+    // scope ("Add-in Changes"); host operations and Idle call it first.
+    void CloseImplicitStep();
 
   private:
     friend class HostApplication;
@@ -291,7 +294,7 @@ class HostApplication final : public hostapi::IApplication,
     // Asks to close every document (close query, save question); when none
     // cancels, raises BeforeQuit and closes them. Returns false when cancelled.
     bool Quit();
-    // Raises VisioIsIdle.
+    // Raises VisioIsIdle, then closes the documents' implicit add-in steps.
     void Idle();
     // Offers a keystroke to the add-ins first; true when one consumed it.
     bool Keystroke(const hostapi::KeystrokeMessage& message);

@@ -104,15 +104,13 @@ TEST_F(AddinFixture, SavingWithThreeShapesSelectedWritesEachInItsOwnUndoStep) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NE(StoredFormula(Shape(i), 1).find("shared note"), std::string::npos) << i;
     }
-    const auto names = m_document->Model().UndoNames();  // most recent first
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "Save Note 1");
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Save Note 1"), 3);
+    // The note cells each new shape needed belong to its save's step.
+    EXPECT_EQ(m_document->Model().UndoNames(), std::vector<std::string>(3, "Save Note 1"));
     EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
     EXPECT_EQ(Status(), "[Multiple Shapes Selected]") << "the status comes back after saving";
-    // One step undone: the last shape loses the note, the others keep it.
+    // One step undone: the last shape is as it was before (no note cells), the others keep it.
     m_document->Undo();
-    EXPECT_TRUE(StoredFormula(Shape(2), 1).empty() || StoredFormula(Shape(2), 1) == "\"\"");
+    EXPECT_FALSE(Shape(2).HasCell("User.JotNote1"));
     EXPECT_NE(StoredFormula(Shape(0), 1).find("shared note"), std::string::npos);
 }
 

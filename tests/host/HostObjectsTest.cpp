@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "HostTestSupport.h"
 #include "addin/host/HostRef.h"
 #include "host/HostApplication.h"
@@ -283,4 +285,136 @@ TEST_F(Fixture, SaveRaisesBeforeDocumentSaveAndClearsSaved) {
     EXPECT_TRUE(doc->Saved());
     auto again = host::Drawing::Open(doc->Name());
     EXPECT_EQ(again->Pages()[1]->Shapes()[0]->Name(), "X");
+}
+
+namespace {
+
+// What an add-in does before it opens the undo scope of a save into a shape
+// without notes: the user-defined section and three rows, each cell empty.
+void AddNoteCells(hostapi::IShape& shape) {
+    if (!shape.SectionExists(hostapi::visSectionUser, 0)) {
+        shape.AddSection(hostapi::visSectionUser);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const std::string row = "JotNote" + std::to_string(n);
+        if (!shape.CellExists("User." + row, 0)) {
+            shape.AddNamedRow(hostapi::visSectionUser, row, 0);
+            shape.Cells("User." + row)->SetFormula("\"\"");
+        }
+    }
+}
+
+std::string XmlOf(const host::ShapeNode& node) {
+    std::ostringstream out;
+    node.Xml().print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+}  // namespace
+
+TEST_F(Fixture, UndoScopeAdoptsTheAddinChangesMadeBeforeIt) {
+    host::ShapeNode& node = *Page().Shapes()[0];
+    auto shape = doc->ShapeObject(node);
+    ASSERT_FALSE(shape->CellExists("User.JotNote1", 0));
+    const std::string before = XmlOf(node);
+
+    AddNoteCells(*shape);
+    const auto scope = app->BeginUndoScope("Save Note 1");
+    shape->Cells("User.JotNote1")->SetFormula("\"the note\"");
+    app->EndUndoScope(scope, true);
+
+    EXPECT_EQ(doc->Model().UndoNames(), std::vector<std::string>{"Save Note 1"});
+    EXPECT_FALSE(doc->Model().InStep());
+    doc->Undo();
+    EXPECT_EQ(XmlOf(node), before) << "no rows and no note are left";
+    EXPECT_TRUE(doc->Saved());
+    doc->Redo();
+    EXPECT_EQ(shape->Cells("User.JotNote1")->Formula(), "\"the note\"");
+    EXPECT_EQ(shape->Cells("User.JotNote3")->Formula(), "\"\"");
+}
+
+// A scope that is rolled back undoes only its own changes; the cells made
+// before it stay, as one step of their own.
+TEST_F(Fixture, RolledBackScopeLeavesTheAddinChangesAsTheirOwnStep) {
+    host::ShapeNode& node = *Page().Shapes()[0];
+    auto shape = doc->ShapeObject(node);
+    const std::string before = XmlOf(node);
+
+    AddNoteCells(*shape);
+    const auto scope = app->BeginUndoScope("Save Note 2");
+    shape->Cells("User.JotNote2")->SetFormula("\"dropped\"");
+    app->EndUndoScope(scope, false);
+
+    EXPECT_EQ(shape->Cells("User.JotNote2")->Formula(), "\"\"");
+    EXPECT_EQ(doc->Model().UndoNames(), std::vector<std::string>{"Add-in Changes"});
+    EXPECT_FALSE(doc->Model().InStep());
+    doc->Undo();
+    EXPECT_EQ(XmlOf(node), before);
+}
+
+// Nested scopes inside the adopting one make no entries of their own.
+TEST_F(Fixture, NestedScopeInsideTheAdoptingOneJoinsIt) {
+    auto shape = doc->ShapeObject(*Page().Shapes()[0]);
+    AddNoteCells(*shape);
+    const auto outer = app->BeginUndoScope("Save Note 1");
+    const auto inner = app->BeginUndoScope("inner");
+    shape->Cells("User.JotNote1")->SetFormula("\"a\"");
+    app->EndUndoScope(inner, true);
+    EXPECT_TRUE(doc->Model().InStep());
+    app->EndUndoScope(outer, true);
+    EXPECT_EQ(doc->Model().UndoNames(), std::vector<std::string>{"Save Note 1"});
+}
+
+// Idle and every host operation of its own end the step gathering the
+// add-in's changes: a scope opened afterwards no longer takes them.
+TEST_F(Fixture, IdleAndHostOperationsCloseThePendingAddinChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> operation;
+        std::vector<std::string> undoNames;  // after the operation, most recent first
+    };
+    const std::vector<Case> cases = {
+        {"idle", [](Fixture& f) { f.app->Idle(); }, {"Add-in Changes"}},
+        {"select", [](Fixture& f) { f.win->Select({f.Page().Shapes()[1]}); }, {"Add-in Changes"}},
+        {"copy", [](Fixture& f) { f.win->Copy(); }, {"Add-in Changes"}},
+        {"paste",
+         [](Fixture& f) {
+             f.app->Clipboard() = f.doc->Model().CopyShapes({f.Page().Shapes()[1]});
+             f.win->Paste();
+         },
+         {"Paste", "Add-in Changes"}},
+        {"duplicate", [](Fixture& f) { f.win->Duplicate(); }, {"Duplicate", "Add-in Changes"}},
+        {"delete", [](Fixture& f) { f.win->DeleteSelection(); }, {"Delete", "Add-in Changes"}},
+        {"rename",
+         [](Fixture& f) { f.doc->ShapeObject(*f.Page().Shapes()[1])->Rename("Other"); },
+         {"Rename", "Add-in Changes"}},
+        {"save", [](Fixture& f) { f.doc->Save(); }, {"Add-in Changes"}},
+        {"undo", [](Fixture& f) { f.doc->Undo(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        doc.reset();
+        win.reset();
+        app = host::HostApplication::Create();
+        SetUp();
+        host::ShapeNode& node = *Page().Shapes()[0];
+        win->Select({&node});
+        AddNoteCells(*doc->ShapeObject(node));
+
+        c.operation(*this);
+        EXPECT_EQ(doc->Model().UndoNames(), c.undoNames);
+        EXPECT_FALSE(doc->Model().InStep());
+
+        const auto scope = app->BeginUndoScope("Save Note 1");
+        if (!node.IsDeleted() && node.HasCell("User.JotNote1")) {
+            doc->ShapeObject(node)->Cells("User.JotNote1")->SetFormula("\"x\"");
+        } else {
+            doc->ShapeObject(*Page().Shapes()[0])->Rename("Renamed");
+        }
+        app->EndUndoScope(scope, true);
+        std::vector<std::string> want = c.undoNames;
+        want.insert(want.begin(), "Save Note 1");
+        EXPECT_EQ(doc->Model().UndoNames(), want);
+    }
 }

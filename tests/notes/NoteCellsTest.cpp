@@ -130,13 +130,16 @@ TEST_F(NoteCells, RichNoteSavedIntoThreeShapesSurvivesSaveAndReopen) {
     modGeneral::SaveNoteToShape(Select(chosen).get(), &editor, 2, 0);
     EXPECT_TRUE(m_boxes.Shown().empty());
 
-    EXPECT_EQ(StepsNamed("Save Note 2"), 3u);
-    EXPECT_EQ(m_doc->Model().UndoNames().front(), "Save Note 2");
+    // The cells each shape needed are created in the same step as its note.
+    EXPECT_EQ(m_doc->Model().UndoNames(), std::vector<std::string>(3, "Save Note 2"));
     EXPECT_FALSE(m_doc->Model().InStep());
 
-    // Each shape's write is its own step: undoing one leaves the others.
+    // Each shape's write is its own step: undoing one gives that shape back
+    // as it was (no note cells at all) and leaves the others.
     m_doc->Undo();
-    EXPECT_EQ(Note(chosen[2], 2), "\"\"");
+    for (int note = 1; note <= 3; ++note) {
+        EXPECT_EQ(Note(chosen[2], note), "(missing)") << note;
+    }
     EXPECT_NE(Note(chosen[1], 2), "\"\"");
     m_doc->Redo();
 
