@@ -91,9 +91,8 @@ INSTANTIATE_TEST_SUITE_P(RichEditAndOtherFiles, RtfRoundTrip,
 
 // A table written after a paragraph reads back after that paragraph, with no
 // empty paragraph opened between them, so a note with a table does not grow
-// by one line at every load and save. Disabled while the reader still opens
-// a paragraph before every table.
-TEST(RtfRoundTrip, DISABLED_TableAfterAParagraphAddsNoParagraph) {
+// by one line at every load and save.
+TEST(RtfRoundTrip, TableAfterAParagraphAddsNoParagraph) {
     const auto doc = Read(ReadData("Issue34.rtf"));
     const std::string first = rtf::WriteRtfFromDocument(*doc);
     EXPECT_EQ(rtf::WriteRtfFromDocument(*Read(first)), first);
