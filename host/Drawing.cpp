@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <set>
+#include <tuple>
 #include <sstream>
 #include <unordered_set>
 
@@ -108,6 +111,57 @@ CellData MakeData(pugi::xml_node cell, bool inherited) {
         d.hasF = true;
     }
     return d;
+}
+
+// "Process" for "Process.21"; the name itself when it ends in no ".<digits>".
+std::string_view BaseName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
+        return name;
+    }
+    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return name;
+        }
+    }
+    return name.substr(0, dot);
+}
+
+// Gives a pasted shape (already holding its new ID) the name the host gives
+// a copy: a name ending in ".<digits>" ("Process.21") becomes
+// "<base>.<new ID>"; any other name stays unless a shape of the page already
+// has it, then ".<new ID>" is appended. `taken` holds the page's names and
+// receives the new ones. A shape without Name and NameU is "Sheet.<ID>" anyway.
+void NameCopy(pugi::xml_node shape, std::int32_t id, std::unordered_set<std::string>& taken) {
+    const std::string suffix = "." + std::to_string(id);
+    std::string named[2];
+    int i = 0;
+    for (const char* attr : {"Name", "NameU"}) {
+        pugi::xml_attribute a = shape.attribute(attr);
+        if (!a) {
+            continue;
+        }
+        const std::string_view name = a.value();
+        const std::string_view base = BaseName(name);
+        std::string next;
+        if (base.size() != name.size()) {
+            next = std::string(base) + suffix;
+        } else if (taken.count(std::string(name))) {
+            next = std::string(name) + suffix;
+        } else {
+            next = std::string(name);
+        }
+        while (taken.count(next)) {
+            next += suffix;  // a shape of the page is already named so
+        }
+        a.set_value(next.c_str());
+        named[i++] = std::move(next);
+    }
+    for (std::string& n : named) {
+        if (!n.empty()) {
+            taken.insert(std::move(n));
+        }
+    }
 }
 
 std::string FormatNumber(double v) {
@@ -1303,6 +1357,11 @@ std::vector<ShapeNode*> Drawing::PasteShapes(Page& page, const std::string& copi
     }
     std::vector<pugi::xml_node> added;
     std::int32_t nextId = page.m_maxId;
+    std::unordered_set<std::string> taken;
+    for (ShapeNode* n : page.AllShapes()) {
+        taken.insert(n->Name());
+        taken.insert(n->NameU());
+    }
     for (pugi::xml_node s = clip.document_element().child("Shape"); s;
          s = s.next_sibling("Shape")) {
         pugi::xml_node copy = shapesEl.append_copy(s);
@@ -1312,6 +1371,7 @@ std::vector<ShapeNode*> Drawing::PasteShapes(Page& page, const std::string& copi
             stack.pop_back();
             n.attribute("ID").set_value(++nextId);
             n.remove_attribute("UniqueID");
+            NameCopy(n, nextId, taken);
             for (pugi::xml_node c = n.child("Shapes").child("Shape"); c;
                  c = c.next_sibling("Shape")) {
                 stack.push_back(c);
@@ -1348,6 +1408,52 @@ std::vector<ShapeNode*> Drawing::PasteShapes(Page& page, const std::string& copi
         out.push_back(m_nodeOf.at(x.internal_object()));
     }
     return out;
+}
+
+namespace {
+// A shape's place and size, rounded, for finding shapes exactly on top of each other.
+using Footprint = std::tuple<long long, long long, long long, long long>;
+Footprint FootprintOf(double pinX, double pinY, double width, double height) {
+    auto r = [](double v) { return std::llround(v * 1e6); };
+    return {r(pinX), r(pinY), r(width), r(height)};
+}
+double CellNumber(pugi::xml_node shape, const char* name) {
+    return ChildCell(shape, name).attribute("V").as_double();
+}
+}  // namespace
+
+std::pair<double, double> Drawing::FreePasteOffset(const Page& page, const std::string& copied,
+                                                   double stepX, double stepY) const {
+    pugi::xml_document clip;
+    if (!clip.load_buffer(copied.data(), copied.size()) ||
+        !Is(clip.document_element().name(), kClipRoot)) {
+        return {0, 0};
+    }
+    std::set<Footprint> onPage;
+    for (const ShapeNode* s : page.Shapes()) {
+        auto number = [s](const char* name) {
+            const std::optional<CellData> c = s->FindCell(name);
+            return c ? std::atof(std::string(c->v).c_str()) : 0.0;
+        };
+        onPage.insert(FootprintOf(number("PinX"), number("PinY"), number("Width"),
+                                  number("Height")));
+    }
+    constexpr int kTries = 100;
+    for (int k = 0; k < kTries; ++k) {
+        const double dx = stepX * k;
+        const double dy = stepY * k;
+        bool covers = false;
+        for (pugi::xml_node s = clip.document_element().child("Shape"); s && !covers;
+             s = s.next_sibling("Shape")) {
+            covers = onPage.count(FootprintOf(CellNumber(s, "PinX") + dx,
+                                              CellNumber(s, "PinY") + dy,
+                                              CellNumber(s, "Width"), CellNumber(s, "Height")));
+        }
+        if (!covers) {
+            return {dx, dy};
+        }
+    }
+    return {stepX * kTries, stepY * kTries};
 }
 
 void Drawing::BeginStep(const std::string& name) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -219,8 +220,17 @@ class Drawing {
     // Inserts copied shapes at the top of the page's drawing order with new
     // IDs (and new UniqueIDs removed), offset by dx/dy inches on PinX/PinY.
     // Returns the new top-level shapes. Throws when `copied` is not ours.
+    // Pasted shapes (and their sub-shapes) are named as the host names
+    // copies, Name and NameU alike: "Process.21" becomes "Process.<new ID>";
+    // any other name that a shape of the page already has gets ".<new ID>"
+    // appended; an unnamed shape is "Sheet.<new ID>".
     std::vector<ShapeNode*> PasteShapes(Page& page, const std::string& copied, double dx = 0,
                                         double dy = 0);
+    // The smallest multiple k * (stepX, stepY), k = 0, 1, ..., at which no
+    // top-level copied shape would land exactly (same pin and size) on a
+    // top-level shape of the page. (0, 0) when `copied` is not ours.
+    std::pair<double, double> FreePasteOffset(const Page& page, const std::string& copied,
+                                              double stepX, double stepY) const;
 
     // Undo. Steps nest; only the outermost makes an entry on the undo list.
     // EndStep(false) rolls back the changes since the matching BeginStep.

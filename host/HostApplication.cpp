@@ -25,6 +25,9 @@ std::string SectionName(std::int16_t section) {
     }
 }
 
+// How far (inches, right and down) a duplicate or a covering paste moves.
+constexpr double kPasteStep = 0.25;
+
 // The undo entry of changes an add-in made outside any undo scope.
 const std::string kAddinChanges = "Add-in Changes";
 
@@ -472,8 +475,11 @@ void HostWindow::Paste() {
     if (clip.empty()) {
         return;
     }
-    Page& page = *m_document->Model().Pages()[m_page];
-    Select(m_document->Model().PasteShapes(page, clip));
+    Drawing& d = m_document->Model();
+    Page& page = *d.Pages()[m_page];
+    // A paste that would cover its source (or an earlier paste) exactly moves aside.
+    const auto [dx, dy] = d.FreePasteOffset(page, clip, kPasteStep, -kPasteStep);
+    Select(d.PasteShapes(page, clip, dx, dy));
 }
 
 void HostWindow::Duplicate() {
@@ -492,7 +498,7 @@ void HostWindow::Duplicate() {
     d.BeginStep("Duplicate");
     std::vector<ShapeNode*> added;
     try {
-        added = d.PasteShapes(page, clip, 0.25, -0.25);
+        added = d.PasteShapes(page, clip, kPasteStep, -kPasteStep);
     } catch (...) {
         d.EndStep(false);
         throw;

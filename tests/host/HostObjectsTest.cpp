@@ -418,3 +418,109 @@ TEST_F(Fixture, IdleAndHostOperationsCloseThePendingAddinChanges) {
         EXPECT_EQ(doc->Model().UndoNames(), want);
     }
 }
+
+namespace {
+
+host::ShapeNode* ShapeNamed(host::Page& page, const std::string& name) {
+    for (host::ShapeNode* s : page.AllShapes()) {
+        if (s->Name() == name) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t CountNamed(host::Page& page, const std::string& name) {
+    std::size_t n = 0;
+    for (host::ShapeNode* s : page.AllShapes()) {
+        n += s->Name() == name || s->NameU() == name;
+    }
+    return n;
+}
+
+double Number(const host::ShapeNode& s, const char* cell) {
+    return std::stod(s.FindCell(cell)->Value());
+}
+
+}  // namespace
+
+// Copies get names of their own, so a name finds one shape on its page.
+TEST_F(Fixture, PastedAndDuplicatedShapesGetNamesOfTheirOwn) {
+    struct Case {
+        const char* source;    // name of the shape copied, on Page()
+        bool duplicate;        // Duplicate instead of Copy and Paste
+        std::size_t toPage;    // page pasted on
+        const char* rename;    // the source renamed first (a custom name); null: as it is
+        std::string (*want)(const std::string& sourceName, std::int32_t newId);
+    };
+    auto base = [](const std::string& name, std::int32_t id) {
+        return name.substr(0, name.rfind('.')) + "." + std::to_string(id);
+    };
+    auto appended = [](const std::string& name, std::int32_t id) {
+        return name + "." + std::to_string(id);
+    };
+    auto same = [](const std::string& name, std::int32_t) { return name; };
+    auto sheet = [](const std::string&, std::int32_t id) { return "Sheet." + std::to_string(id); };
+    const std::vector<Case> cases = {
+        {"Process.12", false, 1, nullptr, base},
+        {"Process.12", true, 1, nullptr, base},
+        {"Process.12", false, 2, nullptr, base},  // the other page has its own Process.12
+        {"Process", false, 1, nullptr, appended},
+        {"Process", true, 1, nullptr, appended},
+        {"Sheet.9", false, 1, nullptr, sheet},
+        {"Process.13", false, 1, "Start here", appended},
+        {"Process.13", false, 2, "Start here", same},  // unique on that page: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + (c.duplicate ? " duplicated" : " pasted") +
+                     " on page " + std::to_string(c.toPage));
+        host::ShapeNode* source = ShapeNamed(Page(), c.source);
+        ASSERT_NE(source, nullptr);
+        if (c.rename) {
+            doc->ShapeObject(*source)->Rename(c.rename);
+        }
+        const std::string sourceName = source->Name();
+        win->SetPageIndex(1);
+        win->Select({source});
+        if (c.duplicate) {
+            win->Duplicate();
+        } else {
+            win->Copy();
+            win->SetPageIndex(c.toPage);
+            win->Paste();
+        }
+        ASSERT_EQ(win->SelectedShapes().size(), 1u);
+        host::ShapeNode* copy = win->SelectedShapes().front();
+        host::Page& target = *copy->OwnerPage();
+        EXPECT_EQ(copy->Name(), c.want(sourceName, copy->Id()));
+        EXPECT_EQ(copy->NameU(), copy->Name());
+        EXPECT_EQ(CountNamed(target, copy->Name()), 1u);
+        EXPECT_EQ(source->Name(), sourceName) << "the source keeps its name";
+        while (doc->Model().CanUndo()) {
+            doc->Undo();
+        }
+    }
+}
+
+TEST_F(Fixture, PasteOntoItsSourceMovesAsideAndElsewhereStaysPut) {
+    host::ShapeNode* source = ShapeNamed(Page(), "Process.12");
+    ASSERT_NE(source, nullptr);
+    const double x = Number(*source, "PinX");
+    const double y = Number(*source, "PinY");
+    auto pasted = [&] {
+        win->Paste();
+        const host::ShapeNode& s = *win->SelectedShapes().front();
+        return std::pair{Number(s, "PinX") - x, Number(s, "PinY") - y};
+    };
+    win->Select({source});
+    win->Copy();
+    EXPECT_EQ(pasted(), std::pair(0.25, -0.25));
+    EXPECT_EQ(pasted(), std::pair(0.5, -0.5)) << "nor onto the first copy";
+    win->SetPageIndex(2);
+    EXPECT_EQ(pasted(), std::pair(0.0, 0.0)) << "another page: the same place";
+    // The source gone (cut), the paste takes its place.
+    win->SetPageIndex(1);
+    win->Select({source});
+    win->DeleteSelection();
+    EXPECT_EQ(pasted(), std::pair(0.0, 0.0));
+}
