@@ -1,6 +1,7 @@
 #include "addin/Application.h"
 
 #include "addin/Document.h"
+#include "addin/ViewControl.h"
 #include "addin/Window.h"
 #include "addin/modVisioOperations.h"
 #include "addin/modWinAPI.h"
@@ -174,11 +175,22 @@ void Application::VisioIsIdle(hostapi::IApplication&) {
     platform::MousePointer().SetMousePointer(platform::vbDefault);
 }
 
+bool Application::IsOwnPane(hostapi::WindowHandle pane) const {
+    if (!m_notesWindow || !m_notesWindow->FlyOut()) {
+        return false;
+    }
+    const auto window = m_notesWindow->FlyOut()->AnchoredWindow();
+    return window && window->WindowHandle32() == pane;
+}
+
 bool Application::OnKeystrokeMessageForAddon(const hostapi::KeystrokeMessage& msg) {
     bool result = false;
     try {
         if (msg.message != hostapi::visKeyDownMessage) {
             return false;
+        }
+        if (msg.hwnd != 0 && !IsOwnPane(msg.hwnd)) {
+            return false;  // a key of another add-in's pane, or of another drawing's
         }
         const auto key = static_cast<int>(msg.wParam);
         switch (key) {

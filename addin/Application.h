@@ -74,6 +74,8 @@ class Application : public hostapi::ApplicationEvents, public settings::IOptions
     void GetOptionSettingsFromTheRegistry();
     void SaveOptionSettingsToTheRegistry();
     frmJotNotesMain& RequireNotesWindow() const;
+    // True when `pane` is the anchored pane this controller shows its window in.
+    bool IsOwnPane(hostapi::WindowHandle pane) const;
 
     std::unique_ptr<Document> m_documentSink;
     std::unique_ptr<Window> m_windowSink;

@@ -35,9 +35,9 @@ using WindowHandle = std::intptr_t;
 
 inline constexpr std::int16_t visSectionUser = 242;
 inline constexpr std::int16_t visTagDefault = 0;
-inline constexpr std::int32_t visDrawing = 1;           // IWindow::Type of a drawing window
-inline constexpr std::int32_t visAnchorBarAddon = 10;   // IWindows::Add type of an anchored pane
-inline constexpr std::int32_t visWSCollapsed = 0x200;   // WindowState bit: pane collapsed
+inline constexpr std::int32_t visDrawing = 1;             // IWindow::Type of a drawing window
+inline constexpr std::int32_t visAnchorBarAddon = 10;     // IWindows::Add type of an anchored pane
+inline constexpr std::int32_t visWSCollapsed = 0x200;     // WindowState bit: pane collapsed
 inline constexpr std::int32_t visSelModeSkipSuper = 256;  // Selection IterationMode
 inline constexpr std::uint32_t visKeyDownMessage = 0x100;
 
@@ -46,11 +46,14 @@ struct KeystrokeMessage {
     std::uint32_t message = 0;  // 0x100 for key down
     std::uintptr_t wParam = 0;  // Windows virtual-key code
     std::intptr_t lParam = 0;
+    // The anchored pane the key was pressed in (its WindowHandle32); 0 when
+    // the host does not say. Each add-in answers only for its own panes.
+    WindowHandle hwnd = 0;
 };
 
 // Events of the application. Default handlers do nothing.
 class ApplicationEvents {
-public:
+  public:
     virtual ~ApplicationEvents() = default;
     virtual void BeforeDocumentClose(IDocument& /*document*/) {}
     virtual void BeforeQuit(IApplication& /*app*/) {}
@@ -60,7 +63,7 @@ public:
 };
 
 class DocumentEvents {
-public:
+  public:
     virtual ~DocumentEvents() = default;
     virtual void BeforeDocumentSave(IDocument& /*document*/) {}
     virtual void BeforeDocumentSaveAs(IDocument& /*document*/) {}
@@ -70,7 +73,7 @@ public:
 };
 
 class WindowEvents {
-public:
+  public:
     virtual ~WindowEvents() = default;
     virtual void SelectionChanged(IWindow& /*window*/) {}
     virtual void BeforeWindowSelDelete(IWindow& /*window*/) {}
@@ -78,7 +81,7 @@ public:
 };
 
 class ShapeEvents {
-public:
+  public:
     virtual ~ShapeEvents() = default;
     virtual void ShapeChanged(IShape& /*shape*/) {}
 };
@@ -87,7 +90,7 @@ public:
 // Unadvise with an unknown cookie, or on a destroyed object, does nothing.
 template <class Sink>
 class EventSource {
-public:
+  public:
     using Events = Sink;
     virtual ~EventSource() = default;
     virtual std::uint64_t Advise(Sink* sink) = 0;
@@ -95,7 +98,7 @@ public:
 };
 
 class IApplication : public EventSource<ApplicationEvents> {
-public:
+  public:
     // nullptr when no document is open.
     virtual std::shared_ptr<IDocument> ActiveDocument() = 0;
     // nullptr when no window is open.
@@ -112,7 +115,7 @@ public:
 };
 
 class IDocument : public EventSource<DocumentEvents> {
-public:
+  public:
     virtual std::shared_ptr<IApplication> Application() = 0;
     // The full path of the drawing; two documents are the same when equal.
     virtual std::string Name() = 0;
@@ -123,7 +126,7 @@ public:
 };
 
 class IWindows {
-public:
+  public:
     virtual ~IWindows() = default;
     virtual std::int16_t Count() = 0;
     // 1-based; throws for an index out of range.
@@ -134,7 +137,7 @@ public:
 };
 
 class IWindow : public EventSource<WindowEvents> {
-public:
+  public:
     // A snapshot of the shapes selected now.
     virtual std::shared_ptr<ISelection> Selection() = 0;
     virtual std::shared_ptr<IDocument> Document() = 0;
@@ -157,7 +160,7 @@ public:
 };
 
 class ISelection {
-public:
+  public:
     virtual ~ISelection() = default;
     virtual std::int32_t Count() = 0;
     // 1-based; throws for an index out of range.
@@ -166,7 +169,7 @@ public:
 
     // Range-for over the shapes, in selection order.
     class Iterator {
-    public:
+      public:
         Iterator(ISelection* sel, std::int32_t index) : m_sel(sel), m_index(index) {}
         std::shared_ptr<IShape> operator*() const { return m_sel->Item(m_index); }
         Iterator& operator++() {
@@ -175,7 +178,7 @@ public:
         }
         bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
 
-    private:
+      private:
         ISelection* m_sel;
         std::int32_t m_index;
     };
@@ -184,7 +187,7 @@ public:
 };
 
 class IShape : public EventSource<ShapeEvents> {
-public:
+  public:
     virtual std::shared_ptr<IApplication> Application() = 0;
     virtual std::string Name() = 0;
     // localOnly 0: a section or cell inherited from the master counts.
@@ -199,7 +202,7 @@ public:
 };
 
 class ICell {
-public:
+  public:
     virtual ~ICell() = default;
     // A string constant reads back quoted, with inner quotes doubled.
     virtual std::string Formula() = 0;

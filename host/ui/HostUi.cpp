@@ -342,7 +342,8 @@ bool HostUi::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);
     }
-    if (!watched->isWidgetType() || PaneOfWidget(watched) == nullptr) {
+    host::HostWindow* pane = watched->isWidgetType() ? PaneOfWidget(watched) : nullptr;
+    if (pane == nullptr) {
         return QObject::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
@@ -369,6 +370,7 @@ bool HostUi::eventFilter(QObject* watched, QEvent* event) {
     msg.message = hostapi::visKeyDownMessage;
     msg.wParam = vk;
     msg.lParam = 1;
+    msg.hwnd = pane->WindowHandle32();
     bool consumed = false;
     try {
         consumed = m_app->Keystroke(msg);

@@ -218,3 +218,14 @@ TEST_F(AddinFixture, CleanUpWithoutALoadedOptionKeepsTheStoredChoice) {
                                                 settings::kTextStorageFormatValue),
               "1");
 }
+
+TEST_F(AddinFixture, KeysOfAnotherPaneAreNotTaken) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    m_keys.SetKeyDown(0x11);
+    hostapi::KeystrokeMessage msg = KeyDown(0x53);  // Ctrl+S
+    msg.hwnd = DrawingWindow().Panes().front()->WindowHandle32() + 12345;
+    EXPECT_FALSE(m_host->Keystroke(msg));
+    msg.hwnd = DrawingWindow().Panes().front()->WindowHandle32();
+    EXPECT_TRUE(m_host->Keystroke(msg));
+}

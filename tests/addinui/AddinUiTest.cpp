@@ -742,9 +742,9 @@ TEST_F(AddinUiTest, AFloatingPaneStillTakesItsKeysAndClosesTheSameWay) {
 }
 
 // Two drawings, each with its notes pane: a key pressed in one pane acts on
-// that pane only. Disabled: the keystroke message carries no window, so the
-// first add-in instance that answers true takes every pane's keys.
-TEST_F(AddinUiTest, DISABLED_KeysInTheSecondDrawingsPaneActOnThatPane) {
+// that pane only (the keystroke names its pane; each add-in answers for its
+// own).
+TEST_F(AddinUiTest, KeysInTheSecondDrawingsPaneActOnThatPane) {
     hostui::DrawingMainWindow* first = OpenAndStart();
     ASSERT_NE(first, nullptr);
     const QString otherPath = m_dir.filePath(QStringLiteral("other.vsdx"));
