@@ -374,12 +374,31 @@ void frmJotNotesMain::AskUserToSaveChanges() {
         // A save in progress is writing the edit already.
         return;
     }
+    if (BoundShapeIsGone()) {
+        // The shape went without a delete of the selection (an undo of its
+        // paste, say): there is nowhere to save the edit, so it is dropped
+        // as a deletion drops it.
+        m_app->SetDoWeNeedToSaveChanges(false);
+        return;
+    }
     const int answer = platform::MessageBox().Show(WithNumber(1101, m_currentNote), kYesNoQuestion,
                                                    g_sAppTitle, OwnerHandle());
     if (answer == platform::MsgBoxAnswer::vbYes) {
         ButtonSaveNoteClick();
     }
     m_app->SetDoWeNeedToSaveChanges(false);
+}
+
+bool frmJotNotesMain::BoundShapeIsGone() const {
+    if (!m_ovShape) {
+        return false;
+    }
+    try {
+        (void)m_ovShape->Name();
+        return false;
+    } catch (const hostapi::RuntimeError&) {
+        return true;
+    }
 }
 
 void frmJotNotesMain::SaveChanges() {

@@ -124,6 +124,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void SetSaveCaptions(std::int16_t note);
     void SetCheckMarksOfNote(std::int16_t note, bool checked);
     void Pump();
+    bool BoundShapeIsGone() const;
     void CommandNotAvailable();
     void RunPendingRefresh();
     platform::Tool& FindTool(const char* band, const QString& tool) const;

@@ -377,3 +377,15 @@ TEST_F(AddinFixture, CommandsOfFeaturesNotBuiltSaySo) {
     EXPECT_EQ(m_boxes.Shown()[0].text, "This command is not available in this version of Jotlet.");
     EXPECT_EQ(m_boxes.Shown()[0].style, 64);
 }
+
+TEST_F(AddinFixture, AnEditOfAShapeThatVanishedIsDroppedWithoutAQuestion) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("orphan");
+    host::ShapeNode* gone = &Shape(0);
+    host::ShapeNode* other = &Shape(1);
+    m_document->Model().DeleteShapes({gone});  // as an undo of its paste does
+    DrawingWindow().Select({other});
+    EXPECT_TRUE(m_boxes.Shown().empty()) << "neither a question nor an error report";
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+}
