@@ -529,6 +529,19 @@ double Page::Width() const {
 double Page::Height() const {
     return PageCell(m_pageXml, "PageHeight", 11);
 }
+std::vector<Page*> Drawing::TabOrder() const {
+    std::vector<Page*> out;
+    out.reserve(m_pages.size());
+    for (const bool background : {false, true}) {
+        for (const auto& p : m_pages) {
+            if (p->IsBackground() == background) {
+                out.push_back(p.get());
+            }
+        }
+    }
+    return out;
+}
+
 bool Page::IsBackground() const {
     return Is(m_pageXml.attribute("Background").value(), "1");
 }

@@ -190,6 +190,9 @@ class Drawing {
 
     // Pages in the order of pages.xml (background pages included).
     const std::vector<std::unique_ptr<Page>>& Pages() const { return m_pages; }
+    // The pages as the host's page tabs show them: the foreground pages in
+    // the order of pages.xml, then the background pages in that order.
+    std::vector<Page*> TabOrder() const;
     Page* FindPage(std::int32_t id) const;
     const std::vector<MasterInfo>& Masters() const { return m_masters; }
     // The <MasterContents> root of a master; null when unknown or unreadable.

@@ -94,26 +94,36 @@ std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
     }
 }
 
-host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
-                           const std::string& page) {
-    std::vector<host::Page*> pages;
-    if (!page.empty()) {
-        const bool number = std::all_of(page.begin(), page.end(), ::isdigit);
-        for (const auto& p : drawing.Pages()) {
-            if (p->Name() == page || p->NameU() == page ||
-                (number && std::to_string(p->Index() + 1) == page)) {
-                pages.push_back(p.get());
-                break;
-            }
-        }
-        if (pages.empty()) {
-            throw Failure(drawing.Path() + ": no page named " + page);
-        }
-    } else {
-        for (const auto& p : drawing.Pages()) {
-            pages.push_back(p.get());
+std::vector<host::Page*> PagesFor(host::Drawing& drawing, const std::string& page) {
+    std::vector<host::Page*> tabs = drawing.TabOrder();
+    if (page.empty()) {
+        return tabs;
+    }
+    const bool number = page.size() < 10 && std::all_of(page.begin(), page.end(), [](char c) {
+                            return c >= '0' && c <= '9';
+                        });
+    if (number) {
+        const long n = std::stol(page);
+        if (n >= 1 && n <= static_cast<long>(tabs.size())) {
+            return {tabs[static_cast<std::size_t>(n - 1)]};
         }
     }
+    for (host::Page* p : tabs) {
+        if (p->Name() == page || p->NameU() == page) {
+            return {p};
+        }
+    }
+    std::string there;
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        there += "\n  " + std::to_string(i + 1) + "  " + tabs[i]->Name() +
+                 (tabs[i]->IsBackground() ? " (background)" : "");
+    }
+    throw Failure(drawing.Path() + ": no page " + page + "; the pages are:" + there);
+}
+
+host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
+                           const std::string& page) {
+    const std::vector<host::Page*> pages = PagesFor(drawing, page);
     std::vector<host::ShapeNode*> found;
     const bool isId = !spec.empty() && std::all_of(spec.begin(), spec.end(), ::isdigit);
     if (isId && spec.size() < 10) {
@@ -184,9 +194,9 @@ std::string NotePlainText(const std::string& stored) {
 }
 
 void ForEachNote(
-    host::HostDocument& doc,
+    host::HostDocument& doc, const std::string& pageSpec,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
-    for (const auto& page : doc.Model().Pages()) {
+    for (host::Page* page : PagesFor(doc.Model(), pageSpec)) {
         for (host::ShapeNode* node : page->AllShapes()) {
             auto shape = doc.ShapeObject(*node);
             for (int n = 1; n <= 3; ++n) {

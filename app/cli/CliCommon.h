@@ -52,8 +52,15 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
 std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
                                                 const std::string& path);
 
+// The pages a command works on, in the order of the host's page tabs
+// (foreground pages first, then background pages): all of them when `page` is
+// empty, else the one page it names. A number from 1 counts in that order
+// (as `render --page` and the tabs do); any other text is a page's Name or
+// NameU. Throws Failure naming the pages there are when none matches.
+std::vector<host::Page*> PagesFor(host::Drawing& drawing, const std::string& page);
+
 // The shape named by `spec`: an ID (digits) or a name (Name, NameU or
-// Sheet.<ID>), on the page `page` (name or 1-based number) or on any page.
+// Sheet.<ID>), on the page `page` (see PagesFor) or on any page.
 // Throws Failure when there is none, or more than one without --page.
 host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
                            const std::string& page);
@@ -78,9 +85,10 @@ std::optional<std::string> ReadNote(hostapi::IShape& shape, int note);
 std::string NotePlainText(const std::string& stored);
 
 // Calls fn(page, shape, note, stored text) for every note of every shape that
-// has all three note cells, in page and drawing order.
+// has all three note cells, of the pages PagesFor(page) gives, in their order
+// and drawing order.
 void ForEachNote(
-    host::HostDocument& doc,
+    host::HostDocument& doc, const std::string& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn);
 
 // "Page-1" style description of a shape for messages: name and ID.

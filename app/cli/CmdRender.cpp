@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "CliCommon.h"
@@ -23,12 +25,28 @@ int Run(const std::vector<std::string>& args) {
     }
     int page = 1;
     if (a.Has("--page")) {
+        const std::string spec = a.Value("--page");
         char* end = nullptr;
-        const long n = std::strtol(a.Value("--page").c_str(), &end, 10);
-        if (end == a.Value("--page").c_str() || *end != '\0' || n < 1 || n > 100000) {
-            throw UsageError("--page takes a page number from 1");
+        const long n = std::strtol(spec.c_str(), &end, 10);
+        const bool digits = !spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (digits && *end == '\0' && n >= 1 && n <= 100000) {
+            page = static_cast<int>(n);
+        } else if (spec.empty() || digits) {
+            throw UsageError("--page takes a page name or a number from 1");
+        } else {
+            // A page name: its place among the page tabs, as get and set count.
+            std::unique_ptr<host::Drawing> drawing;
+            try {
+                drawing = host::Drawing::Open(a.positional[0]);
+            } catch (const hostapi::RuntimeError& e) {
+                throw Failure(e.Description());
+            }
+            const std::vector<host::Page*> tabs = drawing->TabOrder();
+            const host::Page* named = PagesFor(*drawing, spec).front();
+            page = static_cast<int>(std::find(tabs.begin(), tabs.end(), named) - tabs.begin()) + 1;
         }
-        page = static_cast<int>(n);
     }
     double dpi = 96;
     if (a.Has("--dpi")) {
@@ -58,9 +76,10 @@ int Run(const std::vector<std::string>& args) {
 extern const Command kRenderCommand;
 const Command kRenderCommand = {
     "render", "draw a page as a PNG, PDF or SVG picture",
-    "Usage: jotlet render FILE [--page N] --out OUT.png|OUT.pdf|OUT.svg [--dpi D]\n"
+    "Usage: jotlet render FILE [--page PAGE] --out OUT.png|OUT.pdf|OUT.svg [--dpi D]\n"
     "\n"
-    "Draws page N (default 1; foreground pages first, then background pages) of\n"
+    "Draws PAGE (a page name, or a number: default 1; foreground pages first,\n"
+    "then background pages, as the page tabs and every command count) of\n"
     "the drawing FILE, as jotlet-host shows it, into OUT. The picture type follows\n"
     "OUT's extension; --dpi sets the resolution of a PNG (default 96).\n",
     Run};

@@ -92,7 +92,7 @@ std::string MarkdownText(const std::string& s) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--format", "--output"}, {});
+    const ParsedArgs a = ParseArgs(args, {"--format", "--output", "--page"}, {});
     if (a.positional.size() != 1) {
         throw UsageError("export takes one drawing");
     }
@@ -126,7 +126,7 @@ int Run(const std::vector<std::string>& args) {
     }
     host::Page* lastPage = nullptr;
     host::ShapeNode* lastShape = nullptr;
-    ForEachNote(*doc, [&](host::Page& page, host::ShapeNode& shape, int note,
+    ForEachNote(*doc, a.Value("--page"), [&](host::Page& page, host::ShapeNode& shape, int note,
                           const std::string& stored) {
         const std::string plain = NotePlainText(stored);
         if (plain.empty()) {
@@ -178,11 +178,15 @@ int Run(const std::vector<std::string>& args) {
 
 extern const Command kExportCommand = {
     "export", "write every note of a drawing as a report",
-    "Usage: jotlet export FILE [--format md|csv|html] [--output PATH]\n"
+    "Usage: jotlet export FILE [--format md|csv|html] [--output PATH] [--page PAGE]\n"
     "\n"
     "Writes every note that holds text, page by page and shape by shape, as\n"
     "Markdown (the default), CSV (page, shape id, shape name, note, text) or HTML\n"
-    "(RTF notes keep their formatting), to PATH or to standard output.\n",
+    "(RTF notes keep their formatting), to PATH or to standard output. Pages\n"
+    "come in the order of the page tabs; --page writes one page only.\n"
+    "PAGE is a page name or a number from 1, counted as the page tabs of\n"
+    "jotlet-host and render --page count: foreground pages first, then\n"
+    "background pages.\n",
     Run};
 
 }  // namespace cli

@@ -43,7 +43,10 @@ extern const Command kGetCommand = {
     "Prints note N (1, 2 or 3) of SHAPE: a plain-text note as stored, an RTF note\n"
     "as its plain text (--rtf prints the stored RTF). SHAPE is a shape ID or\n"
     "a shape name; when it matches shapes on several pages, name the page with\n"
-    "--page (its name or its number, from 1). Fails when the shape has no notes.\n",
+    "--page. Fails when the shape has no notes.\n"
+    "PAGE is a page name or a number from 1, counted as the page tabs of\n"
+    "jotlet-host and render --page count: foreground pages first, then\n"
+    "background pages.\n",
     Run};
 
 }  // namespace cli

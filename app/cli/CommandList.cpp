@@ -32,14 +32,14 @@ bool HoldsText(const host::ShapeNode& shape, const std::string& cell) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {}, {});
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {});
     if (a.positional.size() != 1) {
         throw UsageError("list takes one drawing");
     }
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
     std::string out;
-    for (const auto& page : doc->Model().Pages()) {
+    for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
         const std::string pageName = Column(page->Name());
         for (host::ShapeNode* shape : page->AllShapes()) {
             std::string notes;
@@ -79,11 +79,15 @@ int Run(const std::vector<std::string>& args) {
 
 extern const Command kListCommand = {
     "list", "list the shapes that have notes",
-    "Usage: jotlet list FILE\n"
+    "Usage: jotlet list FILE [--page PAGE]\n"
     "\n"
-    "Prints one line for every shape of FILE that has note cells, with four\n"
-    "tab-separated columns: the page name, the shape ID, the shape name, and the\n"
-    "notes (1, 2, 3) that hold text, comma-separated, or - when none does.\n",
+    "Prints one line for every shape of FILE (or of PAGE) that has note cells,\n"
+    "with four tab-separated columns: the page name, the shape ID, the shape\n"
+    "name, and the notes (1, 2, 3) that hold text, comma-separated, or - when\n"
+    "none does. Pages come in the order of the page tabs.\n"
+    "PAGE is a page name or a number from 1, counted as the page tabs of\n"
+    "jotlet-host and render --page count: foreground pages first, then\n"
+    "background pages.\n",
     Run};
 
 }  // namespace cli

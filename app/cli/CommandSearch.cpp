@@ -27,7 +27,7 @@ std::string Clean(std::string s) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {}, {"--ignore-case", "-i"});
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--ignore-case", "-i"});
     if (a.positional.size() != 2) {
         throw UsageError("search takes a drawing and a pattern");
     }
@@ -40,7 +40,7 @@ int Run(const std::vector<std::string>& args) {
     auto doc = OpenDrawing(*app, a.positional[0]);
     std::string out;
     std::size_t found = 0;
-    ForEachNote(*doc,
+    ForEachNote(*doc, a.Value("--page"),
                 [&](host::Page& page, host::ShapeNode& shape, int note, const std::string& stored) {
                     const std::string text = NotePlainText(stored);
                     std::size_t start = 0;
@@ -67,12 +67,15 @@ int Run(const std::vector<std::string>& args) {
 
 extern const Command kSearchCommand = {
     "search", "list the note lines that contain a text",
-    "Usage: jotlet search FILE PATTERN [-i | --ignore-case]\n"
+    "Usage: jotlet search FILE PATTERN [-i | --ignore-case] [--page PAGE]\n"
     "\n"
     "Prints one line for every line of a note (RTF notes read as plain text) that\n"
     "contains PATTERN, with five tab-separated columns: the page name, the shape\n"
     "ID, the shape name, the note number and the matching line. Exits with 1 when\n"
-    "nothing matches, as grep does.\n",
+    "nothing matches, as grep does. --page searches one page only.\n"
+    "PAGE is a page name or a number from 1, counted as the page tabs of\n"
+    "jotlet-host and render --page count: foreground pages first, then\n"
+    "background pages.\n",
     Run};
 
 }  // namespace cli

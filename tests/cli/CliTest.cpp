@@ -94,7 +94,8 @@ TEST(Cli, SetGetListRoundTrip) {
     ASSERT_EQ(r.code, 0) << r.err;
     r = Jotlet(dir, {"list", file});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("Flow 1\t1\tProcess\t2\n"), std::string::npos) << r.out;
+    // Page 1 is the first page tab, Flow 1 (pages.xml lists the background page first).
+    EXPECT_NE(r.out.find("Flow 1\t1\tProcess\t2,3\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\t1\t"), std::string::npos);
 }
 
@@ -175,4 +176,85 @@ TEST(Cli, RtfNotesSearchAndExport) {
     EXPECT_NE(page.find("font-weight:700;\">seven</span>"), std::string::npos) << page;
     EXPECT_NE(page.find("plain pump"), std::string::npos);
     EXPECT_EQ(Jotlet(dir, {"export", file, "--format", "pdf"}).code, 2);
+}
+
+// --page names the same page in every command: a number counts the page tabs
+// (foreground pages in order, then background pages), any other text is a
+// page's name. The drawing's pages.xml lists its background page first.
+TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    // A note naming its page on one shape of each page (tabs: Flow 1, Flow 2, VBackground).
+    const std::vector<std::pair<std::string, std::string>> marks = {
+        {"Flow 1", "1"}, {"Flow 2", "29"}, {"VBackground", "1"}};
+    for (const auto& [page, shape] : marks) {
+        const Result r = Jotlet(dir, {"set", file, shape, "1", "--page", page, "--text", page});
+        ASSERT_EQ(r.code, 0) << page << ": " << r.err;
+    }
+    struct Case {
+        std::string spec;
+        std::string page;   // the page it names
+        std::string shape;  // the marked shape there
+    };
+    const std::vector<Case> cases = {
+        {"1", "Flow 1", "1"},           {"Flow 1", "Flow 1", "1"}, {"Page-1", "Flow 1", "1"},
+        {"2", "Flow 2", "29"},          {"3", "VBackground", "1"}, {"VBackground", "VBackground", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("--page " + c.spec);
+        Result r = Jotlet(dir, {"get", file, c.shape, "1", "--page", c.spec});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.page);
+
+        r = Jotlet(dir, {"list", file, "--page", c.spec});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(c.page + "\t" + c.shape + "\t"), std::string::npos) << r.out;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.substr(0, line.find('\t')), c.page) << line;
+        }
+
+        r = Jotlet(dir, {"search", file, c.page, "--page", c.spec});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.page + "\t" + c.shape + "\t", 0), 0u) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+
+        r = Jotlet(dir, {"export", file, "--format", "csv", "--page", c.spec});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("\r\n" + c.page + "," + c.shape + ","), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << "header and one note";
+    }
+
+    // set counts the same way; without --page the pages come in tab order.
+    ASSERT_EQ(Jotlet(dir, {"set", file, "1", "2", "--page", "3", "--text", "third tab"}).code, 0);
+    EXPECT_EQ(Jotlet(dir, {"get", file, "1", "2", "--page", "VBackground"}).out, "third tab");
+    const std::string all = Jotlet(dir, {"list", file}).out;
+    const auto flow1 = all.find("Flow 1\t");
+    const auto flow2 = all.find("Flow 2\t");
+    const auto back = all.find("VBackground\t");
+    ASSERT_NE(back, std::string::npos) << all;
+    EXPECT_LT(flow1, flow2);
+    EXPECT_LT(flow2, back);
+
+    const Result none = Jotlet(dir, {"get", file, "1", "1", "--page", "Nowhere"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("no page Nowhere"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("3  VBackground (background)"), std::string::npos) << none.err;
+    EXPECT_EQ(Jotlet(dir, {"list", file, "--page", "4"}).code, 1);
+}
+
+// render takes a page name too, and counts numbers as the other commands do.
+TEST(Cli, RenderTakesAPageNameOrItsTabNumber) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string byName = dir.path().toStdString() + "/by-name.svg";
+    const std::string byNumber = dir.path().toStdString() + "/by-number.svg";
+    const std::string other = dir.path().toStdString() + "/other.svg";
+    ASSERT_EQ(Jotlet(dir, {"render", file, "--page", "VBackground", "--out", byName}).code, 0);
+    ASSERT_EQ(Jotlet(dir, {"render", file, "--page", "3", "--out", byNumber}).code, 0);
+    ASSERT_EQ(Jotlet(dir, {"render", file, "--page", "Flow 1", "--out", other}).code, 0);
+    EXPECT_FALSE(Slurp(byName).empty());
+    EXPECT_EQ(Slurp(byName), Slurp(byNumber));
+    EXPECT_NE(Slurp(byName), Slurp(other));
+    EXPECT_EQ(Jotlet(dir, {"render", file, "--page", "Nowhere", "--out", other}).code, 1);
 }
