@@ -52,6 +52,64 @@ class ProgressShower {
     QProgressDialog m_dialog;
 };
 
+// A fingerprint of everything of one shape that the picture of the page
+// reads: its element with its cells, geometry, text and the like, but not
+// the sections that only carry data (user cells, shape data, hyperlinks,
+// actions), not its names and not its sub-shapes (each has its own).
+std::uint64_t LookOf(const host::ShapeNode& shape) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view text) {
+        for (const char c : text) {
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        h = (h ^ 0xffu) * 1099511628211ull;
+    };
+    auto dataOnly = [](const pugi::xml_node& node) {
+        if (std::string_view(node.name()) == "Shapes") {
+            return true;
+        }
+        if (std::string_view(node.name()) != "Section") {
+            return false;
+        }
+        const std::string_view n = node.attribute("N").value();
+        return n == "User" || n == "Property" || n == "Hyperlink" || n == "Actions";
+    };
+    const pugi::xml_node root = shape.Xml();
+    for (const pugi::xml_attribute& a : root.attributes()) {
+        const std::string_view name = a.name();
+        if (name != "Name" && name != "NameU" && name != "IsCustomName" &&
+            name != "IsCustomNameU") {
+            mix(name);
+            mix(a.value());
+        }
+    }
+    // Depth-first over the element, without recursion.
+    std::vector<pugi::xml_node> stack;
+    for (pugi::xml_node c = root.last_child(); c; c = c.previous_sibling()) {
+        if (!dataOnly(c)) {
+            stack.push_back(c);
+        }
+    }
+    while (!stack.empty()) {
+        const pugi::xml_node node = stack.back();
+        stack.pop_back();
+        mix(node.name());
+        mix(node.value());
+        for (const pugi::xml_attribute& a : node.attributes()) {
+            mix(a.name());
+            mix(a.value());
+        }
+        mix("/");
+        for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling()) {
+            stack.push_back(c);
+        }
+    }
+    return h;
+}
+
+// Reactions are made at once after a quiet moment, but not more often than this.
+constexpr int kFlushSpacingMs = 100;
+
 }  // namespace
 
 DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
@@ -109,7 +167,7 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);
     m_refresh->setInterval(0);
-    connect(m_refresh, &QTimer::timeout, this, &DrawingMainWindow::RefreshPage);
+    connect(m_refresh, &QTimer::timeout, this, &DrawingMainWindow::FlushPendingChanges);
 
     CreateActions();
 
@@ -200,6 +258,7 @@ void DrawingMainWindow::CreateActions() {
     connect(quit, &QAction::triggered, this, [this] { m_ui.Quit(); });
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    connect(edit, &QMenu::aboutToShow, this, &DrawingMainWindow::FlushPendingChanges);
     m_undo = edit->addAction(tr("&Undo"));
     m_undo->setShortcut(QKeySequence::Undo);
     connect(m_undo, &QAction::triggered, this, &DrawingMainWindow::Undo);
@@ -303,10 +362,13 @@ void DrawingMainWindow::ShowModelPage(std::size_t modelIndex) {
 }
 
 void DrawingMainWindow::RefreshPage() {
-    m_refresh->stop();
+    m_pageDirty = false;
+    m_changedShapes.clear();
+    m_looks.clear();
     if (m_coreClosed) {
         return;
     }
+    RememberLooks(CurrentPage());
     const int tab = std::max(0, m_tabs->currentIndex());
     if (m_parts->Pages().empty()) {
         m_view->SetPage(std::make_shared<RenderPage>());
@@ -322,9 +384,62 @@ void DrawingMainWindow::RefreshPage() {
     ShowSelection();
 }
 
-void DrawingMainWindow::ScheduleRefresh() {
-    if (!m_refresh->isActive()) {
-        m_refresh->start();
+void DrawingMainWindow::RememberLooks(const host::Page* page) {
+    if (page == nullptr) {
+        return;
+    }
+    const std::vector<host::ShapeNode*> shapes = page->AllShapes();
+    m_looks.reserve(shapes.size());
+    for (const host::ShapeNode* shape : shapes) {
+        m_looks.emplace(shape, LookOf(*shape));
+    }
+}
+
+void DrawingMainWindow::ScheduleFlush() {
+    if (m_refresh->isActive()) {
+        return;
+    }
+    // Right after a flush, wait a little: a stream of changes that lets the
+    // event loop run between them is still answered in bursts.
+    const bool recent = m_sinceFlush.isValid() && m_sinceFlush.elapsed() < kFlushSpacingMs;
+    m_refresh->start(recent ? kFlushSpacingMs : 0);
+}
+
+void DrawingMainWindow::FlushPendingChanges() {
+    m_refresh->stop();
+    if (m_coreClosed) {
+        return;
+    }
+    const bool anything =
+        m_pageDirty || m_titleDirty || m_actionsDirty || !m_changedShapes.empty();
+    if (!anything) {
+        return;
+    }
+    m_sinceFlush.start();
+    bool rebuild = m_pageDirty;
+    for (std::size_t i = 0; !rebuild && i < m_changedShapes.size(); ++i) {
+        host::ShapeNode* shape = m_changedShapes[i];
+        auto it = m_looks.find(shape);
+        if (it == m_looks.end()) {
+            rebuild = true;  // not on the page shown when it was built: be safe
+            break;
+        }
+        const std::uint64_t look = LookOf(*shape);
+        rebuild = look != it->second;
+        it->second = look;
+    }
+    m_changedShapes.clear();
+    if (rebuild) {
+        RefreshPage();  // also shows the selection, the actions and the status
+        m_actionsDirty = false;
+    }
+    if (m_titleDirty) {
+        m_titleDirty = false;
+        UpdateTitle();
+    }
+    if (m_actionsDirty) {
+        m_actionsDirty = false;
+        UpdateActions();
     }
 }
 
@@ -382,19 +497,28 @@ void DrawingMainWindow::UpdateStatus() {
     m_statusZoom->setText(tr("%1%").arg(qRound(m_view->Zoom() / 96.0 * 100)));
 }
 
-void DrawingMainWindow::ShapeChanged(host::ShapeNode&) {
-    ScheduleRefresh();
-    UpdateTitle();
+// The model's notifications only note what is to be done: a burst of
+// thousands of changes (a note saved into every selected shape) costs the
+// window one flush when it is over.
+void DrawingMainWindow::ShapeChanged(host::ShapeNode& shape) {
+    if (!m_pageDirty) {
+        m_changedShapes.push_back(&shape);
+    }
+    m_titleDirty = true;
+    ScheduleFlush();
 }
 
 void DrawingMainWindow::PageShapesChanged(host::Page&) {
-    ScheduleRefresh();
-    UpdateTitle();
+    m_pageDirty = true;
+    m_changedShapes.clear();
+    m_titleDirty = true;
+    ScheduleFlush();
 }
 
 void DrawingMainWindow::UndoStackChanged() {
-    UpdateActions();
-    UpdateTitle();
+    m_actionsDirty = true;
+    m_titleDirty = true;
+    ScheduleFlush();
 }
 
 void DrawingMainWindow::SaveDocument() {
@@ -422,6 +546,7 @@ bool DrawingMainWindow::SaveDocumentAs(const QString& path) {
 
 void DrawingMainWindow::DeleteSelection() {
     Guard(tr("Delete"), [&] { m_window->DeleteSelection(); });
+    FlushPendingChanges();  // a command of the user's own is shown done at once
 }
 
 void DrawingMainWindow::RenameSelection(const QString& name) {
@@ -431,6 +556,7 @@ void DrawingMainWindow::RenameSelection(const QString& name) {
             m_document->ShapeObject(*sel.front())->Rename(name.toStdString());
         }
     });
+    FlushPendingChanges();
 }
 
 void DrawingMainWindow::CopySelection() {
@@ -440,10 +566,12 @@ void DrawingMainWindow::CopySelection() {
 
 void DrawingMainWindow::PasteClipboard() {
     Guard(tr("Paste"), [&] { m_window->Paste(); });
+    FlushPendingChanges();
 }
 
 void DrawingMainWindow::DuplicateSelection() {
     Guard(tr("Duplicate"), [&] { m_window->Duplicate(); });
+    FlushPendingChanges();
 }
 
 void DrawingMainWindow::SelectAll() {
@@ -457,10 +585,12 @@ void DrawingMainWindow::SelectAll() {
 
 void DrawingMainWindow::Undo() {
     Guard(tr("Undo"), [&] { m_document->Undo(); });
+    FlushPendingChanges();
 }
 
 void DrawingMainWindow::Redo() {
     Guard(tr("Redo"), [&] { m_document->Redo(); });
+    FlushPendingChanges();
 }
 
 void DrawingMainWindow::CoreClosed() {

@@ -9,11 +9,14 @@
 
 #include "host/HostApplication.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QAction;
 class QDockWidget;
@@ -66,8 +69,17 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void SelectAll();
     void Undo();
     void Redo();
-    QAction* UndoAction() const { return m_undo; }
-    QAction* RedoAction() const { return m_redo; }
+    // Reactions to model changes are gathered and made once the burst is
+    // over; these make what is pending now.
+    void FlushPendingChanges();
+    QAction* UndoAction() {
+        FlushPendingChanges();
+        return m_undo;
+    }
+    QAction* RedoAction() {
+        FlushPendingChanges();
+        return m_redo;
+    }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,7 +99,8 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void UpdateStatus();
     void ReportPaneRect(QDockWidget* dock);
     void ReportWindowRect();
-    void ScheduleRefresh();
+    void ScheduleFlush();
+    void RememberLooks(const host::Page* page);
     void Guard(const QString& title, const std::function<void()>& action);
     host::Page* CurrentPage() const;
 
@@ -102,7 +115,8 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     QTabBar* m_tabs = nullptr;
     QLabel* m_statusShapes = nullptr;
     QLabel* m_statusZoom = nullptr;
-    QTimer* m_refresh = nullptr;
+    QTimer* m_refresh = nullptr;  // the pending reactions, once the burst is over
+    QElapsedTimer m_sinceFlush;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_addinsMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
@@ -117,6 +131,14 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
 
     std::map<const host::HostWindow*, QPointer<QDockWidget>> m_docks;
     std::map<QDockWidget*, std::shared_ptr<host::HostWindow>> m_paneOfDock;
+    // What the last flush has yet to do.
+    bool m_pageDirty = false;
+    bool m_titleDirty = false;
+    bool m_actionsDirty = false;
+    std::vector<host::ShapeNode*> m_changedShapes;  // may repeat; checked against m_looks
+    // How each shape of the shown page looked when its picture was built: a
+    // change that leaves every look as it was (a note, a name) keeps the picture.
+    std::unordered_map<const host::ShapeNode*, std::uint64_t> m_looks;
     bool m_coreClosed = false;
     bool m_applyingRect = false;
 };

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +239,53 @@ TEST_F(HostWindowTest, RenameRaisesShapeChanged) {
     EXPECT_EQ(m_log.Count("ShapeChanged"), 1);
     EXPECT_EQ(shape->Name(), "Renamed box");
     EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Rename"));
+}
+
+TEST_F(HostWindowTest, ABurstOfChangesIsShownOnceAndNotesKeepThePageAsItIs) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // Each change, on every top shape, in its own undo step; then the event loop runs.
+    struct Case {
+        const char* what;
+        std::function<void(host::HostShape&)> change;
+        bool rebuildsThePage;
+    };
+    const std::vector<Case> cases = {
+        {"a note",
+         [](host::HostShape& s) {
+             if (!s.SectionExists(hostapi::visSectionUser, 0)) {
+                 s.AddSection(hostapi::visSectionUser);
+             }
+             if (!s.CellExists("User.JotNote1", 0)) {
+                 s.AddNamedRow(hostapi::visSectionUser, "JotNote1", hostapi::visTagDefault);
+             }
+             s.Cells("User.JotNote1")->SetFormula("\"a note\"");
+         },
+         false},
+        {"a name", [](host::HostShape& s) { s.Rename(s.Name() + " renamed"); },
+         false},
+        {"a place", [](host::HostShape& s) { s.Cells("PinX")->SetFormula("1.5"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const hostui::RenderPage* before = w->View()->Page();
+        QSignalSpy titles(w, &QWidget::windowTitleChanged);
+        for (host::ShapeNode* node : PageOf(w).Shapes()) {
+            auto shape = w->CoreDocument().ShapeObject(*node);
+            const std::int32_t scope = m_app->BeginUndoScope(std::string("Change ") + c.what);
+            c.change(*shape);
+            m_app->EndUndoScope(scope, true);
+        }
+        EXPECT_EQ(titles.count(), 0) << "nothing is shown while the burst goes on";
+        w->FlushPendingChanges();  // what the event loop does once it is over
+        EXPECT_EQ(w->View()->Page() != before, c.rebuildsThePage);
+        EXPECT_TRUE(w->isWindowModified());
+        EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Change %1").arg(c.what));
+    }
+    // Undoing a move shows the shape where it was.
+    const hostui::RenderPage* moved = w->View()->Page();
+    w->Undo();
+    EXPECT_NE(w->View()->Page(), moved);
 }
 
 TEST_F(HostWindowTest, CopyPasteAndDuplicateCarryUserCellsUnderNewIdsAndSurviveSave) {
