@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     if (opened == 0) {
         StartWindow(ui)->show();
     }
+    // Closing the last drawing leaves the start window, never a program without a window.
+    QObject::connect(&ui, &hostui::HostUi::LastDrawingWindowClosed, &app,
+                     [&ui] { StartWindow(ui)->show(); });
     const int rc = app.exec();
     delete watcher;
     return rc;

@@ -168,11 +168,14 @@ QStringList HostUi::LoadAddinFolders() {
 }
 
 bool HostUi::Quit() {
+    m_quitting = true;
     try {
         if (!m_app->Quit()) {
+            m_quitting = false;
             return false;
         }
     } catch (const hostapi::RuntimeError& e) {
+        m_quitting = false;
         ReportError(tr("Quit"), QString::fromStdString(e.Description()));
         return false;
     }
@@ -287,6 +290,9 @@ void HostUi::WindowClosed(host::HostWindow& window) {
     }
     if (m_windows.empty() && m_app->Documents().empty()) {
         m_app->SetMainWindowHandle(0);
+    }
+    if (m_windows.empty() && !m_quitting) {
+        emit LastDrawingWindowClosed();
     }
 }
 

@@ -77,6 +77,9 @@ class HostUi final : public QObject, public host::WindowPresenter {
 
   signals:
     void RecentFilesChanged();
+    // The last drawing window went, other than by quitting: the program shows
+    // its start window or ends, as a desktop program does.
+    void LastDrawingWindowClosed();
     void AddinsChanged();
     // Emitted after VisioIsIdle was raised (tests wait on it).
     void IdleRaised();
@@ -93,6 +96,7 @@ class HostUi final : public QObject, public host::WindowPresenter {
     std::map<const host::HostWindow*, QPointer<DrawingMainWindow>> m_windows;
     std::function<host::SaveAnswer(host::HostDocument&)> m_question;
     std::function<void(const QString&, const QString&)> m_reporter;
+    bool m_quitting = false;
     bool m_busySinceIdle = true;
     bool m_inIdle = false;
     struct SeenKey {

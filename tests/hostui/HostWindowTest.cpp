@@ -438,6 +438,39 @@ TEST_F(HostWindowTest, AnchoredPaneIsADockWithCaptionStateRectAndClientArea) {
               dock->geometry());  // where it really is, in window pixels
 }
 
+TEST_F(HostWindowTest, ClosingTheLastDrawingWindowIsAnnouncedButQuittingIsNot) {
+    const QString second = m_dir.filePath(QStringLiteral("second.vsdx"));
+    ASSERT_TRUE(QFile::copy(m_path, second));
+    QSignalSpy last(m_ui.get(), &hostui::HostUi::LastDrawingWindowClosed);
+    auto closeAction = [](hostui::DrawingMainWindow* w) -> QAction* {
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->shortcut() == QKeySequence(QKeySequence::Close)) {
+                return a;
+            }
+        }
+        return nullptr;
+    };
+    hostui::DrawingMainWindow* first = Open();
+    hostui::DrawingMainWindow* other = m_ui->OpenFile(second);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(closeAction(first), nullptr);
+    closeAction(first)->trigger();  // File > Close, Ctrl+W
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(last.count(), 0) << "another drawing is still open";
+    ASSERT_EQ(m_ui->Windows().size(), 1u);
+    closeAction(other)->trigger();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_ui->Windows().empty());
+    EXPECT_EQ(last.count(), 1);
+
+    ASSERT_NE(m_ui->OpenFile(second), nullptr);
+    EXPECT_TRUE(m_ui->Quit());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_ui->Windows().empty());
+    EXPECT_EQ(last.count(), 1) << "quitting ends the program instead";
+}
+
 TEST_F(HostWindowTest, BeforeWindowClosedIsRaisedOnceForEitherWayOfClosing) {
     hostui::DrawingMainWindow* w = Open();
     ASSERT_NE(w, nullptr);
