@@ -2,6 +2,8 @@
 
 #include "ShapeGeometry.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainterPathStroker>
 
 #include <algorithm>
@@ -15,6 +17,37 @@
 
 namespace hostui {
 namespace {
+
+// Where a text block's text really lies, in the block's points: the block
+// itself, grown by the lines that do not fit it. Most labels fit; those are
+// told apart by a cheap estimate and never laid out here.
+QRectF OverflowRect(const RenderText& t) {
+    QFont font;
+    font.setPixelSize(t.pixelSize);
+    font.setBold(t.bold);
+    font.setItalic(t.italic);
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.lineSpacing();
+    const qsizetype lines = t.text.count(QLatin1Char('\n')) + 1;
+    qsizetype longest = 0;
+    for (qsizetype start = 0; start <= t.text.size();) {
+        qsizetype end = t.text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) {
+            end = t.text.size();
+        }
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    const bool fitsSurely = static_cast<double>(lines + 1) * lineHeight <= t.rect.height() &&
+                            static_cast<double>(longest) * metrics.maxWidth() <= t.rect.width();
+    if (fitsSurely) {
+        return t.rect;
+    }
+    // One line of slack for hinting differences at the size it is painted.
+    return metrics.boundingRect(t.rect, t.flags, t.text)
+        .adjusted(0, -lineHeight, 0, lineHeight)
+        .united(t.rect);
+}
 
 // The shape cells the painter reads; one pass over a shape's children fills them.
 enum CellKey : int {
@@ -868,7 +901,9 @@ class SceneBuilder {
         const int style = static_cast<int>(Num(s, kCharStyle, 0));
         t->bold = (style & 1) != 0;
         t->italic = (style & 2) != 0;
-        int flags = Qt::TextWordWrap;
+        // Text that does not fit its block runs out of it (above and below
+        // when centred) instead of being cut at its edges.
+        int flags = Qt::TextWordWrap | Qt::TextDontClip;
         switch (static_cast<int>(Num(s, kParaHorzAlign, 1))) {
             case 0:
                 flags |= Qt::AlignLeft;
@@ -897,7 +932,8 @@ class SceneBuilder {
         t->flags = flags;
         RenderItem item;
         item.topIndex = top;
-        item.bounds = t->toPage.mapRect(QRectF(0, 0, std::abs(tw) * 72, std::abs(th) * 72));
+        item.bounds = t->toPage.mapRect(
+            QRectF(0, 0, std::abs(tw) * 72, std::abs(th) * 72) | OverflowRect(*t));
         item.text = std::move(t);
         m_page.items.push_back(std::move(item));
     }

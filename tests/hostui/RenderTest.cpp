@@ -359,6 +359,73 @@ TEST(RenderCorpus, ThemedFillsTakeTheThemesVariationColours) {
 }
 
 // Regression: boxes drawn through the fast path landed outside every band but the first.
+// The first and last rows with ink (dark pixels); {-1, -1} when none.
+std::pair<int, int> InkRows(const QImage& image) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST(RenderScene, TextRunsOutOfItsBlockAsItsVerticalAlignmentSays) {
+    // Eight lines of a quarter inch in a block a tenth of an inch high, rows
+    // 198 to 202 of a 400-row picture painted in bands of 25 rows.
+    MemoryParts parts("<VisioDocument/>");
+    const int blockTop = 198;
+    const int blockBottom = 202;
+    struct Case {
+        int verticalAlign;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, "top"}, Case{1, "middle"}, Case{2, "bottom"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string shape =
+            "<Shape ID='1' Type='Shape'><Cell N='PinX' V='5'/><Cell N='PinY' V='5'/>"
+            "<Cell N='Width' V='3'/><Cell N='Height' V='0.1'/>"
+            "<Cell N='VerticalAlign' V='" +
+            std::to_string(c.verticalAlign) +
+            "'/><Section N='Character'><Row IX='0'><Cell N='Size' V='0.25'/></Row></Section>"
+            "<Text>one\ntwo\nthree\nfour\nfive\nsix\nseven\neight</Text></Shape>";
+        const hostui::RenderPage page = Build(parts, shape);
+        const QTransform t = hostui::PageToDevice(page.size, 40, QPointF(0, 0));
+        QImage one(400, 400, QImage::Format_ARGB32_Premultiplied);
+        one.fill(Qt::white);
+        QImage banded = one;
+        {
+            QPainter p(&one);
+            hostui::PaintPage(p, page, t);
+        }
+        hostui::PaintPageInto(banded, page, t, {}, 16);
+        const auto [top, bottom] = InkRows(one);
+        ASSERT_GE(top, 0) << "no text drawn";
+        EXPECT_GT(bottom - top, 8 * 8) << "every line is drawn, none cut away";
+        EXPECT_EQ(InkRows(banded), InkRows(one)) << "bands away from the block draw its text too";
+        switch (c.verticalAlign) {
+            case 0:
+                EXPECT_GE(top, blockTop - 2);
+                EXPECT_GT(bottom, blockBottom + 60);
+                break;
+            case 2:
+                EXPECT_LE(bottom, blockBottom + 2);
+                EXPECT_LT(top, blockTop - 60);
+                break;
+            default:
+                EXPECT_LT(top, blockTop - 30);
+                EXPECT_GT(bottom, blockBottom + 30);
+                EXPECT_NEAR(blockTop - top, bottom - blockBottom, 8) << "centred on the block";
+                break;
+        }
+    }
+}
+
 TEST(RenderCorpus, ParallelBandsPaintWhatOnePainterPaints) {
     auto parts = hostui::PackageParts::OpenFile(
         kData + QStringLiteral("/corpus/aspose__Working-with-Pages__Drawing1.vsdx"));
