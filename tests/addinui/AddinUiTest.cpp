@@ -875,12 +875,12 @@ TEST_F(AddinUiTest, UndoingThePasteOfTheBoundShapeLeavesNoPaneOnADeadShape) {
     const std::string pastedName = w->CoreWindow().SelectedShapes().at(0)->Name();
     EXPECT_EQ(pane.StatusShown().toStdString(), "[" + pastedName + "]");
     Type(pane, QStringLiteral("on the copy"));
-    m_boxes.QueueAnswer(kNo);
     EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Paste"));
     w->UndoAction()->trigger();
     ASSERT_EQ(PageOf(w).Shapes().size(), 7u);
-    // The shape went with its selection: the edit is offered, then the pane lets go.
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
+    // The shape went with its selection: there is nowhere to save the edit, so
+    // it is dropped without a question, and the pane lets go.
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join('\n').toStdString();
     EXPECT_EQ(pane.StatusShown(), QStringLiteral("[No Shape Selected]"));
     EXPECT_FALSE(pane.Edit()->isEnabled());
     EXPECT_FALSE(pane.Button("tbSaveCurrentNote")->isEnabled());
