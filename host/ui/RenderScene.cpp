@@ -22,26 +22,35 @@ namespace {
 // itself, grown by the lines that do not fit it. Most labels fit; those are
 // told apart by a cheap estimate and never laid out here.
 QRectF OverflowRect(const RenderText& t) {
-    QFont font;
-    font.setPixelSize(t.pixelSize);
-    font.setBold(t.bold);
-    font.setItalic(t.italic);
-    const QFontMetricsF metrics(font);
+    // Metrics per look, kept for the thread that builds scenes.
+    thread_local std::map<int, QFontMetricsF> metricsOfLook;
+    const int look = t.pixelSize * 4 + (t.bold ? 1 : 0) + (t.italic ? 2 : 0);
+    auto found = metricsOfLook.find(look);
+    if (found == metricsOfLook.end()) {
+        QFont font;
+        font.setPixelSize(t.pixelSize);
+        font.setBold(t.bold);
+        font.setItalic(t.italic);
+        found = metricsOfLook.emplace(look, QFontMetricsF(font)).first;
+    }
+    const QFontMetricsF& metrics = found->second;
     const double lineHeight = metrics.lineSpacing();
     const qsizetype lines = t.text.count(QLatin1Char('\n')) + 1;
-    qsizetype longest = 0;
-    for (qsizetype start = 0; start <= t.text.size();) {
-        qsizetype end = t.text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0) {
-            end = t.text.size();
+    if (static_cast<double>(lines + 1) * lineHeight <= t.rect.height()) {
+        bool fits = true;
+        for (qsizetype start = 0; fits && start <= t.text.size();) {
+            qsizetype end = t.text.indexOf(QLatin1Char('\n'), start);
+            if (end < 0) {
+                end = t.text.size();
+            }
+            // Measured only when the widest glyphs would not surely fit.
+            fits = static_cast<double>(end - start) * metrics.maxWidth() <= t.rect.width() ||
+                   metrics.horizontalAdvance(t.text.mid(start, end - start)) <= t.rect.width();
+            start = end + 1;
         }
-        longest = std::max(longest, end - start);
-        start = end + 1;
-    }
-    const bool fitsSurely = static_cast<double>(lines + 1) * lineHeight <= t.rect.height() &&
-                            static_cast<double>(longest) * metrics.maxWidth() <= t.rect.width();
-    if (fitsSurely) {
-        return t.rect;
+        if (fits) {
+            return t.rect;
+        }
     }
     // One line of slack for hinting differences at the size it is painted.
     return metrics.boundingRect(t.rect, t.flags, t.text)
