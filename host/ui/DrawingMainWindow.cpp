@@ -293,6 +293,8 @@ void DrawingMainWindow::CreateActions() {
         if (ok && !name.trimmed().isEmpty()) {
             RenameSelection(name.trimmed());
         }
+        // The keys go to the drawing again (Delete, arrows), as before the dialog.
+        m_view->setFocus(Qt::OtherFocusReason);
     });
     QAction* selectAll = edit->addAction(tr("Select &All"));
     selectAll->setShortcut(QKeySequence::SelectAll);
@@ -492,8 +494,8 @@ void DrawingMainWindow::UpdateStatus() {
     const RenderPage* page = m_view->Page();
     const int shapes = page != nullptr ? static_cast<int>(page->tops.size()) : 0;
     const std::size_t selected = m_coreClosed ? 0 : m_window->SelectedShapes().size();
-    m_statusShapes->setText(selected > 0 ? tr("%1 shapes, %2 selected").arg(shapes).arg(selected)
-                                         : tr("%1 shapes").arg(shapes));
+    const QString count = shapes == 1 ? tr("1 shape") : tr("%1 shapes").arg(shapes);
+    m_statusShapes->setText(selected > 0 ? tr("%1, %2 selected").arg(count).arg(selected) : count);
     m_statusZoom->setText(tr("%1%").arg(qRound(m_view->Zoom() / 96.0 * 100)));
 }
 

@@ -184,7 +184,19 @@ bool HostUi::Quit() {
 }
 
 QStringList HostUi::RecentFiles() const {
-    return HostSettings()->value(QLatin1String(kRecentKey)).toStringList();
+    // Files that were moved or deleted since leave the list when it is shown.
+    const std::unique_ptr<QSettings> settings = HostSettings();
+    const QStringList stored = settings->value(QLatin1String(kRecentKey)).toStringList();
+    QStringList present;
+    for (const QString& path : stored) {
+        if (QFileInfo::exists(path)) {
+            present << path;
+        }
+    }
+    if (present.size() != stored.size()) {
+        settings->setValue(QLatin1String(kRecentKey), present);
+    }
+    return present;
 }
 
 void HostUi::NoteRecentFile(const QString& path) {

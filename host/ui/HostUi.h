@@ -59,7 +59,8 @@ class HostUi final : public QObject, public host::WindowPresenter {
     void SetErrorReporter(std::function<void(const QString& title, const QString& text)> reporter);
     void ReportError(const QString& title, const QString& text) const;
 
-    // Recent files, most recent first (kept in the host's settings).
+    // Recent files, most recent first (kept in the host's settings); files
+    // that no longer exist are dropped from the list.
     QStringList RecentFiles() const;
     void NoteRecentFile(const QString& path);
 

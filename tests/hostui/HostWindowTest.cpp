@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -469,6 +470,41 @@ TEST_F(HostWindowTest, ClosingTheLastDrawingWindowIsAnnouncedButQuittingIsNot) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_ui->Windows().empty());
     EXPECT_EQ(last.count(), 1) << "quitting ends the program instead";
+}
+
+TEST_F(HostWindowTest, RecentFilesThatNoLongerExistLeaveTheList) {
+    const QString gone = m_dir.filePath(QStringLiteral("gone.vsdx"));
+    ASSERT_TRUE(QFile::copy(m_path, gone));
+    m_ui->NoteRecentFile(QFileInfo(m_path).absoluteFilePath());
+    m_ui->NoteRecentFile(QFileInfo(gone).absoluteFilePath());
+    ASSERT_EQ(m_ui->RecentFiles().size(), 2);
+    ASSERT_TRUE(QFile::remove(gone));
+    EXPECT_EQ(m_ui->RecentFiles(), QStringList{QFileInfo(m_path).absoluteFilePath()});
+    ASSERT_TRUE(QFile::copy(m_path, gone));
+    EXPECT_EQ(m_ui->RecentFiles().size(), 1) << "dropped for good, not only hidden";
+}
+
+TEST_F(HostWindowTest, StatusBarCountsShapesInTheSingularAndThePlural) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto status = [w] {
+        QStringList texts;
+        for (QLabel* l : w->statusBar()->findChildren<QLabel*>()) {
+            texts << l->text();
+        }
+        return texts.join(QLatin1Char('|'));
+    };
+    EXPECT_TRUE(status().contains(QStringLiteral("7 shapes"))) << status().toStdString();
+    w->CoreWindow().Select({PageOf(w).Shapes()[0]});
+    EXPECT_TRUE(status().contains(QStringLiteral("7 shapes, 1 selected"))) << status().toStdString();
+    // Keep one shape: delete all but the first.
+    std::vector<host::ShapeNode*> rest(PageOf(w).Shapes().begin() + 1, PageOf(w).Shapes().end());
+    w->CoreWindow().Select(rest);
+    w->DeleteSelection();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("1 shape|"))) << status().toStdString();
+    w->CoreWindow().Select({PageOf(w).Shapes()[0]});
+    EXPECT_TRUE(status().startsWith(QStringLiteral("1 shape, 1 selected|")))
+        << status().toStdString();
 }
 
 TEST_F(HostWindowTest, BeforeWindowClosedIsRaisedOnceForEitherWayOfClosing) {
