@@ -15,6 +15,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -505,6 +506,31 @@ TEST_F(HostWindowTest, StatusBarCountsShapesInTheSingularAndThePlural) {
     w->CoreWindow().Select({PageOf(w).Shapes()[0]});
     EXPECT_TRUE(status().startsWith(QStringLiteral("1 shape, 1 selected|")))
         << status().toStdString();
+}
+
+TEST_F(HostWindowTest, TheDrawingHasTheKeysAgainAfterTheRenameDialog) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    host::ShapeNode* shape = PageOf(w).Shapes()[0];
+    w->CoreWindow().Select({shape});
+    w->PageTabs()->setFocus();
+    QAction* rename = nullptr;
+    for (QAction* a : w->findChildren<QAction*>()) {
+        if (a->shortcut() == QKeySequence(Qt::Key_F2)) {
+            rename = a;
+        }
+    }
+    ASSERT_NE(rename, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setTextValue(QStringLiteral("Named in the dialog"));
+        dialog->accept();
+    });
+    rename->trigger();
+    EXPECT_EQ(shape->Name(), "Named in the dialog");
+    EXPECT_EQ(w->focusWidget(), w->View());
 }
 
 TEST_F(HostWindowTest, BeforeWindowClosedIsRaisedOnceForEitherWayOfClosing) {
