@@ -1,5 +1,8 @@
 #include "DrawingView.h"
 
+#include <QScrollBar>
+#include <QStyle>
+
 #include "PagePainter.h"
 
 #include <QKeyEvent>
@@ -25,6 +28,47 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 90);
+    m_hBar = new QScrollBar(Qt::Horizontal, this);
+    m_vBar = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {m_hBar, m_vBar}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+            if (m_syncingBars) {
+                return;
+            }
+            (bar == m_hBar ? m_origin.rx() : m_origin.ry()) = -value;
+            m_fitted = false;
+            m_cacheValid = false;
+            update();
+        });
+    }
+}
+
+void DrawingView::UpdateScrollBars() {
+    if (m_hBar == nullptr) {
+        return;
+    }
+    const QSizeF size = (m_page ? m_page->size : QSizeF(8.5, 11)) * m_zoom;
+    m_syncingBars = true;
+    auto sync = [this](QScrollBar* bar, double origin, double extent, int view) {
+        const int value = static_cast<int>(std::lround(-origin));
+        // From the page's far edge at the view's to its near edge at the view's, with a margin.
+        const int lo = std::min(value, -kMargin);
+        const int hi = std::max(value, static_cast<int>(std::lround(extent)) + kMargin - view);
+        const bool needed = extent + 2 * kMargin > view || value < lo || value > hi;
+        bar->setRange(lo, std::max(lo, hi));
+        bar->setPageStep(std::max(1, view));
+        bar->setSingleStep(40);
+        bar->setValue(value);
+        bar->setVisible(needed && hi > lo);
+    };
+    sync(m_hBar, m_origin.x(), size.width(), width());
+    sync(m_vBar, m_origin.y(), size.height(), height());
+    const int thick = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_hBar->setGeometry(0, height() - thick, width() - (m_vBar->isVisible() ? thick : 0), thick);
+    m_vBar->setGeometry(width() - thick, 0, thick, height() - (m_hBar->isVisible() ? thick : 0));
+    m_syncingBars = false;
 }
 
 void DrawingView::SetPage(std::shared_ptr<const RenderPage> page) {
@@ -88,6 +132,7 @@ void DrawingView::FitPage() {
 
 void DrawingView::InvalidateCache() {
     m_cacheValid = false;
+    UpdateScrollBars();
 }
 
 void DrawingView::EnsureCache() {
@@ -180,6 +225,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
 
 void DrawingView::resizeEvent(QResizeEvent*) {
     InvalidateCache();
+    UpdateScrollBars();
     if (m_fitted || !m_page) {
         FitPage();
     }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class QScrollBar;
+
 namespace hostui {
 
 class DrawingView : public QWidget {
@@ -75,6 +77,12 @@ class DrawingView : public QWidget {
 
     QImage m_cache;  // the page as painted at the current zoom and origin
     bool m_cacheValid = false;
+    // Scroll bars over the right and bottom edges while the page is larger
+    // than the view; they move the page as the other ways of panning do.
+    QScrollBar* m_hBar = nullptr;
+    QScrollBar* m_vBar = nullptr;
+    bool m_syncingBars = false;
+    void UpdateScrollBars();
 
     enum class Drag { None, Band, Pan };
     Drag m_drag = Drag::None;

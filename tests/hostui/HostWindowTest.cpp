@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -531,6 +532,32 @@ TEST_F(HostWindowTest, TheDrawingHasTheKeysAgainAfterTheRenameDialog) {
     rename->trigger();
     EXPECT_EQ(shape->Name(), "Named in the dialog");
     EXPECT_EQ(w->focusWidget(), w->View());
+}
+
+TEST_F(HostWindowTest, ScrollBarsShowAndMoveAZoomedInPage) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    hostui::DrawingView* view = w->View();
+    auto bars = [view] {
+        std::vector<QScrollBar*> visible;
+        for (QScrollBar* b : view->findChildren<QScrollBar*>()) {
+            if (b->isVisibleTo(view)) {
+                visible.push_back(b);
+            }
+        }
+        return visible;
+    };
+    EXPECT_TRUE(bars().empty()) << "the whole page fits";
+    view->ZoomBy(4);
+    ASSERT_EQ(bars().size(), 2u);
+    for (QScrollBar* bar : bars()) {
+        const QPointF before = view->ToWidget(QPointF(1, 1));
+        bar->setValue(bar->value() + 50);
+        const QPointF moved = view->ToWidget(QPointF(1, 1)) - before;
+        EXPECT_NEAR(bar->orientation() == Qt::Horizontal ? moved.x() : moved.y(), -50, 0.5);
+    }
+    view->FitPage();
+    EXPECT_TRUE(bars().empty());
 }
 
 TEST_F(HostWindowTest, BeforeWindowClosedIsRaisedOnceForEitherWayOfClosing) {
