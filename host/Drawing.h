@@ -264,6 +264,9 @@ class Drawing {
     // Names of the steps, most recent first.
     std::vector<std::string> UndoNames() const;
     std::vector<std::string> RedoNames() const;
+    // The name of the step Undo (Redo) would take back; empty when there is none.
+    std::string UndoName() const { return m_undo.empty() ? std::string() : m_undo.back().name; }
+    std::string RedoName() const { return m_redo.empty() ? std::string() : m_redo.back().name; }
     void Undo();
     void Redo();
 

@@ -412,8 +412,7 @@ void DrawingMainWindow::FlushPendingChanges() {
     if (m_coreClosed) {
         return;
     }
-    const bool anything =
-        m_pageDirty || m_titleDirty || m_actionsDirty || !m_changedShapes.empty();
+    const bool anything = m_pageDirty || m_titleDirty || m_actionsDirty || !m_changedShapes.empty();
     if (!anything) {
         return;
     }
@@ -471,14 +470,16 @@ void DrawingMainWindow::UpdateActions() {
     m_delete->setEnabled(any);
     m_rename->setEnabled(!m_window->IsClosed() && m_window->SelectedShapes().size() == 1);
     m_paste->setEnabled(!m_ui.App().Clipboard().empty());
-    const auto undo = m_drawing->UndoNames();
-    const auto redo = m_drawing->RedoNames();
-    m_undo->setEnabled(!undo.empty());
-    m_undo->setText(undo.empty() ? tr("Can't &Undo")
-                                 : tr("&Undo %1").arg(QString::fromStdString(undo.front())));
-    m_redo->setEnabled(!redo.empty());
-    m_redo->setText(redo.empty() ? tr("Can't &Redo")
-                                 : tr("&Redo %1").arg(QString::fromStdString(redo.front())));
+    // Only the top steps' names: the lists can be long after a save into
+    // many shapes.
+    const bool canUndo = m_drawing->CanUndo();
+    const bool canRedo = m_drawing->CanRedo();
+    m_undo->setEnabled(canUndo);
+    m_undo->setText(canUndo ? tr("&Undo %1").arg(QString::fromStdString(m_drawing->UndoName()))
+                            : tr("Can't &Undo"));
+    m_redo->setEnabled(canRedo);
+    m_redo->setText(canRedo ? tr("&Redo %1").arg(QString::fromStdString(m_drawing->RedoName()))
+                            : tr("Can't &Redo"));
 }
 
 void DrawingMainWindow::UpdateTitle() {
