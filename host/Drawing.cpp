@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 #include <unordered_set>
 
 #include "addin/host/RuntimeError.h"
@@ -821,9 +821,11 @@ void Drawing::RemoveObserver(DrawingObserver* observer) {
     std::erase(m_observers, observer);
 }
 
-void Drawing::NotifyShape(ShapeNode& shape) {
+template <class Call>
+void Drawing::NotifyObservers(Call call) {
     // Observers may come and go inside a call; the ones present at the start
-    // are called unless removed meanwhile.
+    // are called unless removed meanwhile. Not a vector on the hot path: a
+    // note write notifies once per cell.
     DrawingObserver* local[8];
     std::vector<DrawingObserver*> spill;
     DrawingObserver** list = local;
@@ -836,49 +838,21 @@ void Drawing::NotifyShape(ShapeNode& shape) {
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (std::find(m_observers.begin(), m_observers.end(), list[i]) != m_observers.end()) {
-            list[i]->ShapeChanged(shape);
+            call(*list[i]);
         }
     }
+}
+
+void Drawing::NotifyShape(ShapeNode& shape) {
+    NotifyObservers([&](DrawingObserver& o) { o.ShapeChanged(shape); });
 }
 
 void Drawing::NotifyPage(Page& page) {
-    // Observers may come and go inside a call; the ones present at the start
-    // are called unless removed meanwhile.
-    DrawingObserver* local[8];
-    std::vector<DrawingObserver*> spill;
-    DrawingObserver** list = local;
-    const std::size_t n = m_observers.size();
-    if (n > 8) {
-        spill = m_observers;
-        list = spill.data();
-    } else {
-        std::copy(m_observers.begin(), m_observers.end(), local);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::find(m_observers.begin(), m_observers.end(), list[i]) != m_observers.end()) {
-            list[i]->PageShapesChanged(page);
-        }
-    }
+    NotifyObservers([&](DrawingObserver& o) { o.PageShapesChanged(page); });
 }
 
 void Drawing::NotifyUndo() {
-    // Observers may come and go inside a call; the ones present at the start
-    // are called unless removed meanwhile.
-    DrawingObserver* local[8];
-    std::vector<DrawingObserver*> spill;
-    DrawingObserver** list = local;
-    const std::size_t n = m_observers.size();
-    if (n > 8) {
-        spill = m_observers;
-        list = spill.data();
-    } else {
-        std::copy(m_observers.begin(), m_observers.end(), local);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::find(m_observers.begin(), m_observers.end(), list[i]) != m_observers.end()) {
-            list[i]->UndoStackChanged();
-        }
-    }
+    NotifyObservers([](DrawingObserver& o) { o.UndoStackChanged(); });
 }
 
 const std::string* Drawing::PartOf(const ShapeNode& shape) const {
@@ -1448,8 +1422,8 @@ std::pair<double, double> Drawing::FreePasteOffset(const Page& page, const std::
             const std::optional<CellData> c = s->FindCell(name);
             return c ? std::atof(std::string(c->v).c_str()) : 0.0;
         };
-        onPage.insert(FootprintOf(number("PinX"), number("PinY"), number("Width"),
-                                  number("Height")));
+        onPage.insert(
+            FootprintOf(number("PinX"), number("PinY"), number("Width"), number("Height")));
     }
     constexpr int kTries = 100;
     for (int k = 0; k < kTries; ++k) {
@@ -1458,9 +1432,9 @@ std::pair<double, double> Drawing::FreePasteOffset(const Page& page, const std::
         bool covers = false;
         for (pugi::xml_node s = clip.document_element().child("Shape"); s && !covers;
              s = s.next_sibling("Shape")) {
-            covers = onPage.count(FootprintOf(CellNumber(s, "PinX") + dx,
-                                              CellNumber(s, "PinY") + dy,
-                                              CellNumber(s, "Width"), CellNumber(s, "Height")));
+            covers =
+                onPage.count(FootprintOf(CellNumber(s, "PinX") + dx, CellNumber(s, "PinY") + dy,
+                                         CellNumber(s, "Width"), CellNumber(s, "Height")));
         }
         if (!covers) {
             return {dx, dy};

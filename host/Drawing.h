@@ -295,6 +295,8 @@ class Drawing {
                      std::vector<ShapeNode*>& out);
     void Record(std::unique_ptr<Action> action, const std::string& defaultStep);
     void Touch(ShapeNode& shape);
+    template <class Call>
+    void NotifyObservers(Call call);
     void NotifyShape(ShapeNode& shape);
     void NotifyPage(Page& page);
     void NotifyUndo();
