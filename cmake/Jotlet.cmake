@@ -66,6 +66,8 @@ function(jotlet_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  # Fixtures every room's tests share (one QApplication per test program, ...).
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common")
   target_compile_definitions(${name} PRIVATE
     JOTLET_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     JOTLET_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "QtAppEnvironment.h"
+#include "QtTestApp.h"
 #include "addin/host/RuntimeError.h"
 #include "platform/editor/RichTextBox.h"
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "QtAppEnvironment.h"
+#include "QtTestApp.h"
 #include "rtf/qt/RtfFormat.h"
 #include "rtf/qt/RtfWriter.h"
 

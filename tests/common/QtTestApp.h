@@ -5,7 +5,8 @@
 #include <QApplication>
 #include <memory>
 
-// One QApplication for the whole test program, created before the first test.
+// One QApplication for the whole test program, created before the first test:
+// documents need fonts and widgets need an application object.
 class QtTestApp : public ::testing::Environment {
   public:
     void SetUp() override {
