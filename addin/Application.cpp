@@ -47,7 +47,7 @@ void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
         modGeneral::LoadGlobalStrings();
         m_ovAppVisio = std::move(ovAppVisio);
         if (!m_ovAppVisio) {
-            throw hostapi::RuntimeError(hostapi::HostError::BadArgument, "No host application.");
+            throw base::RuntimeError(hostapi::HostError::BadArgument, "No host application.");
         }
         auto document = m_ovAppVisio->ActiveDocument();
         if (!document) {
@@ -77,7 +77,7 @@ void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
         m_windowSink->Initialize(this, document);
         m_notesWindow = new frmJotNotesMain();
         m_notesWindow->InitializeFormForDisplay(this, document, selection, true);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("Application", "Initialize", e);
     } catch (const std::exception& e) {
         ReportError("Application", "Initialize", e);
@@ -86,7 +86,7 @@ void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
 
 frmJotNotesMain& Application::RequireNotesWindow() const {
     if (!m_notesWindow) {
-        throw hostapi::RuntimeError(91, "Object variable or With block variable not set");
+        throw base::RuntimeError(91, "Object variable or With block variable not set");
     }
     return *m_notesWindow;
 }
@@ -110,7 +110,7 @@ void Application::RefreshMainForm(std::shared_ptr<hostapi::ISelection> ovSelecti
 bool Application::IsNotesWindowAlreadyOpen(const std::shared_ptr<hostapi::IDocument>& document) {
     auto drawingWindow = modVisioOperations::GetDrawingWindowFromDocument(document);
     if (!drawingWindow) {
-        throw hostapi::RuntimeError(91, "The document has no drawing window.");
+        throw base::RuntimeError(91, "The document has no drawing window.");
     }
     auto panes = drawingWindow->Windows();
     const QString title = resources::LoadResString(101);
@@ -267,7 +267,7 @@ bool Application::OnKeystrokeMessageForAddon(const hostapi::KeystrokeMessage& ms
                 break;
             }
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("Application", "m_ovAppVisio_OnKeystrokeMessageForAddon", e);
     } catch (const std::exception& e) {
         ReportError("Application", "m_ovAppVisio_OnKeystrokeMessageForAddon", e);

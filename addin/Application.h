@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "addin/host/HostApi.h"
-#include "addin/host/HostRef.h"
+#include "hostapi/HostApi.h"
+#include "hostapi/HostRef.h"
 #include "settings/OptionSettings.h"
 #include "window/frmJotNotesMain.h"
 

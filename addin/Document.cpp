@@ -14,7 +14,7 @@ void Document::Initialize(Application* oJotletApp, std::shared_ptr<hostapi::IDoc
     try {
         m_app = oJotletApp;
         m_ovDocument = std::move(ovDocument);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError("Document", "Initialize", e);
     }
 }

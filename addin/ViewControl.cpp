@@ -51,7 +51,7 @@ void ViewControl::ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& 
         m_form = form;
         auto drawingWindow = modVisioOperations::GetDrawingWindowFromDocument(ovDocument);
         if (!drawingWindow) {
-            throw hostapi::RuntimeError(91, "The document has no drawing window.");
+            throw base::RuntimeError(91, "The document has no drawing window.");
         }
         m_ovWindow = drawingWindow->Windows()->Add(hostapi::visAnchorBarAddon);
         m_ovWindow->SetCaption(modGlobalConstants::g_sAppTitle.toStdString());
@@ -70,7 +70,7 @@ void ViewControl::ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& 
         platform::UpdateWindow(paneHandle);
         m_ovWindow->SetWindowRect(left, top, formWidth, formHeight);
         platform::UpdateWindow(paneHandle);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError("ViewControl", "ShowWindowAsFlyout", e);
     } catch (const std::exception& e) {
         modErrorHandling::ReportError("ViewControl", "ShowWindowAsFlyout", e);
@@ -95,7 +95,7 @@ void ViewControl::BeforeWindowClosed(hostapi::IWindow&) {
             m_app->SetDoWeNeedToShutDown(true);
         }
         DetachForm();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError("ViewControl", "m_ovWindow_BeforeWindowClosed", e);
     } catch (const std::exception& e) {
         modErrorHandling::ReportError("ViewControl", "m_ovWindow_BeforeWindowClosed", e);

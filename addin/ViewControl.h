@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "addin/host/HostApi.h"
-#include "addin/host/HostRef.h"
+#include "hostapi/HostApi.h"
+#include "hostapi/HostRef.h"
 
 namespace jotlet {
 

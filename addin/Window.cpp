@@ -16,7 +16,7 @@ void Window::Initialize(Application* oJotletApp,
     try {
         m_app = oJotletApp;
         m_ovWindow = modVisioOperations::GetDrawingWindowFromDocument(ovDocument);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError("Window", "Initialize", e);
     }
 }

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "addin/host/HostApi.h"
-#include "addin/host/HostRef.h"
+#include "hostapi/HostApi.h"
+#include "hostapi/HostRef.h"
 
 namespace jotlet {
 

@@ -15,7 +15,7 @@ std::shared_ptr<hostapi::IWindow> GetDrawingWindowFromDocument(
                 return window;
             }
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError("modVisioOperations", "GetDrawingWindowFromDocument", e);
     }
     return nullptr;

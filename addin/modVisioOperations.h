@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "addin/host/HostApi.h"
+#include "hostapi/HostApi.h"
 
 namespace modVisioOperations {
 

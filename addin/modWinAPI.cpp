@@ -14,7 +14,7 @@ std::int32_t GetKeyState() {
             mask += 2;
         if (IsThisKeyDown(VK_MENU))
             mask += 4;
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError("modWinAPI", "GetKeyState", e);
     }
     return mask;
@@ -23,7 +23,7 @@ std::int32_t GetKeyState() {
 bool IsThisKeyDown(int virtualKey) {
     try {
         return (static_cast<std::uint16_t>(platform::GetAsyncKeyState(virtualKey)) & 0x8000u) != 0;
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError("modWinAPI", "IsThisKeyDown", e);
     }
     return false;

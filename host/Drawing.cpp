@@ -10,14 +10,15 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
+#include "hostapi/HostError.h"
 #include "host/CellFormula.h"
 
 namespace host {
 
 namespace {
 
-using hostapi::RuntimeError;
+using base::RuntimeError;
 namespace HostError = hostapi::HostError;
 
 constexpr const char* kGraveyard = "jotlet.removed";  // see Package::Serialize

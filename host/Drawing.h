@@ -90,7 +90,7 @@ class ShapeNode {
     bool HasCell(std::string_view name, bool localOnly = false) const;
     // The cell's formula: F, the quoted string of a string value, the value
     // of a number; an inherited formula ("Inh") resolves through the master.
-    // Throws hostapi::RuntimeError when the cell does not exist.
+    // Throws base::RuntimeError when the cell does not exist.
     std::string Formula(std::string_view name) const;
 
     // The first section element named `name` (and with IX `ix` when ix >= 0);
@@ -177,7 +177,7 @@ struct MasterInfo {
 
 class Drawing {
   public:
-    // Opens and indexes a drawing. Throws hostapi::RuntimeError naming the file
+    // Opens and indexes a drawing. Throws base::RuntimeError naming the file
     // and the problem (see Package::Open; also missing or malformed parts).
     static std::unique_ptr<Drawing> Open(const std::string& path, const Progress& progress = {},
                                          PackageLimits limits = {});
@@ -206,7 +206,7 @@ class Drawing {
     // named `stepName` when none is open) and marks the part changed.
     // Stores a formula; a string constant is stored as V/U='STR' without F.
     // Creates the cell element (and the row, for a row cell) when missing.
-    // Throws hostapi::RuntimeError for a name that cannot be made.
+    // Throws base::RuntimeError for a name that cannot be made.
     void SetFormula(ShapeNode& shape, std::string_view cellName, const std::string& formula);
     // Adds the local section when missing; where the host puts it.
     pugi::xml_node AddSection(ShapeNode& shape, std::string_view sectionName);

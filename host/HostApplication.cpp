@@ -7,7 +7,7 @@ namespace host {
 
 namespace {
 
-using hostapi::RuntimeError;
+using base::RuntimeError;
 namespace HostError = hostapi::HostError;
 
 [[noreturn]] void Deleted(const char* what) {

@@ -8,7 +8,7 @@
 //
 // One object per document, window and shape, so handles compare equal.
 // Operations on a closed document or window or a deleted shape throw
-// hostapi::RuntimeError with HostError::ObjectDeleted. Events are delivered
+// base::RuntimeError with HostError::ObjectDeleted. Events are delivered
 // synchronously, in order.
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "addin/host/HostApi.h"
+#include "hostapi/HostApi.h"
 #include "host/Drawing.h"
 #include "host/EventList.h"
 
@@ -285,7 +285,7 @@ class HostApplication final : public hostapi::IApplication,
 
     // --- host side ---
     // Opens a drawing with its drawing window, which becomes active. Throws
-    // hostapi::RuntimeError naming the file and the problem.
+    // base::RuntimeError naming the file and the problem.
     std::shared_ptr<HostDocument> Open(const std::string& path, const Progress& progress = {},
                                        PackageLimits limits = {});
     const std::vector<std::shared_ptr<HostDocument>>& Documents() const { return m_documents; }

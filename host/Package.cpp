@@ -15,13 +15,14 @@
 #include <thread>
 #include <utility>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
+#include "hostapi/HostError.h"
 
 namespace host {
 
 namespace {
 
-using hostapi::RuntimeError;
+using base::RuntimeError;
 namespace HostError = hostapi::HostError;
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |

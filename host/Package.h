@@ -30,7 +30,7 @@ struct PackageLimits {
 
 class Package {
   public:
-    // Opens the file and reads its entry list. Throws hostapi::RuntimeError
+    // Opens the file and reads its entry list. Throws base::RuntimeError
     // naming the file and the problem: missing or unreadable file, a binary
     // .vsd or XML .vdx drawing (recognised by content), not a ZIP, a damaged ZIP.
     static std::unique_ptr<Package> Open(const std::string& path, PackageLimits limits = {});
@@ -63,7 +63,7 @@ class Package {
 
     // Writes the package atomically to `path` (the own path for a save): a
     // temporary file beside it, flushed to disk, then renamed over it. On any
-    // failure the target is left as it was and hostapi::RuntimeError is thrown.
+    // failure the target is left as it was and base::RuntimeError is thrown.
     // After a save to `path` the package reads from the new file.
     void Save(const std::string& path, const Progress& progress = {});
 

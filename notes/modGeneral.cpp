@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "addin/host/HostApi.h"
+#include "hostapi/HostApi.h"
 #include "notes/modTarnLib32API.h"
 #include "platform/editor/RichTextBox.h"
 #include "resources/StringTable.h"
@@ -38,7 +38,7 @@ std::optional<NoteCell> CellOfNote(std::int16_t note) {
 
 void RequireObject(const void* object) {
     if (object == nullptr) {
-        throw hostapi::RuntimeError(kObjectNotSetError,
+        throw base::RuntimeError(kObjectNotSetError,
                                     "Object variable or With block variable not set");
     }
 }
@@ -143,7 +143,7 @@ void SaveNoteToShape(hostapi::ISelection* selection, platform::RichTextBox* edit
         RequireObject(selection);
         RequireObject(editor);
         if (format != 0 && format != 1 && !editor->Text().isEmpty()) {
-            throw hostapi::RuntimeError(kInvalidPropertyValueError,
+            throw base::RuntimeError(kInvalidPropertyValueError,
                                         "Unknown text storage format " + std::to_string(format) +
                                             " (0 is RTF, 1 is plain text): the note was not saved");
         }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "resources/StringTable.h"
 #include "settings/modRegistryAPI.h"
@@ -14,7 +14,7 @@ namespace settings {
 
 namespace {
 
-using hostapi::RuntimeError;
+using base::RuntimeError;
 
 constexpr int kAppTitleId = 101;
 // The run-time error of a text that does not convert to a number.

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace modRegistryAPI {
 
 namespace reg = platform::reg;
-using hostapi::RuntimeError;
+using base::RuntimeError;
 
 namespace {
 

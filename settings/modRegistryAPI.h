@@ -1,7 +1,7 @@
 #pragma once
 
 // String values in the registry (HKEY_CURRENT_USER), over the platform's
-// registry functions. Failures raise hostapi::RuntimeError with the numbers
+// registry functions. Failures raise base::RuntimeError with the numbers
 // below; only EnsureRegistryValue handles failures itself. Texts are UTF-8.
 
 #include <cstdint>

@@ -32,12 +32,12 @@ QString ErrorReportText(const QString& module, const QString& procedure, std::in
            QStringLiteral("Error Description: ") + description;
 }
 
-void ReportError(const QString& module, const QString& procedure, const hostapi::RuntimeError& e) {
+void ReportError(const QString& module, const QString& procedure, const base::RuntimeError& e) {
     Show(module, procedure, e.Number(), QString::fromStdString(e.Description()));
 }
 
 void ReportError(const QString& module, const QString& procedure, const std::exception& e) {
-    if (const auto* runtimeError = dynamic_cast<const hostapi::RuntimeError*>(&e)) {
+    if (const auto* runtimeError = dynamic_cast<const base::RuntimeError*>(&e)) {
         ReportError(module, procedure, *runtimeError);
         return;
     }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <exception>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 // The error report: a message box that names the module and the procedure in
 // which a failure was caught, with the error's number and description.
@@ -19,7 +19,7 @@ QString ErrorReportText(const QString& module, const QString& procedure, std::in
 // titled with g_sAppTitle (string 101 when the shared strings are not loaded
 // yet), owned by no window. Changes no state; throws nothing a message box
 // does not throw.
-void ReportError(const QString& module, const QString& procedure, const hostapi::RuntimeError& e);
+void ReportError(const QString& module, const QString& procedure, const base::RuntimeError& e);
 
 // Any other exception is a fault of the program rather than a run-time error
 // of an operation: it is reported with number 51 ("Internal error" of the

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QWidget>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "platform/shell/Shell.h"
 #include "platform/window/WindowRegistry.h"
 #include "resources/ResourceImages.h"
@@ -18,13 +18,13 @@ constexpr std::int32_t kResourceNotFound = 326;
 
 void SetIconUntrapped(QWidget* window, const QString& iconName, bool alsoSetOwner) {
     if (window == nullptr) {
-        throw hostapi::RuntimeError(kObjectNotSet,
+        throw base::RuntimeError(kObjectNotSet,
                                     "Object variable or With block variable not set");
     }
     QWidget* topMost = alsoSetOwner ? TopMostOwner(window) : window;
     const QIcon icon = resources::LoadResIcon(iconName.toLatin1().constData());
     if (icon.isNull()) {
-        throw hostapi::RuntimeError(kResourceNotFound, "Resource with identifier '" +
+        throw base::RuntimeError(kResourceNotFound, "Resource with identifier '" +
                                                            iconName.toStdString() + "' not found");
     }
     // One QIcon carries the large and the small size; the window system picks
@@ -53,7 +53,7 @@ QWidget* TopMostOwner(QWidget* window) {
 void SetIcon(QWidget* window, const QString& iconName, bool alsoSetOwner) {
     try {
         SetIconUntrapped(window, iconName, alsoSetOwner);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         modErrorHandling::ReportError(QStringLiteral("modSetIcons"), QStringLiteral("SetIcon"), e);
     } catch (const std::exception& e) {
         modErrorHandling::ReportError(QStringLiteral("modSetIcons"), QStringLiteral("SetIcon"), e);

@@ -41,7 +41,7 @@ constexpr DispatchRow kDispatch[] = {
     {"mnuAbout", nullptr, Command::About},
 };
 
-void Report(const ErrorReport& report, const hostapi::RuntimeError& error) {
+void Report(const ErrorReport& report, const base::RuntimeError& error) {
     const QString module = QStringLiteral("frmJotNotesMain");
     const QString procedure = QStringLiteral("abUIControl_ToolClick");
     if (report) {
@@ -141,16 +141,16 @@ void DispatchToolClick(const platform::Tool& tool, ICommandTarget& target,
     const Command command = CommandForToolName(tool.Name());
     try {
         RunCommand(command, target);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         Report(report, e);
     } catch (const std::bad_alloc&) {
         Report(report,
-               hostapi::RuntimeError{modErrorHandling::kOutOfMemoryNumber, "Out of memory"});
+               base::RuntimeError{modErrorHandling::kOutOfMemoryNumber, "Out of memory"});
     } catch (const std::exception& e) {
-        Report(report, hostapi::RuntimeError{modErrorHandling::kInternalErrorNumber, e.what()});
+        Report(report, base::RuntimeError{modErrorHandling::kInternalErrorNumber, e.what()});
     } catch (...) {
         Report(report,
-               hostapi::RuntimeError{modErrorHandling::kInternalErrorNumber, "Unknown error"});
+               base::RuntimeError{modErrorHandling::kInternalErrorNumber, "Unknown error"});
     }
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <span>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "platform/commandbar/CommandBar.h"
 
 namespace window {
@@ -110,7 +110,7 @@ void RunCommand(Command command, ICommandTarget& target);
 // procedure name of the place that caught it, and the error. The window's
 // error report, modErrorHandling::ReportError, has this form.
 using ErrorReport = std::function<void(const QString& module, const QString& procedure,
-                                       const hostapi::RuntimeError& error)>;
+                                       const base::RuntimeError& error)>;
 
 // The window's tool-click handler: runs the command of `tool`'s name. A
 // failure that comes back from the command ends the click and is reported as

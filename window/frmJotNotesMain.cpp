@@ -117,7 +117,7 @@ void frmJotNotesMain::InitializeFormForDisplay(Application* oJotletApp,
         if (!m_app->IsNotesWindowAlreadyOpen(m_app->VisioApplication()->ActiveDocument())) {
             Display();
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "InitializeFormForDisplay", e);
     } catch (const std::exception& e) {
         ReportError("frmJotNotesMain", "InitializeFormForDisplay", e);
@@ -139,7 +139,7 @@ void frmJotNotesMain::Display() {
         abUIControl->SetClientAreaSizing(platform::ClientAreaSizing::FillClientArea);
         abUIControl->SetClientAreaControl(txtCurrentNote);
         abUIControl->RecalcLayout();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "Display", e);
     } catch (const std::exception& e) {
         ReportError("frmJotNotesMain", "Display", e);
@@ -156,7 +156,7 @@ void frmJotNotesMain::CloseTheForm() {
             std::unique_ptr<ViewControl> flyOut = std::move(m_flyOut);
             flyOut->CloseWindow();
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "CloseTheForm", e);
     } catch (const std::exception& e) {
         ReportError("frmJotNotesMain", "CloseTheForm", e);
@@ -182,7 +182,7 @@ void frmJotNotesMain::SetCommandBarPictures() {
 void frmJotNotesMain::abUIControl_ToolClick(platform::Tool& tool) {
     window::DispatchToolClick(
         tool, *this,
-        [](const QString& module, const QString& procedure, const hostapi::RuntimeError& error) {
+        [](const QString& module, const QString& procedure, const base::RuntimeError& error) {
             ReportError(module, procedure, error);
         });
 }
@@ -190,7 +190,7 @@ void frmJotNotesMain::abUIControl_ToolClick(platform::Tool& tool) {
 void frmJotNotesMain::EnableToolbar(bool enabled) {
     try {
         window::SetToolbarGroupEnabled(*abUIControl, enabled);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "EnableToolbar", e);
     }
 }
@@ -198,7 +198,7 @@ void frmJotNotesMain::EnableToolbar(bool enabled) {
 void frmJotNotesMain::EnableMenu(bool enabled) {
     try {
         window::SetMenuGroupEnabled(*abUIControl, enabled);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "EnableMenu", e);
     }
 }
@@ -206,7 +206,7 @@ void frmJotNotesMain::EnableMenu(bool enabled) {
 void frmJotNotesMain::SetUIForNoText(bool enabled) {
     try {
         window::SetTextGroupEnabled(*abUIControl, enabled);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "SetUIForNoText", e);
     }
 }
@@ -296,7 +296,7 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
                 m_app->SetDoWeNeedToSaveChanges(false);
             }
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "RefreshForm", e);
     } catch (const std::exception& e) {
         ReportError("frmJotNotesMain", "RefreshForm", e);
@@ -307,7 +307,7 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
 void frmJotNotesMain::ShapeChanged(hostapi::IShape&) {
     try {
         RefreshForm(m_ovShape.shared(), nullptr, true);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "m_ovShape_ShapeChanged", e);
     }
 }
@@ -330,7 +330,7 @@ void frmJotNotesMain::UpdateNoteIndicators() {
         if (shape) {
             SetCheckMarksOfNote(m_currentNote, true);
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "UpdateNoteIndicators", e);
     } catch (const std::exception& e) {
         ReportError("frmJotNotesMain", "UpdateNoteIndicators", e);
@@ -362,7 +362,7 @@ void frmJotNotesMain::ButtonNoteClicked(std::int16_t& n) {
         FindTool(kToolbar, "tbNote" + Digit(n)).SetChecked(true);
         SetUIForNoText(!txtCurrentNote->Text().isEmpty());
         abUIControl->RecalcLayout();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "ButtonNoteClicked", e);
     } catch (const std::exception& e) {
         ReportError("frmJotNotesMain", "ButtonNoteClicked", e);
@@ -396,7 +396,7 @@ bool frmJotNotesMain::BoundShapeIsGone() const {
     try {
         (void)m_ovShape->Name();
         return false;
-    } catch (const hostapi::RuntimeError&) {
+    } catch (const base::RuntimeError&) {
         return true;
     }
 }
@@ -407,7 +407,7 @@ void frmJotNotesMain::SaveChanges() {
             ButtonSaveNoteClick();
             m_app->SetDoWeNeedToSaveChanges(false);
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "SaveChanges", e);
     } catch (const std::exception& e) {
         ReportError("frmJotNotesMain", "SaveChanges", e);

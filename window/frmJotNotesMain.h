@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "addin/host/HostApi.h"
-#include "addin/host/HostRef.h"
+#include "hostapi/HostApi.h"
+#include "hostapi/HostRef.h"
 #include "platform/fontdialog/FontDialog.h"
 #include "window/CommandDispatch.h"
 

@@ -7,7 +7,7 @@
 #include <QtGlobal>
 
 #include "addin/Application.h"
-#include "addin/host/AddinServer.h"
+#include "hostapi/AddinServer.h"
 
 namespace {
 

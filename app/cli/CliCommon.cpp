@@ -89,7 +89,7 @@ std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
     }
     try {
         return app.Open(path, progress);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         throw Failure(e.Description());
     }
 }

@@ -40,7 +40,7 @@ int Run(const std::vector<std::string>& args) {
             std::unique_ptr<host::Drawing> drawing;
             try {
                 drawing = host::Drawing::Open(a.positional[0]);
-            } catch (const hostapi::RuntimeError& e) {
+            } catch (const base::RuntimeError& e) {
                 throw Failure(e.Description());
             }
             const std::vector<host::Page*> tabs = drawing->TabOrder();
@@ -65,7 +65,7 @@ int Run(const std::vector<std::string>& args) {
     QGuiApplication app(argc, argv);
     try {
         hostui::RenderDrawingPage(a.positional[0], page, QString::fromStdString(out), dpi);
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         throw Failure(e.Description());
     }
     return 0;

@@ -60,7 +60,7 @@ int Run(const std::vector<std::string>& args) {
     try {
         SaveNote(*doc->ShapeObject(node), note, text);
         doc->Save();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         throw Failure(a.positional[0] + ": " + Describe(node) + ": " + e.Description());
     }
     return 0;

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     } catch (const cli::Failure& e) {
         std::fprintf(stderr, "jotlet: %s\n", e.what());
         return 1;
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         std::fprintf(stderr, "jotlet: %s\n", e.Description().c_str());
         return 1;
     } catch (const std::exception& e) {

@@ -8,7 +8,7 @@
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostUi.h"
 
-#include "addin/host/HostApi.h"
+#include "hostapi/HostApi.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@ namespace hostui {
 void AddinRegistry::Register(const std::string& progId, const std::string& description,
                              Factory factory) {
     if (progId.empty() || !factory) {
-        throw hostapi::RuntimeError(hostapi::HostError::BadArgument,
+        throw base::RuntimeError(hostapi::HostError::BadArgument,
                                     "An add-in class needs a program identifier and a factory.");
     }
     for (Entry& e : m_entries) {
@@ -55,20 +55,20 @@ std::unique_ptr<hostapi::IAddin> AddinRegistry::Create(const std::string& progId
         std::unique_ptr<hostapi::IAddin> addin;
         try {
             addin = e.factory();
-        } catch (const hostapi::RuntimeError&) {
+        } catch (const base::RuntimeError&) {
             throw;
         } catch (const std::exception& ex) {
-            throw hostapi::RuntimeError(
+            throw base::RuntimeError(
                 hostapi::HostError::InvalidOperation,
                 "The add-in \"" + progId + "\" could not be created: " + ex.what());
         }
         if (!addin) {
-            throw hostapi::RuntimeError(hostapi::HostError::InvalidOperation,
+            throw base::RuntimeError(hostapi::HostError::InvalidOperation,
                                         "The add-in \"" + progId + "\" could not be created.");
         }
         return addin;
     }
-    throw hostapi::RuntimeError(hostapi::HostError::BadArgument,
+    throw base::RuntimeError(hostapi::HostError::BadArgument,
                                 "No add-in is registered as \"" + progId + "\".");
 }
 

@@ -2,10 +2,10 @@
 
 // The in-process server machinery of the substitute host: the class registry
 // that maps program identifiers ("Jotlet.Application") to factories, and the
-// loader that fills it from add-in libraries (addin/host/AddinServer.h holds
+// loader that fills it from add-in libraries (hostapi/AddinServer.h holds
 // the entry point a library exports).
 
-#include "addin/host/AddinServer.h"
+#include "hostapi/AddinServer.h"
 
 #include <QString>
 #include <QStringList>

@@ -335,7 +335,7 @@ void DrawingMainWindow::CreateActions() {
 void DrawingMainWindow::Guard(const QString& title, const std::function<void()>& action) {
     try {
         action();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         m_ui.ReportError(title, QString::fromStdString(e.Description()));
     } catch (const std::exception& e) {
         m_ui.ReportError(title, QString::fromUtf8(e.what()));

@@ -119,7 +119,7 @@ DrawingMainWindow* HostUi::OpenFile(const QString& path) {
             view->activateWindow();
         }
         return view;
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError(tr("Open"), QString::fromStdString(e.Description()));
     } catch (const std::exception& e) {
         ReportError(tr("Open"),
@@ -149,7 +149,7 @@ bool HostUi::StartAddin(const QString& progId) {
         addin->Connect(m_app);
         m_running.push_back(std::move(addin));
         return true;
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         ReportError(tr("Add-ons"), QString::fromStdString(e.Description()));
     } catch (const std::exception& e) {
         ReportError(tr("Add-ons"),
@@ -174,7 +174,7 @@ bool HostUi::Quit() {
             m_quitting = false;
             return false;
         }
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         m_quitting = false;
         ReportError(tr("Quit"), QString::fromStdString(e.Description()));
         return false;

@@ -1,6 +1,7 @@
 #include "PackageParts.h"
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
+#include "hostapi/HostError.h"
 
 #include <zip.h>
 
@@ -66,7 +67,7 @@ std::unique_ptr<PackageParts> PackageParts::OpenFile(const QString& path) {
     const QByteArray local = path.toLocal8Bit();
     zip_t* raw = zip_open(local.constData(), ZIP_RDONLY, &error);
     if (raw == nullptr) {
-        throw hostapi::RuntimeError(
+        throw base::RuntimeError(
             hostapi::HostError::InvalidOperation,
             "The file \"" + path.toStdString() +
                 "\" cannot be opened: it is not a .vsdx drawing or cannot be read.");
@@ -97,7 +98,7 @@ std::unique_ptr<PackageParts> PackageParts::OpenFile(const QString& path) {
     };
     auto parts = std::make_unique<PackageParts>(reader);
     if (parts->m_documentPart.empty() || parts->Dom(parts->m_documentPart) == nullptr) {
-        throw hostapi::RuntimeError(
+        throw base::RuntimeError(
             hostapi::HostError::InvalidOperation,
             "The file \"" + path.toStdString() + "\" is not a .vsdx drawing.");
     }
@@ -231,7 +232,7 @@ pugi::xml_node PackageParts::PageContents(std::size_t index) {
 
 RenderPage PackageParts::BuildPage(std::size_t index) {
     if (index >= m_pages.size()) {
-        throw hostapi::RuntimeError(hostapi::HostError::OutOfRange,
+        throw base::RuntimeError(hostapi::HostError::OutOfRange,
                                     "The drawing has no page " + std::to_string(index + 1) + ".");
     }
     RenderPage page = BuildRenderPage(*this, PageContents(index), m_pages[index].size);

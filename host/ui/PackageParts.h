@@ -35,7 +35,7 @@ class PackageParts final : public IDrawingParts {
     // Part name to its parsed DOM, or nullptr to read and parse it here.
     using DomProvider = std::function<pugi::xml_document*(const std::string& partName)>;
 
-    // Reads the package's part list; throws hostapi::RuntimeError when the file
+    // Reads the package's part list; throws base::RuntimeError when the file
     // is not a readable .vsdx package.
     static std::unique_ptr<PackageParts> OpenFile(const QString& path);
 

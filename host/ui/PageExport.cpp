@@ -2,7 +2,8 @@
 
 #include "PagePainter.h"
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
+#include "hostapi/HostError.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ namespace hostui {
 namespace {
 
 [[noreturn]] void Fail(const QString& outPath, const QString& why) {
-    throw hostapi::RuntimeError(hostapi::HostError::InvalidOperation,
+    throw base::RuntimeError(hostapi::HostError::InvalidOperation,
                                 ("Cannot write \"" + outPath + "\": " + why).toStdString());
 }
 

@@ -14,7 +14,7 @@ namespace hostui {
 // capped at 16384 pixels a side; the scale shrinks to fit).
 QImage RenderPageImage(const RenderPage& page, double pixelsPerInch);
 
-// Writes `page` to `outPath` (.png, .pdf or .svg). Throws hostapi::RuntimeError
+// Writes `page` to `outPath` (.png, .pdf or .svg). Throws base::RuntimeError
 // for another extension or when the file cannot be written; a failed write
 // leaves no partial file behind.
 void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch = 96);

@@ -3,7 +3,8 @@
 #include "PackageParts.h"
 #include "PageExport.h"
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
+#include "hostapi/HostError.h"
 #include "host/Drawing.h"
 
 namespace hostui {
@@ -23,7 +24,7 @@ void RenderDrawingPage(const std::string& drawingPath, int pageNumber, const QSt
         [package](const std::string& name) { return package->TryXml(name); });
     const auto count = static_cast<int>(parts.Pages().size());
     if (pageNumber < 1 || pageNumber > count) {
-        throw hostapi::RuntimeError(hostapi::HostError::OutOfRange,
+        throw base::RuntimeError(hostapi::HostError::OutOfRange,
                                     drawingPath + " has " + std::to_string(count) + " page" +
                                         (count == 1 ? "" : "s") + "; there is no page " +
                                         std::to_string(pageNumber) + ".");

@@ -6,11 +6,11 @@ namespace platform {
 namespace {
 
 [[noreturn]] void ThrowNoSuchItem(const QString& what) {
-    throw hostapi::RuntimeError{CommandBarError::NoSuchItem, what.toStdString()};
+    throw base::RuntimeError{CommandBarError::NoSuchItem, what.toStdString()};
 }
 
 [[noreturn]] void ThrowInvalidValue(const QString& what) {
-    throw hostapi::RuntimeError{CommandBarError::InvalidValue, what.toStdString()};
+    throw base::RuntimeError{CommandBarError::InvalidValue, what.toStdString()};
 }
 
 template <typename T>

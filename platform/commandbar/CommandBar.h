@@ -8,7 +8,7 @@
 //
 // A tool is found by band name, then tool name: names are unique within a
 // band only. Lookups that miss, duplicate names and bad picture slots throw
-// hostapi::RuntimeError. Bands and tools live as long as their CommandBar, so
+// base::RuntimeError. Bands and tools live as long as their CommandBar, so
 // references to them stay valid; nothing is ever removed.
 
 #include <QHash>
@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace platform {
 

@@ -166,7 +166,7 @@ QString EscapeAmpersands(QString text) {
 CommandBarBinder::CommandBarBinder(CommandBar& bar, QWidget& host)
     : QObject(&host), m_bar(&bar), m_host(&host) {
     if (host.layout() != nullptr) {
-        throw hostapi::RuntimeError{CommandBarError::InvalidValue,
+        throw base::RuntimeError{CommandBarError::InvalidValue,
                                     "The command bar's host widget already has a layout"};
     }
     m_layout = new CommandBarHostLayout(&host);

@@ -24,7 +24,7 @@
 #include <cmath>
 #include <vector>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
 #include "rtf/qt/RtfWriter.h"
@@ -43,7 +43,7 @@ constexpr float kMaxFontPoints = 1638.0f;
 const char* const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
 
 [[noreturn]] void ThrowInvalidValue(const char* property) {
-    throw hostapi::RuntimeError(kInvalidPropertyValue,
+    throw base::RuntimeError(kInvalidPropertyValue,
                                 std::string("Invalid property value for ") + property);
 }
 
@@ -634,14 +634,14 @@ void RichTextBox::LoadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const bool missing = !QFileInfo::exists(path);
-        throw hostapi::RuntimeError(
+        throw base::RuntimeError(
             missing ? kFileNotFound : kFileAccessError,
             (missing ? "File not found: " : "Cannot open the file: ") + path.toStdString() +
                 (missing ? std::string() : " (" + file.errorString().toStdString() + ")"));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw hostapi::RuntimeError(kFileAccessError,
+        throw base::RuntimeError(kFileAccessError,
                                     "Cannot read the file: " + path.toStdString() + " (" +
                                         file.errorString().toStdString() + ")");
     }
@@ -664,7 +664,7 @@ void RichTextBox::SaveFile(const QString& path, int fileType) const {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw hostapi::RuntimeError(kFileAccessError,
+        throw base::RuntimeError(kFileAccessError,
                                     "Cannot write the file: " + path.toStdString() + " (" +
                                         file.errorString().toStdString() + ")");
     }
@@ -692,7 +692,7 @@ void RichTextBox::Paste() {
 
 void RichTextBox::InsertImage(const QImage& image) {
     if (image.isNull()) {
-        throw hostapi::RuntimeError(kInvalidPicture, "Invalid picture");
+        throw base::RuntimeError(kInvalidPicture, "Invalid picture");
     }
     m_edit->InsertImage(image);
 }
@@ -712,7 +712,7 @@ int RichTextBox::Print(QPrinter& printer, const QMarginsF& marginsTwips) const {
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
-        throw hostapi::RuntimeError(kPrinterError, "The printer could not start printing");
+        throw base::RuntimeError(kPrinterError, "The printer could not start printing");
     }
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const QRectF printable = printer.pageRect(QPrinter::DevicePixel);

@@ -25,7 +25,7 @@ class NoteTextEdit;
 //
 // Positions are 0-based character positions in `Text`: one character per
 // line break and per picture, the same numbers as QTextCursor positions.
-// Failures are hostapi::RuntimeError (380 for an invalid property value,
+// Failures are base::RuntimeError (380 for an invalid property value,
 // 53/75 for files, 481 for a picture that is not one).
 //
 // Notifications, both raised synchronously from inside the write that causes

@@ -112,7 +112,7 @@ TEST_F(CommandBarModel, MissingLookupsThrowAndFindsGiveNull) {
         try {
             m_bar.Tool(c.band, c.tool);
             ADD_FAILURE() << "no error";
-        } catch (const hostapi::RuntimeError& e) {
+        } catch (const base::RuntimeError& e) {
             EXPECT_EQ(e.Number(), platform::CommandBarError::NoSuchItem);
             EXPECT_FALSE(e.Description().empty());
         }
@@ -125,7 +125,7 @@ TEST_F(CommandBarModel, TakenNamesAndBadSlotsAreRefused) {
         try {
             call();
             ADD_FAILURE() << "no error";
-        } catch (const hostapi::RuntimeError& e) {
+        } catch (const base::RuntimeError& e) {
             EXPECT_EQ(e.Number(), platform::CommandBarError::InvalidValue);
         }
     };
@@ -297,7 +297,7 @@ TEST_F(CommandBarWidgets, FailingHandlerDoesNotReachTheEventLoop) {
     int calls = 0;
     QObject::connect(&m_bar, &CommandBar::ToolClick, [&](Tool&) {
         if (++calls == 1) {
-            throw hostapi::RuntimeError{-1, "host failure"};
+            throw base::RuntimeError{-1, "host failure"};
         }
         throw std::runtime_error("not a run-time error");
     });
@@ -417,7 +417,7 @@ TEST(CommandBarLifetime, HostWithALayoutIsRefused) {
     QWidget host;
     new QHBoxLayout(&host);
     CommandBar bar;
-    EXPECT_THROW(CommandBarBinder binder(bar, host), hostapi::RuntimeError);
+    EXPECT_THROW(CommandBarBinder binder(bar, host), base::RuntimeError);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapi/HostError.h"
 #include "QtTestApp.h"
 #include "platform/commandbar/CommandBarBinder.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
@@ -276,7 +277,7 @@ TEST_F(NotesCommandBar, NoteIndicators) {
     EXPECT_EQ(m_bar.Tool("abSubMenuFile", "mnuNote3").Caption(), "Note &3 *");
 
     for (std::int16_t bad : {0, 4, -1}) {
-        EXPECT_THROW(window::ShowNoteIndicator(m_bar, bad, true), hostapi::RuntimeError);
+        EXPECT_THROW(window::ShowNoteIndicator(m_bar, bad, true), base::RuntimeError);
     }
 }
 
@@ -376,7 +377,7 @@ TEST_F(NotesCommandBar, EveryToolReachesItsCommand) {
         {"mnuAbout", "ButtonAboutClick"},
     };
     std::vector<Reported> reports;
-    auto report = [&](const QString& m, const QString& p, const hostapi::RuntimeError& e) {
+    auto report = [&](const QString& m, const QString& p, const base::RuntimeError& e) {
         reports.push_back({m, p, e.Number(), e.Description()});
     };
     for (const Tool* tool : AllTools()) {
@@ -407,7 +408,7 @@ TEST_F(NotesCommandBar, FailingCommandIsReportedAndTheWindowStaysUsable) {
     std::vector<Reported> reports;
     QObject::connect(&m_bar, &CommandBar::ToolClick, [&](Tool& tool) {
         window::DispatchToolClick(
-            tool, target, [&](const QString& m, const QString& p, const hostapi::RuntimeError& e) {
+            tool, target, [&](const QString& m, const QString& p, const base::RuntimeError& e) {
                 reports.push_back({m, p, e.Number(), e.Description()});
             });
     });
@@ -418,7 +419,7 @@ TEST_F(NotesCommandBar, FailingCommandIsReportedAndTheWindowStaysUsable) {
     };
     const Case cases[] = {
         {[] {
-             throw hostapi::RuntimeError{hostapi::HostError::ObjectDeleted, "Shape deleted"};
+             throw base::RuntimeError{hostapi::HostError::ObjectDeleted, "Shape deleted"};
          },
          hostapi::HostError::ObjectDeleted, "Shape deleted"},
         {[] { throw std::runtime_error("broken"); }, 51, "broken"},
@@ -449,7 +450,7 @@ TEST_F(NotesCommandBar, UnreportedFailureGoesToTheErrorReport) {
     platform::ScopedMessageBoxOverride useBoxes(boxes);
     modGlobalConstants::g_sAppTitle = QStringLiteral("Jotlet");
     RecordingTarget target;
-    target.failWith = [] { throw hostapi::RuntimeError{1004, "No printer"}; };
+    target.failWith = [] { throw base::RuntimeError{1004, "No printer"}; };
     window::DispatchToolClick(m_bar.Tool("abSubMenuFile", "mnuPrint"), target);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text,
@@ -517,12 +518,12 @@ TEST(NotesCommandBarEnabling, MissingToolStopsTheGroupThere) {
     try {
         window::SetMenuGroupEnabled(bar, false);
         ADD_FAILURE() << "no error";
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         EXPECT_EQ(e.Number(), platform::CommandBarError::NoSuchItem);
     }
     EXPECT_FALSE(note1.Enabled());
     EXPECT_FALSE(note2.Enabled());
-    EXPECT_THROW(window::SetToolbarGroupEnabled(bar, false), hostapi::RuntimeError);
+    EXPECT_THROW(window::SetToolbarGroupEnabled(bar, false), base::RuntimeError);
 }
 
 TEST_F(NotesCommandBar, EditorFillsTheFormBetweenToolbarAndStatusBar) {

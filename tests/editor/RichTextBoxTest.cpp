@@ -17,7 +17,7 @@
 #include <string>
 
 #include "QtTestApp.h"
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "platform/editor/RichTextBox.h"
 
 namespace {
@@ -52,7 +52,7 @@ void Select(RichTextBox& box, int start, int length) {
 int ErrorNumber(const std::function<void()>& action) {
     try {
         action();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         return e.Number();
     }
     return 0;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "HostTestSupport.h"
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "host/CellFormula.h"
 #include "host/Drawing.h"
 #include "host/HostApplication.h"
@@ -158,8 +158,8 @@ TEST(Drawing, StringFormulaIsStoredAsValue) {
 
     d->SetFormula(s, "User.Row1", "\"\"");
     EXPECT_EQ(s.Formula("User.Row1"), "\"\"");
-    EXPECT_THROW(d->SetFormula(s, "User.NoSuchRow", "1"), hostapi::RuntimeError);
-    EXPECT_THROW(s.Formula("User.NoSuchRow"), hostapi::RuntimeError);
+    EXPECT_THROW(d->SetFormula(s, "User.NoSuchRow", "1"), base::RuntimeError);
+    EXPECT_THROW(s.Formula("User.NoSuchRow"), base::RuntimeError);
 }
 
 TEST(Drawing, NewUserSectionSitsAfterSingleCellsWithHostRows) {
@@ -184,7 +184,7 @@ TEST(Drawing, NewUserSectionSitsAfterSingleCellsWithHostRows) {
     EXPECT_STREQ(row.first_child().attribute("V").value(), "0");
     EXPECT_STREQ(row.last_child().attribute("N").value(), "Prompt");
     EXPECT_STREQ(row.last_child().attribute("F").value(), "No Formula");
-    EXPECT_THROW(d->AddNamedRow(*target, "User", "JotNote1"), hostapi::RuntimeError);
+    EXPECT_THROW(d->AddNamedRow(*target, "User", "JotNote1"), base::RuntimeError);
 }
 
 // A User cell of the master counts as existing on the instance and reads
@@ -349,7 +349,7 @@ TEST(Drawing, BadInputsGiveClearErrors) {
         try {
             Drawing::Open(c.file);
             ADD_FAILURE() << c.file << " opened";
-        } catch (const hostapi::RuntimeError& e) {
+        } catch (const base::RuntimeError& e) {
             EXPECT_LT(e.Number(), 0);
             EXPECT_NE(e.Description().find(c.file), std::string::npos) << e.Description();
             EXPECT_NE(e.Description().find(c.problem), std::string::npos) << e.Description();
@@ -373,7 +373,7 @@ TEST(Drawing, EntryInflatingPastTheBoundIsRefused) {
     try {
         Drawing::Open(path, {}, limits);
         ADD_FAILURE() << "opened";
-    } catch (const hostapi::RuntimeError& ex) {
+    } catch (const base::RuntimeError& ex) {
         EXPECT_NE(ex.Description().find("more than this program accepts"), std::string::npos)
             << ex.Description();
     }
@@ -391,8 +391,8 @@ TEST(Drawing, FailedSaveLeavesTheOldFile) {
     const std::string blocker = dir.path().toStdString() + "/target.vsdx";
     std::filesystem::create_directory(blocker);
     std::filesystem::create_directory(blocker + "/keep");
-    EXPECT_THROW(d->Save(blocker), hostapi::RuntimeError);
-    EXPECT_THROW(d->Save(dir.path().toStdString() + "/no/such/dir/x.vsdx"), hostapi::RuntimeError);
+    EXPECT_THROW(d->Save(blocker), base::RuntimeError);
+    EXPECT_THROW(d->Save(dir.path().toStdString() + "/no/such/dir/x.vsdx"), base::RuntimeError);
     EXPECT_EQ(Slurp(path), before);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e :
@@ -411,7 +411,7 @@ TEST(Drawing, ControlCharactersAreRefused) {
     ShapeNode& s = *d->Pages()[0]->Shapes().front();
     d->AddNamedRow(s, "User", "Row");
     EXPECT_THROW(d->SetFormula(s, "User.Row", std::string("\"a\x01") + "b\""),
-                 hostapi::RuntimeError);
-    EXPECT_THROW(d->SetFormula(s, "User.Row", "\"\xC3(\""), hostapi::RuntimeError);
+                 base::RuntimeError);
+    EXPECT_THROW(d->SetFormula(s, "User.Row", "\"\xC3(\""), base::RuntimeError);
     EXPECT_EQ(s.Formula("User.Row"), "0");
 }

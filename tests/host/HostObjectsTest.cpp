@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "HostTestSupport.h"
-#include "addin/host/HostRef.h"
+#include "hostapi/HostRef.h"
 #include "host/HostApplication.h"
 
 using namespace hosttest;
@@ -84,7 +84,7 @@ TEST_F(Fixture, ObjectsAreOnePerThingAndDieWithIt) {
     ASSERT_EQ(sel->Count(), 1);
     EXPECT_EQ(sel->Item(1), doc->ShapeObject(*node));
     EXPECT_EQ(win->Selection()->Item(1), sel->Item(1));
-    EXPECT_THROW(sel->Item(2), hostapi::RuntimeError);
+    EXPECT_THROW(sel->Item(2), base::RuntimeError);
     int n = 0;
     for (auto s : *sel) {
         EXPECT_EQ(s->Name(), node->Name());
@@ -97,7 +97,7 @@ TEST_F(Fixture, ObjectsAreOnePerThingAndDieWithIt) {
     try {
         shape->Name();
         ADD_FAILURE();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         EXPECT_LT(e.Number(), 0);
     }
     doc->Undo();
@@ -120,7 +120,7 @@ TEST_F(Fixture, SelectionAndDeleteEventsInOrder) {
     EXPECT_EQ(doc->Model().UndoNames().front(), "Delete");
     EXPECT_FALSE(doc->Saved());
     // Selecting a shape of another page is refused.
-    EXPECT_THROW(win->Select({doc->Model().Pages()[2]->Shapes().front()}), hostapi::RuntimeError);
+    EXPECT_THROW(win->Select({doc->Model().Pages()[2]->Shapes().front()}), base::RuntimeError);
 }
 
 // A sink that unsubscribes itself inside a handler hears nothing more, and the
@@ -168,7 +168,7 @@ TEST_F(Fixture, UndoScopesMakeNamedStepsOrRollBack) {
     app->EndUndoScope(s2, false);
     EXPECT_EQ(shape->Cells("User.JotNote2")->Formula(), "\"kept\"");
     EXPECT_EQ(doc->Model().UndoNames(), std::vector<std::string>{"Save Note 2"});
-    EXPECT_THROW(app->EndUndoScope(s2, true), hostapi::RuntimeError);
+    EXPECT_THROW(app->EndUndoScope(s2, true), base::RuntimeError);
     doc->Undo();
     EXPECT_FALSE(shape->CellExists("User.JotNote2", 0));
     doc->Redo();
@@ -178,8 +178,8 @@ TEST_F(Fixture, UndoScopesMakeNamedStepsOrRollBack) {
 TEST_F(Fixture, AnchoredPanes) {
     auto panes = win->Windows();
     auto pane = panes->Add(hostapi::visAnchorBarAddon);
-    EXPECT_THROW(panes->Add(2), hostapi::RuntimeError);
-    EXPECT_THROW(app->Windows()->Add(hostapi::visAnchorBarAddon), hostapi::RuntimeError);
+    EXPECT_THROW(panes->Add(2), base::RuntimeError);
+    EXPECT_THROW(app->Windows()->Add(hostapi::visAnchorBarAddon), base::RuntimeError);
     EXPECT_EQ(panes->Count(), 1);
     EXPECT_EQ(panes->Item(1), pane);
     EXPECT_EQ(pane->Document(), doc);
@@ -202,7 +202,7 @@ TEST_F(Fixture, AnchoredPanes) {
     try {
         pane->Close();
         ADD_FAILURE();
-    } catch (const hostapi::RuntimeError& e) {
+    } catch (const base::RuntimeError& e) {
         EXPECT_EQ(e.Number(), hostapi::HostError::ObjectDeleted);
     }
     EXPECT_EQ(r.log.size(), 1u);
@@ -240,8 +240,8 @@ TEST_F(Fixture, CloseAsksAndCanBeCancelled) {
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(app->ActiveDocument(), nullptr);
     EXPECT_EQ(app->Windows()->Count(), 0);
-    EXPECT_THROW(doc->Name(), hostapi::RuntimeError);
-    EXPECT_THROW(win->Selection(), hostapi::RuntimeError);
+    EXPECT_THROW(doc->Name(), base::RuntimeError);
+    EXPECT_THROW(win->Selection(), base::RuntimeError);
 }
 
 TEST_F(Fixture, QuitIdleAndKeystrokes) {

@@ -5,7 +5,7 @@
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostUi.h"
 
-#include "addin/host/HostRef.h"
+#include "hostapi/HostRef.h"
 #include "platform/window/WindowRegistry.h"
 
 #include <gtest/gtest.h>
@@ -412,7 +412,7 @@ TEST_F(HostWindowTest, AnchoredPaneIsADockWithCaptionStateRectAndClientArea) {
 
     std::shared_ptr<hostapi::IWindow> pane =
         m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon);
-    EXPECT_THROW(m_app->ActiveWindow()->Windows()->Add(2), hostapi::RuntimeError);
+    EXPECT_THROW(m_app->ActiveWindow()->Windows()->Add(2), base::RuntimeError);
     pane->SetCaption("Jotlet");
     auto& hostPane = static_cast<host::HostWindow&>(*pane);
     QDockWidget* dock = w->DockOf(hostPane);
@@ -583,7 +583,7 @@ TEST_F(HostWindowTest, BeforeWindowClosedIsRaisedOnceForEitherWayOfClosing) {
         EXPECT_TRUE(hostPane.IsClosed());
         EXPECT_TRUE(dock.isNull());
         EXPECT_EQ(w->DockOf(hostPane), nullptr);
-        EXPECT_THROW(pane->Close(), hostapi::RuntimeError);  // already gone: no second event
+        EXPECT_THROW(pane->Close(), base::RuntimeError);  // already gone: no second event
         EXPECT_EQ(paneLog.Count("BeforeWindowClosed"), 1);
         held.reset();
     }

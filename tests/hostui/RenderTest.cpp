@@ -8,7 +8,7 @@
 #include "host/ui/RenderCommand.h"
 #include "host/ui/ShapeGeometry.h"
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 #include <gtest/gtest.h>
 
@@ -480,7 +480,7 @@ TEST(RenderCommand, WritesPngPdfAndSvgAndRefusesWhatItCannot) {
         try {
             hostui::RenderDrawingPage(f.drawing, f.page, f.out);
             ADD_FAILURE() << f.says;
-        } catch (const hostapi::RuntimeError& e) {
+        } catch (const base::RuntimeError& e) {
             EXPECT_NE(e.Description().find(f.says), std::string::npos) << e.Description();
         }
         EXPECT_FALSE(QFile::exists(f.out)) << f.says;

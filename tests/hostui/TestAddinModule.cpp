@@ -2,7 +2,7 @@
 // which opens an anchored pane captioned "Test add-in" in the active window
 // when it is connected.
 
-#include "addin/host/AddinServer.h"
+#include "hostapi/AddinServer.h"
 
 namespace {
 

@@ -303,7 +303,7 @@ class FailingInsideUndoScope : public hostapi::ShapeEvents {
     explicit FailingInsideUndoScope(host::Drawing& drawing) : m_drawing(drawing) {}
     void ShapeChanged(hostapi::IShape& /*shape*/) override {
         if (m_drawing.InStep()) {
-            throw hostapi::RuntimeError(-2147467259, "listener failed");
+            throw base::RuntimeError(-2147467259, "listener failed");
         }
     }
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 #include "platform/registry/FileRegistry.h"
 #include "settings/OptionSettings.h"
@@ -41,7 +41,7 @@ struct OptionsHolder : settings::IOptionsTarget {
     try {                                                    \
         statement;                                           \
         ADD_FAILURE() << "no error raised";                  \
-    } catch (const hostapi::RuntimeError& e) {               \
+    } catch (const base::RuntimeError& e) {               \
         EXPECT_EQ(e.Number(), number);                       \
         EXPECT_EQ(e.Description(), description);             \
     }

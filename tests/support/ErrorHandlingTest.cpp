@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "hostapi/HostError.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 #include "support/modErrorHandling.h"
 #include "support/modGlobalConstants.h"
@@ -29,8 +30,8 @@ class ErrorReport : public ::testing::Test {
 
 TEST_F(ErrorReport, HostFailureShowsModuleProcedureAndNegativeNumber) {
     try {
-        throw hostapi::RuntimeError(hostapi::HostError::ObjectDeleted, "Object has been deleted.");
-    } catch (const hostapi::RuntimeError& e) {
+        throw base::RuntimeError(hostapi::HostError::ObjectDeleted, "Object has been deleted.");
+    } catch (const base::RuntimeError& e) {
         ReportError(QStringLiteral("modGeneral"), QStringLiteral("LoadNoteFromShape"), e);
     }
     const platform::ShownMessageBox& box = OnlyBox();
@@ -44,7 +45,7 @@ TEST_F(ErrorReport, HostFailureShowsModuleProcedureAndNegativeNumber) {
 
 TEST_F(ErrorReport, EmptyDescriptionKeepsItsLine) {
     ReportError(QStringLiteral("Application"), QStringLiteral("Initialize"),
-                hostapi::RuntimeError(1000, ""));
+                base::RuntimeError(1000, ""));
     EXPECT_EQ(OnlyBox().text, QStringLiteral("Problem in Application.Initialize\r\n"
                                              "Error Number: 1000\r\n"
                                              "Error Description: "));
@@ -53,7 +54,7 @@ TEST_F(ErrorReport, EmptyDescriptionKeepsItsLine) {
 TEST_F(ErrorReport, UnicodeDescriptionAndTitleAsLoaded) {
     modGlobalConstants::g_sAppTitle = QStringLiteral("Renamed");
     ReportError(QStringLiteral("m"), QStringLiteral("p"),
-                hostapi::RuntimeError(5, "Zeichen \xC3\xBC \xE2\x82\xAC"));
+                base::RuntimeError(5, "Zeichen \xC3\xBC \xE2\x82\xAC"));
     EXPECT_EQ(OnlyBox().title, QStringLiteral("Renamed"));
     EXPECT_TRUE(
         OnlyBox().text.endsWith(QStringLiteral("Error Description: Zeichen \u00FC \u20AC")));
@@ -61,7 +62,7 @@ TEST_F(ErrorReport, UnicodeDescriptionAndTitleAsLoaded) {
 
 TEST_F(ErrorReport, TitleFallsBackToTheStringTableBeforeTheSharedStringsAreLoaded) {
     modGlobalConstants::g_sAppTitle.clear();
-    ReportError(QStringLiteral("m"), QStringLiteral("p"), hostapi::RuntimeError(1, "x"));
+    ReportError(QStringLiteral("m"), QStringLiteral("p"), base::RuntimeError(1, "x"));
     EXPECT_EQ(OnlyBox().title, QStringLiteral("Jotlet"));
 }
 
@@ -71,7 +72,7 @@ TEST_F(ErrorReport, OtherExceptionsAndTheCatchAllForm) {
         QString expectedTail;
     };
     const Case cases[] = {
-        {[] { throw hostapi::RuntimeError(-5, "host"); },
+        {[] { throw base::RuntimeError(-5, "host"); },
          QStringLiteral("Error Number: -5\r\nError Description: host")},
         {[] { throw std::runtime_error("broken"); },
          QStringLiteral("Error Number: 51\r\nError Description: broken")},
@@ -102,7 +103,7 @@ TEST_F(ErrorReport, OtherExceptionsAndTheCatchAllForm) {
                   "Problem in m.p\r\nError Number: 51\r\nError Description: as std::exception"));
 
     m_boxes.Clear();
-    const hostapi::RuntimeError asStd(-7, "still a run-time error");
+    const base::RuntimeError asStd(-7, "still a run-time error");
     ReportError(QStringLiteral("m"), QStringLiteral("p"),
                 static_cast<const std::exception&>(asStd));
     EXPECT_TRUE(OnlyBox().text.contains(QStringLiteral("Error Number: -7\r\n")));

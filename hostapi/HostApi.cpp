@@ -1,5 +1,5 @@
-#include "addin/host/HostApi.h"
-#include "addin/host/HostRef.h"
+#include "hostapi/HostApi.h"
+#include "hostapi/HostRef.h"
 
 // The interface is abstract; this unit gives the library an object file and
 // checks that the headers stand alone.

@@ -16,9 +16,13 @@
 #include <memory>
 #include <string>
 
-#include "addin/host/RuntimeError.h"
+#include "base/RuntimeError.h"
+#include "hostapi/HostError.h"
 
 namespace hostapi {
+
+// Host operations fail with the system's one run-time error.
+using base::RuntimeError;
 
 class IApplication;
 class IDocument;

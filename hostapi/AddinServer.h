@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "addin/host/HostApi.h"
+#include "hostapi/HostApi.h"
 
 namespace hostapi {
 
