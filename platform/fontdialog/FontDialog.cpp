@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -59,8 +60,14 @@ FontChooserDialog::FontChooserDialog(const FontChoice& initial, int flags, QWidg
     m_fonts->setWindowFlags(Qt::Widget);
     m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     QFont font = m_fonts->currentFont();
-    if (!initial.name.isEmpty())
+    if (!initial.name.isEmpty()) {
         font.setFamilies({initial.name});
+    } else {
+        // No family given: start on the face the application draws text with
+        // rather than the list's first family, which may have one style only
+        // and would drop the given weight and slant.
+        font.setFamilies({QFontInfo(QApplication::font()).family()});
+    }
     if (initial.size > 0)
         font.setPointSizeF(initial.size);
     font.setBold(initial.bold);
