@@ -123,6 +123,13 @@ bool Application::IsNotesWindowAlreadyOpen(const std::shared_ptr<hostapi::IDocum
     return false;
 }
 
+std::unique_ptr<window::INotesPane> Application::ShowFormAsFlyout(
+    const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form) {
+    auto pane = std::make_unique<ViewControl>();
+    pane->ShowFormAsFlyout(this, ovDocument, form);
+    return pane;
+}
+
 void Application::CleanUp() {
     IgnoringErrors([&] { SaveOptionSettingsToTheRegistry(); });
     m_optionsLoaded = false;

@@ -7,7 +7,7 @@
 
 #include "hostapi/HostApi.h"
 #include "hostapi/HostRef.h"
-#include "settings/OptionSettings.h"
+#include "window/INotesController.h"
 #include "window/frmJotNotesMain.h"
 
 namespace jotlet {
@@ -18,7 +18,7 @@ class Window;
 // The add-in controller: the creatable class the host hands its application
 // object to. It owns the two host event sinks and the notes window, and holds
 // the state they share: the storage format and three flags.
-class Application : public hostapi::ApplicationEvents, public settings::IOptionsTarget {
+class Application : public hostapi::ApplicationEvents, public window::INotesController {
   public:
     Application();
     // Runs CleanUp once more.
@@ -30,7 +30,7 @@ class Application : public hostapi::ApplicationEvents, public settings::IOptions
     std::int32_t TextStorageFormat() override { return m_textStorageFormat; }
     void SetTextStorageFormat(std::int32_t format) override { m_textStorageFormat = format; }
 
-    std::shared_ptr<hostapi::IApplication> VisioApplication() const {
+    std::shared_ptr<hostapi::IApplication> VisioApplication() const override {
         return m_ovAppVisio.shared();
     }
 
@@ -41,9 +41,9 @@ class Application : public hostapi::ApplicationEvents, public settings::IOptions
     void ShowMainForm();
 
     bool DoWeNeedToShutDown() const { return m_doWeNeedToShutDown; }
-    void SetDoWeNeedToShutDown(bool value) { m_doWeNeedToShutDown = value; }
-    bool DoWeNeedToSaveChanges() const { return m_doWeNeedToSaveChanges; }
-    void SetDoWeNeedToSaveChanges(bool value) { m_doWeNeedToSaveChanges = value; }
+    void SetDoWeNeedToShutDown(bool value) override { m_doWeNeedToShutDown = value; }
+    bool DoWeNeedToSaveChanges() const override { return m_doWeNeedToSaveChanges; }
+    void SetDoWeNeedToSaveChanges(bool value) override { m_doWeNeedToSaveChanges = value; }
     bool DidTheUserCloseTheDocument() const { return m_didTheUserCloseTheDocument; }
     void SetDidTheUserCloseTheDocument(bool value) { m_didTheUserCloseTheDocument = value; }
 
@@ -59,7 +59,11 @@ class Application : public hostapi::ApplicationEvents, public settings::IOptions
     // True when the document's drawing window holds an anchored pane
     // captioned with the application title. Throws when the document has no
     // drawing window.
-    bool IsNotesWindowAlreadyOpen(const std::shared_ptr<hostapi::IDocument>& document);
+    bool IsNotesWindowAlreadyOpen(const std::shared_ptr<hostapi::IDocument>& document) override;
+
+    // Shows the notes window in an anchored pane (a ViewControl).
+    std::unique_ptr<window::INotesPane> ShowFormAsFlyout(
+        const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form) override;
 
     // The notes window, or nullptr.
     frmJotNotesMain* NotesWindow() const { return m_notesWindow.data(); }

@@ -7,6 +7,7 @@
 
 #include "hostapi/HostApi.h"
 #include "hostapi/HostRef.h"
+#include "window/INotesController.h"
 
 namespace jotlet {
 
@@ -15,20 +16,20 @@ class Application;
 // Shows the notes window inside an anchored pane of the drawing window, and
 // turns the closing of that pane into the save question and a deferred
 // clean-up.
-class ViewControl : public hostapi::WindowEvents {
+class ViewControl : public hostapi::WindowEvents, public window::INotesPane {
   public:
     ViewControl() = default;
     ~ViewControl() override;
 
     // Closes the anchored pane; every failure is ignored.
-    void CloseWindow();
+    void CloseWindow() override;
     void ShowFormAsFlyout(Application* oJotletApp,
                           const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form);
 
     void BeforeWindowClosed(hostapi::IWindow& window) override;
 
     // The anchored pane, or nullptr.
-    std::shared_ptr<hostapi::IWindow> AnchoredWindow() const { return m_ovWindow.shared(); }
+    std::shared_ptr<hostapi::IWindow> AnchoredWindow() const override { return m_ovWindow.shared(); }
 
     // The pane's rectangle for a drawing window of the given height and a
     // form of the given size: left 10, bottom edge 30 pixels above the

@@ -19,8 +19,11 @@ endfunction()
 #   [TYPE STATIC|SHARED|MODULE]
 #   FOLDERS <source folders, relative to the top, exposed as include paths>
 #   SOURCES <files>
-#   DEPENDS <targets linked PUBLIC>
-#   PRIVATE_DEPENDS <targets linked PRIVATE>)
+#   DEPENDS <targets linked PUBLIC: a public header of NAME includes theirs>
+#   PRIVATE_DEPENDS <targets linked PRIVATE: only NAME's sources use them>)
+#
+# The project's own targets a library depends on are recorded, so that
+# jotlet_check_arrows() can refuse a cycle or an arrow pointing up.
 function(jotlet_add_library name)
   cmake_parse_arguments(ARG "" "TYPE" "FOLDERS;SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   if(NOT ARG_TYPE)
@@ -29,6 +32,9 @@ function(jotlet_add_library name)
   add_library(${name} ${ARG_TYPE} ${ARG_SOURCES})
   set(root "${JOTLET_INCLUDE_STAGE}/${name}")
   foreach(folder IN LISTS ARG_FOLDERS)
+    if(NOT IS_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}")
+      message(FATAL_ERROR "${name}: folder '${folder}' does not exist")
+    endif()
     get_filename_component(parent "${root}/${folder}" DIRECTORY)
     file(MAKE_DIRECTORY "${parent}")
     if(NOT EXISTS "${root}/${folder}")
@@ -46,6 +52,78 @@ function(jotlet_add_library name)
   endif()
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
   jotlet_apply_warnings(${name})
+  jotlet_record_arrows(${name} ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# --- The arrows between rooms --------------------------------------------
+#
+# The top-level CMakeLists names the folders bottom up (JOTLET_LAYERS). A
+# target belongs to the layer of the top folder it is declared in; it may
+# depend on targets of its own layer or of the layers below it, and the
+# dependencies of the project's own targets must not form a cycle.
+
+# jotlet_record_arrows(NAME <dependencies>): remembers NAME's layer and the
+# dependencies that are project targets (names starting jotlet_, or Jotlet).
+function(jotlet_record_arrows name)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX REPLACE "/.*" "" layer "${rel}")
+  set(own "")
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^(jotlet_|Jotlet$)")
+      list(APPEND own ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY JOTLET_ARROW_TARGETS ${name})
+  set_property(GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name} "${layer}")
+  set_property(GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name} "${own}")
+endfunction()
+
+# Depth-first walk for cycles; `path` is the chain of targets being visited.
+function(_jotlet_visit_arrows name path)
+  get_property(done GLOBAL PROPERTY JOTLET_ARROW_DONE_${name})
+  if(done)
+    return()
+  endif()
+  if(name IN_LIST path)
+    list(APPEND path ${name})
+    list(JOIN path " -> " chain)
+    message(FATAL_ERROR "Dependency cycle between the project's libraries: ${chain}")
+  endif()
+  list(APPEND path ${name})
+  get_property(deps GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name})
+  foreach(dep IN LISTS deps)
+    _jotlet_visit_arrows(${dep} "${path}")
+  endforeach()
+  set_property(GLOBAL PROPERTY JOTLET_ARROW_DONE_${name} TRUE)
+endfunction()
+
+# jotlet_check_arrows(<layers, bottom up>): fails the configure step on a
+# dependency on an undeclared project target, an arrow pointing to a higher
+# layer, or a cycle.
+function(jotlet_check_arrows)
+  set(layers ${ARGN})
+  get_property(targets GLOBAL PROPERTY JOTLET_ARROW_TARGETS)
+  foreach(name IN LISTS targets)
+    get_property(layer GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name})
+    list(FIND layers "${layer}" rank)
+    if(rank EQUAL -1)
+      message(FATAL_ERROR "${name} is declared in '${layer}/', which is not in the layer list")
+    endif()
+    get_property(deps GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name})
+    foreach(dep IN LISTS deps)
+      if(NOT dep IN_LIST targets)
+        message(FATAL_ERROR "${name} depends on ${dep}, which no jotlet_add_library declares")
+      endif()
+      get_property(depLayer GLOBAL PROPERTY JOTLET_ARROW_LAYER_${dep})
+      list(FIND layers "${depLayer}" depRank)
+      if(depRank GREATER rank)
+        message(FATAL_ERROR "${name} (${layer}/) depends on ${dep} (${depLayer}/), a layer above it")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(name IN LISTS targets)
+    _jotlet_visit_arrows(${name} "")
+  endforeach()
 endfunction()
 
 # jotlet_add_executable(NAME SOURCES <files> DEPENDS <targets>)

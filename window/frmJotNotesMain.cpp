@@ -9,8 +9,6 @@
 
 #include <array>
 
-#include "addin/Application.h"
-#include "addin/ViewControl.h"
 #include "notes/modGeneral.h"
 #include "notes/modTarnLib32API.h"
 #include "platform/commandbar/CommandBar.h"
@@ -101,7 +99,7 @@ void frmJotNotesMain::Pump() {
 
 // --- lifecycle ------------------------------------------------------------
 
-void frmJotNotesMain::InitializeFormForDisplay(Application* oJotletApp,
+void frmJotNotesMain::InitializeFormForDisplay(window::INotesController* oJotletApp,
                                                std::shared_ptr<hostapi::IDocument> ovDocument,
                                                std::shared_ptr<hostapi::ISelection> ovSelection,
                                                bool bShowFormAsFlyOut) {
@@ -133,8 +131,7 @@ void frmJotNotesMain::Display() {
             setWindowTitle(g_sAppTitle);
             show();
         } else {
-            m_flyOut = std::make_unique<ViewControl>();
-            m_flyOut->ShowFormAsFlyout(m_app, m_ovDocument, this);
+            m_flyOut = m_app->ShowFormAsFlyout(m_ovDocument, this);
         }
         abUIControl->SetClientAreaSizing(platform::ClientAreaSizing::FillClientArea);
         abUIControl->SetClientAreaControl(txtCurrentNote);
@@ -153,7 +150,7 @@ void frmJotNotesMain::CloseTheForm() {
             return;
         }
         if (m_flyOut) {
-            std::unique_ptr<ViewControl> flyOut = std::move(m_flyOut);
+            std::unique_ptr<window::INotesPane> flyOut = std::move(m_flyOut);
             flyOut->CloseWindow();
         }
     } catch (const base::RuntimeError& e) {

@@ -10,6 +10,7 @@
 #include "hostapi/HostRef.h"
 #include "platform/fontdialog/FontDialog.h"
 #include "window/CommandDispatch.h"
+#include "window/INotesController.h"
 
 namespace platform {
 class CommandBar;
@@ -19,9 +20,6 @@ class Tool;
 }  // namespace platform
 
 namespace jotlet {
-
-class Application;
-class ViewControl;
 
 // The notes window: the editor of the current note of the bound shape, with
 // its menus, toolbar and status bar. Shown inside an anchored pane of the
@@ -34,7 +32,8 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     ~frmJotNotesMain() override;
 
     bool ShowAsFlyOut() const { return m_showAsFlyOut; }
-    ViewControl* FlyOut() const { return m_flyOut.get(); }
+    // The anchored pane the window is shown in, or nullptr.
+    window::INotesPane* FlyOut() const { return m_flyOut.get(); }
     // 1, 2 or 3; 0 before the first refresh.
     std::int16_t CurrentNote() const { return m_currentNote; }
     // The shape whose notes are shown, or nullptr in the no-shape state.
@@ -43,7 +42,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
 
     // Prepares the window (command bar, dictionary, first refresh) and shows
     // it unless a notes pane is already open on the drawing window.
-    void InitializeFormForDisplay(Application* oJotletApp,
+    void InitializeFormForDisplay(window::INotesController* oJotletApp,
                                   std::shared_ptr<hostapi::IDocument> ovDocument,
                                   std::shared_ptr<hostapi::ISelection> ovSelection,
                                   bool bShowFormAsFlyOut = false);
@@ -130,11 +129,11 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     platform::Tool& FindTool(const char* band, const QString& tool) const;
     hostapi::WindowHandle OwnerHandle() const;
 
-    Application* m_app = nullptr;
+    window::INotesController* m_app = nullptr;
     std::shared_ptr<hostapi::IDocument> m_ovDocument;
     std::shared_ptr<hostapi::ISelection> m_ovSelection;
     hostapi::HostRef<hostapi::IShape> m_ovShape{this};
-    std::unique_ptr<ViewControl> m_flyOut;
+    std::unique_ptr<window::INotesPane> m_flyOut;
     bool m_showAsFlyOut = false;
     std::int16_t m_currentNote = 0;
     QString m_mainDictionary;
