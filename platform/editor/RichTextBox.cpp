@@ -278,6 +278,7 @@ void RichTextBox::ReplaceDocument(QTextDocument* doc) {
     // note's last one.
     m_edit->setCurrentCharFormat(QTextCursor(doc).charFormat());
     m_plainTextValid = false;
+    emit DocumentReplaced();
     delete old;
     m_quiet = wasQuiet;
     if (!m_quiet) {
@@ -287,6 +288,9 @@ void RichTextBox::ReplaceDocument(QTextDocument* doc) {
 }
 
 void RichTextBox::OnContentsChanged() {
+    if (m_lookOnly) {
+        return;
+    }
     m_plainTextValid = false;
     if (!m_quiet) {
         emit Change();

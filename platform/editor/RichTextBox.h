@@ -151,9 +151,27 @@ class RichTextBox : public QWidget {
     QTextDocument* Document() const;
     QTextEdit* Editor() const;
 
+    // Runs a change of how the text looks that is no change of the note
+    // (marks drawn over the text's layout): it raises no Change.
+    template <typename F>
+    void ChangeLookOnly(F&& change) {
+        const bool was = m_lookOnly;
+        m_lookOnly = true;
+        try {
+            change();
+        } catch (...) {
+            m_lookOnly = was;
+            throw;
+        }
+        m_lookOnly = was;
+    }
+
   signals:
     void Change();
     void SelChange();
+    // The editor shows a new document (SetText, SetTextRTF, LoadFile), for
+    // views that attach to the document, such as the spelling marks.
+    void DocumentReplaced();
 
   private:
     void ReplaceDocument(QTextDocument* doc);
@@ -167,6 +185,7 @@ class RichTextBox : public QWidget {
     NoteTextEdit* m_edit = nullptr;
     QTextDocument* m_doc = nullptr;
     bool m_quiet = false;
+    bool m_lookOnly = false;
     int m_lastAnchor = 0;
     int m_lastPosition = 0;
     mutable QString m_plainText;
