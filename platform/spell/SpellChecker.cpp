@@ -5,6 +5,7 @@
 
 #include "base/RuntimeError.h"
 #include "platform/editor/RichTextBox.h"
+#include "platform/pump/ModalShow.h"
 #include "platform/spell/SpellDialog.h"
 #include "platform/spell/SpellDictionary.h"
 #include "platform/spell/SpellSession.h"
@@ -76,7 +77,7 @@ void QtSpellChecker::Invoke(int id) {
         return;
     }
     SpellDialog dialog(session, editor->window());
-    dialog.exec();
+    ModalShow().ShowModal(dialog);
 }
 
 ISpellChecker& SpellChecker() {

@@ -19,6 +19,7 @@
 #include "SpellTestSupport.h"
 #include "base/RuntimeError.h"
 #include "platform/editor/RichTextBox.h"
+#include "platform/pump/ModalShow.h"
 #include "platform/spell/SpellChecker.h"
 #include "platform/spell/SpellDialog.h"
 #include "platform/spell/SpellDictionary.h"
@@ -63,20 +64,7 @@ QStringList Marked(RichTextBox& box) {
     return marked;
 }
 
-// Runs `action` on the next spelling dialog once it is shown.
-void OnDialog(std::function<void(SpellDialog&)> action) {
-    QTimer::singleShot(0, [action] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<SpellDialog*>(w); dialog && dialog->isVisible()) {
-                action(*dialog);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no spelling dialog shown";
-    });
-}
-
-void Click(SpellDialog& dialog, const char* name) {
+void Click(QDialog& dialog, const char* name) {
     dialog.findChild<QPushButton*>(QLatin1String(name))->click();
 }
 
@@ -297,36 +285,35 @@ TEST_F(SpellCheckerTest, ANoteWithoutErrorsEndsWithoutADialog) {
     box.SetText("Nothing is wrong here.");
     QtSpellChecker checker;
     Prepare(checker, box);
-    checker.Invoke(SpellCheckerId::Check);  // would wait for a dialog nobody closes
+    ScriptedModalShowService modal;  // no script: showing a dialog would throw
+    ScopedModalShowOverride useModal(modal);
+    checker.Invoke(SpellCheckerId::Check);
+    EXPECT_TRUE(modal.Shown().empty());
     EXPECT_EQ(box.Text(), "Nothing is wrong here.");
 }
 
 TEST_F(SpellCheckerTest, TheDialogWalksTheNoteAndWritesTheAnswers) {
     RichTextBox box;
-    box.show();
     box.SetTextRTF(R"({\rtf1\ansi {\b Teh} wrld is qzxv.})");
     QtSpellChecker checker;
     Prepare(checker, box);
+    ScriptedModalShowService modal;
+    ScopedModalShowOverride useModal(modal);
     QStringList seen;
-    std::function<void(SpellDialog&)> step = [&](SpellDialog& dialog) {
-        const QString word = dialog.findChild<QTextEdit*>("sentence")->toPlainText();
+    modal.QueueScript([&](QDialog& dialog) {
+        auto* changeTo = dialog.findChild<QLineEdit*>("changeTo");
         seen << box.SelText();
-        if (box.SelText() == "Teh") {
-            dialog.findChild<QLineEdit*>("changeTo")->setText("The");
-            Click(dialog, "change");
-        } else if (box.SelText() == "wrld") {
-            EXPECT_EQ(dialog.findChild<QListWidget*>("suggestions")->item(0)->text(),
-                      dialog.findChild<QLineEdit*>("changeTo")->text());
-            dialog.findChild<QLineEdit*>("changeTo")->setText("world");
-            Click(dialog, "changeAll");
-        } else {
-            Click(dialog, "cancel");
-            return;
-        }
-        if (dialog.isVisible()) OnDialog(step);
-    };
-    OnDialog(step);
+        changeTo->setText("The");
+        Click(dialog, "change");
+        seen << box.SelText();
+        EXPECT_EQ(dialog.findChild<QListWidget*>("suggestions")->item(0)->text(), changeTo->text());
+        changeTo->setText("world");
+        Click(dialog, "changeAll");
+        seen << box.SelText();
+        Click(dialog, "cancel");
+    });
     checker.Invoke(SpellCheckerId::Check);
+    EXPECT_EQ(modal.Shown(), std::vector<QString>{"Spelling"});
     EXPECT_EQ(seen, QStringList({"Teh", "wrld", "qzxv"}));
     EXPECT_EQ(box.Text(), "The world is qzxv.");
     EXPECT_TRUE(AllOf(box, 0, 3, [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; }));
