@@ -80,4 +80,23 @@ void SaveOptionSettingsToTheRegistry(IOptionsTarget& target) {
     }
 }
 
+bool MarkSpellingAsYouType() {
+    try {
+        const std::string stored = modRegistryAPI::GetRegistryString(
+            modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath, kMarkSpellingValue);
+        return TrimSpaces(stored) != "0";
+    } catch (const RuntimeError&) {
+        return true;  // never set
+    }
+}
+
+void SetMarkSpellingAsYouType(bool mark) {
+    try {
+        modRegistryAPI::SetRegistryString(modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath,
+                                          kMarkSpellingValue, mark ? "1" : "0");
+    } catch (const RuntimeError& e) {
+        ShowOptionError("SetMarkSpellingAsYouType", e);
+    }
+}
+
 }  // namespace settings

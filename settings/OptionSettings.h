@@ -36,4 +36,12 @@ void GetOptionSettingsFromTheRegistry(IOptionsTarget& target);
 // "SaveOptionSettingsToTheRegistry Error<description>; <number>".
 void SaveOptionSettingsToTheRegistry(IOptionsTarget& target);
 
+// Whether misspelt words are marked as the user types: on unless turned off
+// (stored as "0" or "1" beside the storage format). A value that cannot be
+// read counts as on.
+inline constexpr char kMarkSpellingValue[] = "MarkSpellingAsYouType";
+bool MarkSpellingAsYouType();
+// Stores the choice at once; a registry failure shows its message.
+void SetMarkSpellingAsYouType(bool mark);
+
 }  // namespace settings

@@ -1,5 +1,6 @@
 #include "settings/frmOptions.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@ constexpr int kClientHeight = 1860;
 constexpr TwipRect kFrame{120, 120, 4455, 1215};
 // The option buttons lie inside the frame; their positions are the frame's.
 constexpr TwipRect kOptions[2] = {{240, 360, 4215, 495}, {240, 720, 4215, 495}};
+constexpr TwipRect kMarkSpelling{120, 1440, 2100, 330};
 constexpr TwipRect kOK{2280, 1440, 1095, 330};
 constexpr TwipRect kCancel{3450, 1440, 1095, 330};
 
@@ -45,6 +47,10 @@ frmOptions::frmOptions(QWidget* parent)
         optTextStorageType[i]->setObjectName(QStringLiteral("optTextStorageType%1").arg(i));
         place(optTextStorageType[i], kOptions[i]);
     }
+
+    chkMarkSpelling = new QCheckBox(this);
+    chkMarkSpelling->setObjectName(QStringLiteral("chkMarkSpelling"));
+    place(chkMarkSpelling, kMarkSpelling);
 
     cmdOK = new QPushButton(this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -72,6 +78,8 @@ void frmOptions::Display(IOptionsTarget& controller) {
     optTextStorageType[1]->setText(resources::LoadResString(1704));
     cmdOK->setText(resources::LoadResString(1705));
     cmdCancel->setText(resources::LoadResString(1706));
+    chkMarkSpelling->setText(tr("&Mark misspelt words"));
+    chkMarkSpelling->setChecked(MarkSpellingAsYouType());
     modSetIcons::SetIcon(this, QStringLiteral("IDI_ICON1"), true);
     SelectFormat(controller.TextStorageFormat());
     platform::ModalShow().ShowModal(*this);
@@ -91,6 +99,9 @@ void frmOptions::cmdOK_Click() {
     if (m_controller) {
         m_controller->SetTextStorageFormat(optTextStorageType[0]->isChecked() ? StoreAsRtf
                                                                               : StoreAsPlainText);
+    }
+    if (chkMarkSpelling->isChecked() != MarkSpellingAsYouType()) {
+        SetMarkSpellingAsYouType(chkMarkSpelling->isChecked());
     }
     accept();
 }

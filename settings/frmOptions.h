@@ -9,6 +9,7 @@
 
 #include "settings/OptionSettings.h"
 
+class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -29,6 +30,8 @@ class frmOptions : public QDialog {
     QGroupBox* fraOptions = nullptr;
     // Index 0 stores notes as RTF, index 1 as plain text.
     std::array<QRadioButton*, 2> optTextStorageType{};
+    // Marks misspelt words as the user types (stored at once on OK).
+    QCheckBox* chkMarkSpelling = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

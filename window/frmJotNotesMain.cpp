@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "about/frmAbout.h"
 #include "notes/modGeneral.h"
 #include "notes/modTarnLib32API.h"
 #include "platform/commandbar/CommandBar.h"
@@ -18,10 +19,13 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/pointer/MousePointer.h"
 #include "platform/pump/EventPump.h"
+#include "platform/spell/SpellMarks.h"
 #include "platform/window/WindowRegistry.h"
 #include "resources/ResourceImages.h"
 #include "resources/StringTable.h"
+#include "settings/OptionSettings.h"
 #include "settings/frmOptions.h"
+#include "spell/SpellCheckCommand.h"
 #include "support/modErrorHandling.h"
 #include "support/modGlobalConstants.h"
 #include "support/modHtmlHelpFunctions.h"
@@ -70,6 +74,7 @@ frmJotNotesMain::frmJotNotesMain(QWidget* parent) : QWidget(parent) {
     connect(txtCurrentNote, &platform::RichTextBox::SelChange, this,
             [this] { txtCurrentNote_SelChange(); });
     txtCurrentNote->Editor()->installEventFilter(this);
+    m_spellMarks = new platform::SpellMarks(*txtCurrentNote);
     abUIControl->SetClientAreaControl(txtCurrentNote);
     // The designed client area, plus the bars above and below it.
     const QRect client = m_binder->ClientArea();
@@ -109,8 +114,9 @@ void frmJotNotesMain::InitializeFormForDisplay(window::INotesController* oJotlet
         m_ovDocument = std::move(ovDocument);
         SetCommandBarTexts();
         SetCommandBarPictures();
-        m_mainDictionary =
-            QDir(modHtmlHelpFunctions::ProgramFileFolder()).filePath("tarnDict_AE.DCT");
+        m_mainDictionary = spell::MainDictionaryPath();
+        m_spellMarks->SetDictionaryFiles(m_mainDictionary, spell::CustomDictionaryPath());
+        m_spellMarks->SetEnabled(settings::MarkSpellingAsYouType());
         RefreshForm(nullptr, ovSelection, false);
         if (!m_app->IsNotesWindowAlreadyOpen(m_app->VisioApplication()->ActiveDocument())) {
             Display();
@@ -619,6 +625,39 @@ void frmJotNotesMain::ButtonTimeDateClick() {
 void frmJotNotesMain::ButtonOptionsClicked() {
     settings::frmOptions dialog(this);
     dialog.Display(*m_app);
+    m_spellMarks->SetEnabled(settings::MarkSpellingAsYouType());
+}
+
+namespace {
+
+// The notes window as the spelling command sees it.
+class SpellCheckTarget : public spell::ISpellCheckTarget {
+  public:
+    SpellCheckTarget(frmJotNotesMain& form, platform::Tool& tool, hostapi::WindowHandle owner)
+        : m_form(form), m_tool(tool), m_owner(owner) {}
+    void SaveNoteBeforeCheck() override { m_form.ButtonSaveNoteClick(); }
+    void SetSpellCommandEnabled(bool enabled) override { m_tool.SetEnabled(enabled); }
+    std::int32_t EditorWindowHandle() const override {
+        return static_cast<std::int32_t>(platform::HandleOf(m_form.txtCurrentNote));
+    }
+    std::intptr_t MessageOwner() const override { return m_owner; }
+
+  private:
+    frmJotNotesMain& m_form;
+    platform::Tool& m_tool;
+    hostapi::WindowHandle m_owner;
+};
+
+}  // namespace
+
+void frmJotNotesMain::ButtonSpellCheckerClick() {
+    SpellCheckTarget target(*this, FindTool("abSubMenuTools", "mnuSpellCheck"), OwnerHandle());
+    spell::ButtonSpellCheckerClick(target);
+}
+
+void frmJotNotesMain::ButtonAboutClick() {
+    about::frmAbout box(this);
+    box.Display();
 }
 
 void frmJotNotesMain::CommandNotAvailable() {

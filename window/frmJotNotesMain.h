@@ -13,6 +13,7 @@
 #include "window/INotesController.h"
 
 namespace platform {
+class SpellMarks;
 class CommandBar;
 class CommandBarBinder;
 class RichTextBox;
@@ -88,8 +89,8 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void ButtonTimeDateClick() override;
     void ButtonOptionsClicked() override;
     void ButtonContentsClick() override;
-    // Commands of the find, file, printing, picture, spelling and about
-    // features, which this version does not have: each says so.
+    // Commands of the find, file, printing and picture features, which this
+    // version does not have: each says so.
     void ButtonOpenClicked() override { CommandNotAvailable(); }
     void ButtonSaveAsClick() override { CommandNotAvailable(); }
     void ButtonPrintClicked() override { CommandNotAvailable(); }
@@ -97,8 +98,8 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void ButtonFindNextClick() override { CommandNotAvailable(); }
     void ButtonReplaceClick() override { CommandNotAvailable(); }
     void ButtonPictureClicked() override { CommandNotAvailable(); }
-    void ButtonSpellCheckerClick() override { CommandNotAvailable(); }
-    void ButtonAboutClick() override { CommandNotAvailable(); }
+    void ButtonSpellCheckerClick() override;
+    void ButtonAboutClick() override;
 
     platform::RichTextBox* txtCurrentNote = nullptr;
     platform::CommandBar* abUIControl = nullptr;
@@ -137,6 +138,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     bool m_showAsFlyOut = false;
     std::int16_t m_currentNote = 0;
     QString m_mainDictionary;
+    platform::SpellMarks* m_spellMarks = nullptr;
     platform::CommandBarBinder* m_binder = nullptr;
     // A save is writing: a refresh asked for meanwhile waits for its end.
     bool m_saving = false;
