@@ -10,12 +10,15 @@ std::string QuoteFormula(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    for (char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
+    // Runs between quotes are copied whole: notes are long and rarely quoted.
+    std::size_t start = 0;
+    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
+         quote = text.find('"', start)) {
+        out.append(text.substr(start, quote + 1 - start));
+        out += '"';
+        start = quote + 1;
     }
+    out.append(text.substr(start));
     out += '"';
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "notes/NoteCells.h"
+
 namespace hostapi {
 class IShape;
 class ISelection;
@@ -11,11 +13,8 @@ namespace platform {
 class RichTextBox;
 }
 
-// The note cells of shapes, and the loading of the shared strings.
-//
-// A shape has notes when its three cells "User.JotNote1" to "User.JotNote3"
-// (rows "JotNote1" to "JotNote3" of the user-defined section 242) all exist;
-// each holds a string formula whose value is one note, as RTF or plain text.
+// The notes editor's side of the note cells (NoteCells), and the loading of
+// the shared strings.
 namespace modGeneral {
 
 // Fills every shared string of modGlobalConstants from the string table, in
@@ -25,30 +24,27 @@ void LoadGlobalStrings();
 
 // Replaces the editor's content with note `note` (1 to 3) of `shape`, set as
 // rich text, so a plain-text note shows as that text. The editor keeps its
-// content when one of the three cells is missing (a cell inherited from the
-// shape's master counts) or when note is not 1 to 3. A failing host call is
-// reported (modGeneral.LoadNoteFromShape) and ends the load; a null shape or
-// editor is reported as error 91.
+// content when the shape lacks one of its three note cells or when note is
+// not 1 to 3. A failing host call is reported (modGeneral.LoadNoteFromShape)
+// and ends the load; a null shape or editor is reported as error 91.
 void LoadNoteFromShape(hostapi::IShape* shape, platform::RichTextBox* editor, std::int16_t note);
 
 // Writes the editor's note as note `note` (1 to 3) into every shape of
-// `selection`, in selection order. Per shape, the user-defined section and
-// all three note rows are created where missing (new cells hold the empty
-// string), then the note's cell is written inside its own undo scope named
-// string 1901 followed by the note number ("Save Note 2"). An empty editor
-// stores the empty string; otherwise format 0 stores TextRTF and format 1
-// Text. A note number other than 1 to 3 writes nothing.
+// `selection`, in selection order, each shape in its own undo step
+// (NoteCells::WriteNote). An empty editor stores the empty string; otherwise
+// format 0 stores TextRTF and format 1 Text. A note number other than 1 to 3
+// writes nothing.
 //
-// Failures are reported (modGeneral.SaveNoteToShape) and end the save: the
-// failing shape's scope is closed without committing, earlier shapes keep
-// their notes, later shapes are not touched. A format other than 0 or 1 with
-// a non-empty editor is such a failure (error 380), reported before any
-// shape is touched, so the caller does not take the note for saved.
-void SaveNoteToShape(hostapi::ISelection* selection, platform::RichTextBox* editor,
+// Returns whether every shape got the note. Failures are reported
+// (modGeneral.SaveNoteToShape) and end the save: the failing shape's step is
+// closed without committing, earlier shapes keep the new note, later shapes
+// are not touched. A format other than 0 or 1 with a non-empty editor is
+// such a failure (error 380), reported before any shape is touched.
+bool SaveNoteToShape(hostapi::ISelection* selection, platform::RichTextBox* editor,
                      std::int16_t note, std::int32_t format);
 
 // The run-time error numbers these procedures raise themselves.
-inline constexpr std::int32_t kObjectNotSetError = 91;
+inline constexpr std::int32_t kObjectNotSetError = NoteCells::kObjectNotSetError;
 inline constexpr std::int32_t kInvalidPropertyValueError = 380;
 
 }  // namespace modGeneral

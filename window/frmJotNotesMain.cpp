@@ -10,6 +10,7 @@
 #include <array>
 
 #include "about/frmAbout.h"
+#include "notes/NoteCells.h"
 #include "notes/modGeneral.h"
 #include "notes/modTarnLib32API.h"
 #include "platform/commandbar/CommandBar.h"
@@ -321,12 +322,7 @@ void frmJotNotesMain::UpdateNoteIndicators() {
         for (std::int16_t note = 1; note <= 3; ++note) {
             bool holdsText = false;
             if (shape) {
-                const std::string cellName = "User.JotNote" + std::to_string(note);
-                if (shape->CellExists(cellName, 0)) {
-                    holdsText = !modTarnLib32API::GetStringFromVisioVBWrap(
-                                     QString::fromStdString(shape->Cells(cellName)->Formula()))
-                                     .isEmpty();
-                }
+                holdsText = NoteCells::NoteHoldsText(*shape, note);
             }
             window::ShowNoteIndicator(*abUIControl, note, holdsText);
         }
@@ -387,7 +383,8 @@ void frmJotNotesMain::AskUserToSaveChanges() {
     const int answer = platform::MessageBox().Show(WithNumber(1101, m_currentNote), kYesNoQuestion,
                                                    g_sAppTitle, OwnerHandle());
     if (answer == platform::MsgBoxAnswer::vbYes) {
-        ButtonSaveNoteClick();
+        ButtonSaveNoteClick();  // clears the flag when the note was saved
+        return;
     }
     m_app->SetDoWeNeedToSaveChanges(false);
 }
@@ -407,8 +404,7 @@ bool frmJotNotesMain::BoundShapeIsGone() const {
 void frmJotNotesMain::SaveChanges() {
     try {
         if (m_app->DoWeNeedToSaveChanges()) {
-            ButtonSaveNoteClick();
-            m_app->SetDoWeNeedToSaveChanges(false);
+            ButtonSaveNoteClick();  // clears the flag when the note was saved
         }
     } catch (const base::RuntimeError& e) {
         ReportError("frmJotNotesMain", "SaveChanges", e);
@@ -436,10 +432,13 @@ void frmJotNotesMain::ButtonSaveNoteClick() {
     status.SetCaption(resources::LoadResString(2101));
     abUIControl->RecalcLayout();
     Pump();
-    modGeneral::SaveNoteToShape(m_ovSelection.get(), txtCurrentNote, m_currentNote,
-                                m_app->TextStorageFormat());
+    const bool saved = modGeneral::SaveNoteToShape(m_ovSelection.get(), txtCurrentNote,
+                                                   m_currentNote, m_app->TextStorageFormat());
     UpdateNoteIndicators();
-    m_app->SetDoWeNeedToSaveChanges(false);
+    if (saved) {
+        // A failed save was reported; the edit still counts as unsaved.
+        m_app->SetDoWeNeedToSaveChanges(false);
+    }
     status.SetCaption(remembered);
     abUIControl->RecalcLayout();
     Pump();

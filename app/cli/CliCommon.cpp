@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "notes/modTarnLib32API.h"
+#include "notes/NoteCells.h"
 #include "rtf/core/RtfToText.h"
 
 namespace cli {
@@ -164,31 +164,6 @@ std::int16_t ParseNoteNumber(const std::string& text) {
     throw UsageError("the note number must be 1, 2 or 3, not '" + text + "'");
 }
 
-std::string NoteRowName(int note) {
-    return "JotNote" + std::to_string(note);
-}
-std::string NoteCellName(int note) {
-    return "User." + NoteRowName(note);
-}
-
-std::string NoteFormula(const std::string& text) {
-    return modTarnLib32API::FormatStringForVisioOrSQLVBWrap(QString::fromStdString(text), true)
-        .toStdString();
-}
-
-std::string NoteText(const std::string& formula) {
-    return modTarnLib32API::GetStringFromVisioVBWrap(QString::fromStdString(formula)).toStdString();
-}
-
-std::optional<std::string> ReadNote(hostapi::IShape& shape, int note) {
-    for (int n = 1; n <= 3; ++n) {
-        if (!shape.CellExists(NoteCellName(n), 0)) {
-            return std::nullopt;
-        }
-    }
-    return NoteText(shape.Cells(NoteCellName(note))->Formula());
-}
-
 std::string NotePlainText(const std::string& stored) {
     return rtf::LooksLikeRtf(stored) ? rtf::RtfToPlainText(stored) : stored;
 }
@@ -198,13 +173,12 @@ void ForEachNote(
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
     for (host::Page* page : PagesFor(doc.Model(), pageSpec)) {
         for (host::ShapeNode* node : page->AllShapes()) {
-            auto shape = doc.ShapeObject(*node);
-            for (int n = 1; n <= 3; ++n) {
-                std::optional<std::string> text = ReadNote(*shape, n);
-                if (!text) {
-                    break;
-                }
-                fn(*page, *node, n, *text);
+            const std::shared_ptr<hostapi::IShape> shape = doc.ShapeObject(*node);
+            if (!NoteCells::HasNoteCells(*shape)) {
+                continue;
+            }
+            for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
+                fn(*page, *node, n, *NoteCells::ReadNote(*shape, n));
             }
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the subcommands of `jotlet` share: argument handling, opening a
-// drawing, finding a shape, and the note cells.
+// drawing, finding a shape, and walking its notes (the note cells themselves
+// are NoteCells', reached through the host's shape objects).
 
 #include <cstdint>
 #include <functional>
@@ -67,19 +68,6 @@ host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
 
 // 1, 2 or 3; anything else is a usage error.
 std::int16_t ParseNoteNumber(const std::string& text);
-
-// "User.JotNote1" .. "User.JotNote3" and "JotNote1" .. "JotNote3".
-std::string NoteCellName(int note);
-std::string NoteRowName(int note);
-
-// The formula whose value is exactly `text` (the notes window's form).
-std::string NoteFormula(const std::string& text);
-// The text a note cell's formula denotes; a formula that is not one string
-// constant comes back unchanged.
-std::string NoteText(const std::string& formula);
-
-// The shape's note, or nullopt when the shape lacks any of the three cells.
-std::optional<std::string> ReadNote(hostapi::IShape& shape, int note);
 
 // The text a person reads of a stored note: RTF notes as their plain text.
 std::string NotePlainText(const std::string& stored);

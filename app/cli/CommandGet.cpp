@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CliCommon.h"
+#include "notes/NoteCells.h"
 
 namespace cli {
 
@@ -21,7 +22,7 @@ int Run(const std::vector<std::string>& args) {
     auto doc = OpenDrawing(*app, a.positional[0]);
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
     auto shape = doc->ShapeObject(node);
-    const std::optional<std::string> stored = ReadNote(*shape, note);
+    const std::optional<std::string> stored = NoteCells::ReadNote(*shape, note);
     if (!stored) {
         throw Failure(a.positional[0] + ": " + Describe(node) + " has no notes");
     }

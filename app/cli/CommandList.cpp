@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CliCommon.h"
+#include "notes/NoteCells.h"
 
 namespace cli {
 
@@ -20,17 +21,6 @@ std::string Column(std::string s) {
     return s;
 }
 
-bool HoldsText(const host::ShapeNode& shape, const std::string& cell) {
-    const std::optional<host::CellData> d = shape.FindCell(cell, false);
-    if (!d) {
-        return false;
-    }
-    if (!d->hasF && d->u == "STR") {
-        return !d->Value().empty();  // the usual form: no need to build the formula
-    }
-    return !NoteText(shape.Formula(cell)).empty();
-}
-
 int Run(const std::vector<std::string>& args) {
     const ParsedArgs a = ParseArgs(args, {"--page"}, {});
     if (a.positional.size() != 1) {
@@ -42,20 +32,15 @@ int Run(const std::vector<std::string>& args) {
     for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
         const std::string pageName = Column(page->Name());
         for (host::ShapeNode* shape : page->AllShapes()) {
+            const std::shared_ptr<hostapi::IShape> object = doc->ShapeObject(*shape);
+            if (!NoteCells::HasNoteCells(*object)) {
+                continue;
+            }
             std::string notes;
-            bool any = false;
-            for (int n = 1; n <= 3; ++n) {
-                const std::string cell = NoteCellName(n);
-                if (!shape->FindCell(cell, false)) {
-                    continue;
-                }
-                any = true;
-                if (HoldsText(*shape, cell)) {
+            for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
+                if (NoteCells::NoteHoldsText(*object, n)) {
                     notes += (notes.empty() ? "" : ",") + std::to_string(n);
                 }
-            }
-            if (!any) {
-                continue;
             }
             out += pageName;
             out += '\t';

@@ -4,35 +4,12 @@
 #include <string>
 
 #include "CliCommon.h"
+#include "notes/NoteCells.h"
 #include "rtf/core/RtfToText.h"
 
 namespace cli {
 
 namespace {
-
-// The notes window's save of one note into one shape, with plain-text storage:
-// the section and the three rows are created where missing (each new cell
-// holding the empty string), then the note is written in its own undo step.
-void SaveNote(hostapi::IShape& shape, std::int16_t note, const std::string& text) {
-    if (!shape.SectionExists(hostapi::visSectionUser, 0)) {
-        shape.AddSection(hostapi::visSectionUser);
-    }
-    for (int n = 1; n <= 3; ++n) {
-        if (!shape.CellExists(NoteCellName(n), 0)) {
-            shape.AddNamedRow(hostapi::visSectionUser, NoteRowName(n), hostapi::visTagDefault);
-            shape.Cells(NoteCellName(n))->SetFormula(NoteFormula(""));
-        }
-    }
-    auto app = shape.Application();
-    const std::int32_t scope = app->BeginUndoScope("Save Note " + std::to_string(note));
-    try {
-        shape.Cells(NoteCellName(note))->SetFormula(NoteFormula(text));
-    } catch (...) {
-        app->EndUndoScope(scope, false);
-        throw;
-    }
-    app->EndUndoScope(scope, true);
-}
 
 int Run(const std::vector<std::string>& args) {
     const ParsedArgs a = ParseArgs(args, {"--page", "--text", "--file", "--rtf-file"}, {});
@@ -58,7 +35,7 @@ int Run(const std::vector<std::string>& args) {
     auto doc = OpenDrawing(*app, a.positional[0]);
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
     try {
-        SaveNote(*doc->ShapeObject(node), note, text);
+        NoteCells::WriteNote(*doc->ShapeObject(node), note, text);
         doc->Save();
     } catch (const base::RuntimeError& e) {
         throw Failure(a.positional[0] + ": " + Describe(node) + ": " + e.Description());

@@ -15,6 +15,7 @@
 
 #include "addin/Application.h"
 #include "host/HostApplication.h"
+#include "notes/NoteCells.h"
 #include "platform/fontdialog/FontDialog.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
@@ -81,7 +82,7 @@ class AddinFixture : public ::testing::Test {
     // when the cell is missing.
     std::string StoredFormula(host::ShapeNode& node, int note) {
         auto shape = m_document->ShapeObject(node);
-        const std::string cell = "User.JotNote" + std::to_string(note);
+        const std::string cell = NoteCells::CellName(note);
         return shape->CellExists(cell, 0) ? shape->Cells(cell)->Formula() : std::string();
     }
     // Types text into the editor as the user would.

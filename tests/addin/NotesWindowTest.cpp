@@ -319,6 +319,31 @@ TEST_F(AddinFixture, AFailingCommandIsReportedAndTheWindowStaysUsable) {
     EXPECT_TRUE(Form().txtCurrentNote->Text().endsWith("still usable"));
 }
 
+// A save that fails is reported and keeps the edit pending, so neither the
+// document's save nor the next selection change drops it without a word.
+TEST_F(AddinFixture, AFailedSaveLeavesTheNoteCountedAsChanged) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("kept");
+    m_controller->SetTextStorageFormat(7);  // no such format: the write is refused
+    Form().ButtonSaveNoteClick();
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_TRUE(m_boxes.Shown()[0].text.startsWith("Problem in modGeneral.SaveNoteToShape"));
+    EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+    m_controller->SaveChanges();
+    EXPECT_EQ(m_boxes.Shown().size(), 2u);
+    EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+    EXPECT_TRUE(StoredFormula(Shape(0), 1).empty());
+
+    m_controller->SetTextStorageFormat(1);
+    m_boxes.QueueAnswer(kYes);
+    DrawingWindow().Select({&Shape(1)});
+    ASSERT_EQ(m_boxes.Shown().size(), 3u);
+    EXPECT_EQ(m_boxes.Shown()[2].text, "Do you want to save changes to Note 1?");
+    EXPECT_EQ(StoredFormula(Shape(0), 1), "\"kept\"");
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+}
+
 TEST_F(AddinFixture, SelectionChangeDuringASaveCannotOverwriteTheNewShapesNotes) {
     OpenAndDisplay();
     // Shapes 1 and 2 already carry notes of their own.

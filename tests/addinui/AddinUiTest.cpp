@@ -8,6 +8,7 @@
 
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostUi.h"
+#include "notes/NoteCells.h"
 
 #include "platform/commandbar/CommandBar.h"
 #include "platform/commandbar/CommandBarBinder.h"
@@ -315,7 +316,7 @@ class AddinUiTest : public ::testing::Test {
     // The note's cell formula as the drawing holds it; empty when missing.
     static std::string Stored(hostui::DrawingMainWindow* w, std::size_t i, int note) {
         auto shape = w->CoreDocument().ShapeObject(*ShapeAt(w, i));
-        const std::string cell = "User.JotNote" + std::to_string(note);
+        const std::string cell = NoteCells::CellName(note);
         return shape->CellExists(cell, 0) ? shape->Cells(cell)->Formula() : std::string();
     }
     static std::string Name(hostui::DrawingMainWindow* w, std::size_t i) {

@@ -8,9 +8,9 @@
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
-#include "host/CellFormula.h"
 #include "host/Drawing.h"
 #include "host/HostApplication.h"
+#include "notes/NoteCells.h"
 
 using namespace hosttest;
 using host::Drawing;
@@ -18,28 +18,9 @@ using host::ShapeNode;
 
 namespace {
 
-// The notes window's save of a plain-text note, through the host interface only.
-void SaveNote(hostapi::IShape& shape, int note, const std::string& text) {
-    if (!shape.SectionExists(hostapi::visSectionUser, 0)) {
-        shape.AddSection(hostapi::visSectionUser);
-    }
-    for (int n = 1; n <= 3; ++n) {
-        const std::string cell = "User.JotNote" + std::to_string(n);
-        if (!shape.CellExists(cell, 0)) {
-            shape.AddNamedRow(hostapi::visSectionUser, "JotNote" + std::to_string(n), 0);
-            shape.Cells(cell)->SetFormula("\"\"");
-        }
-    }
-    auto app = shape.Application();
-    const auto scope = app->BeginUndoScope("Save Note " + std::to_string(note));
-    shape.Cells("User.JotNote" + std::to_string(note))->SetFormula(host::QuoteFormula(text));
-    app->EndUndoScope(scope, true);
-}
-
+// A note as the notes window reads it; "<no notes>" for a shape without them.
 std::string ReadNote(hostapi::IShape& shape, int note) {
-    auto f = shape.Cells("User.JotNote" + std::to_string(note))->Formula();
-    auto s = host::UnquoteFormula(f);
-    return s ? *s : "<not a string: " + f + ">";
+    return NoteCells::ReadNote(shape, note).value_or("<no notes>");
 }
 
 bool IsPagePart(const std::string& name) {
@@ -78,7 +59,7 @@ TEST_P(CorpusTest, NoteOnEveryShapeSurvivesSaveAndReopen) {
                 const std::string text =
                     "Shape \"" + s->Name() +
                     "\"\nline 2 \xC3\xBC\xE2\x82\xAC \xF0\x9F\x93\x9D '&<>'\r\n\tend";
-                SaveNote(*doc->ShapeObject(*s), 2, text);
+                NoteCells::WriteNote(*doc->ShapeObject(*s), 2, text);
                 written[{page->Id(), s->Id()}] = text;
             }
         }
@@ -128,7 +109,7 @@ TEST(Drawing, OneMegabyteNoteSurvives) {
     {
         auto app = host::HostApplication::Create();
         auto doc = app->Open(path);
-        SaveNote(*doc->ShapeObject(*doc->Model().Pages()[1]->Shapes().front()), 3, big);
+        NoteCells::WriteNote(*doc->ShapeObject(*doc->Model().Pages()[1]->Shapes().front()), 3, big);
         doc->Save();
     }
     auto app = host::HostApplication::Create();

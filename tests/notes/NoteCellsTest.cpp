@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostApplication.h"
+#include "notes/NoteCells.h"
 #include "notes/modGeneral.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
@@ -40,11 +41,9 @@ QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-const char* const kNoteCells[] = {"User.JotNote1", "User.JotNote2", "User.JotNote3"};
-
 // A small real flowchart (five shapes, masters with user-defined rows of
 // their own), opened through the host from a private copy.
-class NoteCells : public ::testing::Test {
+class ShapeNotes : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
@@ -79,7 +78,7 @@ class NoteCells : public ::testing::Test {
     }
     // The note's value as the drawing stores it; "(missing)" without the cell.
     std::string Note(host::ShapeNode* node, int note) const {
-        const std::string name = kNoteCells[note - 1];
+        const std::string name = NoteCells::CellName(note);
         const auto cell = node->FindCell(name);
         return cell ? node->Formula(name) : std::string("(missing)");
     }
@@ -117,7 +116,7 @@ void FillRichNote(platform::RichTextBox& editor) {
     editor.InsertImage(picture);
 }
 
-TEST_F(NoteCells, RichNoteSavedIntoThreeShapesSurvivesSaveAndReopen) {
+TEST_F(ShapeNotes, RichNoteSavedIntoThreeShapesSurvivesSaveAndReopen) {
     platform::RichTextBox editor;
     FillRichNote(editor);
     const std::string rtf = editor.TextRTF();
@@ -127,7 +126,7 @@ TEST_F(NoteCells, RichNoteSavedIntoThreeShapesSurvivesSaveAndReopen) {
     const std::vector<host::ShapeNode*> shapes = PageShapes();
     ASSERT_GE(shapes.size(), 3u);
     const std::vector<host::ShapeNode*> chosen(shapes.begin(), shapes.begin() + 3);
-    modGeneral::SaveNoteToShape(Select(chosen).get(), &editor, 2, 0);
+    EXPECT_TRUE(modGeneral::SaveNoteToShape(Select(chosen).get(), &editor, 2, 0));
     EXPECT_TRUE(m_boxes.Shown().empty());
 
     // The cells each shape needed are created in the same step as its note.
@@ -171,7 +170,7 @@ TEST_F(NoteCells, RichNoteSavedIntoThreeShapesSurvivesSaveAndReopen) {
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
-TEST_F(NoteCells, PlainTextNoteIsStoredAsTextAndLoadsThroughTextRtf) {
+TEST_F(ShapeNotes, PlainTextNoteIsStoredAsTextAndLoadsThroughTextRtf) {
     platform::RichTextBox editor;
     editor.SetText(U("plain \"text\"\nsecond line \xF0\x9F\x8C\x8D {\\b not rtf}"));
     editor.SetSelStart(0);
@@ -193,7 +192,7 @@ TEST_F(NoteCells, PlainTextNoteIsStoredAsTextAndLoadsThroughTextRtf) {
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
-TEST_F(NoteCells, PicturesAreLeftOutOfAPlainTextNote) {
+TEST_F(ShapeNotes, PicturesAreLeftOutOfAPlainTextNote) {
     platform::RichTextBox editor;
     editor.SetText(U("a dot ("));
     editor.SetSelStart(editor.TextLength());
@@ -207,7 +206,7 @@ TEST_F(NoteCells, PicturesAreLeftOutOfAPlainTextNote) {
     EXPECT_EQ(Note(shape, 1), "\"a dot () x\"");
 }
 
-TEST_F(NoteCells, SavingIntoAShapeWithoutNotesCreatesAllThreeCells) {
+TEST_F(ShapeNotes, SavingIntoAShapeWithoutNotesCreatesAllThreeCells) {
     host::ShapeNode* shape = PageShapes().front();
     ASSERT_FALSE(shape->FindCell("User.JotNote1"));
 
@@ -232,7 +231,7 @@ TEST_F(NoteCells, SavingIntoAShapeWithoutNotesCreatesAllThreeCells) {
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
-TEST_F(NoteCells, LoadLeavesTheEditorAloneUnlessAllThreeCellsExist) {
+TEST_F(ShapeNotes, LoadLeavesTheEditorAloneUnlessAllThreeCellsExist) {
     host::ShapeNode* bare = PageShapes()[0];
     host::ShapeNode* partial = PageShapes()[1];
     host::ShapeNode* full = PageShapes()[2];
@@ -266,7 +265,7 @@ TEST_F(NoteCells, LoadLeavesTheEditorAloneUnlessAllThreeCellsExist) {
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
-TEST_F(NoteCells, AFailingShapeIsReportedAndEndsTheSave) {
+TEST_F(ShapeNotes, AFailingShapeIsReportedAndEndsTheSave) {
     const std::vector<host::ShapeNode*> shapes = PageShapes();
     host::ShapeNode* first = shapes[0];
     host::ShapeNode* deleted = shapes[1];
@@ -281,7 +280,7 @@ TEST_F(NoteCells, AFailingShapeIsReportedAndEndsTheSave) {
 
     platform::RichTextBox editor;
     editor.SetText(QStringLiteral("new"));
-    modGeneral::SaveNoteToShape(selection.get(), &editor, 1, 1);
+    EXPECT_FALSE(modGeneral::SaveNoteToShape(selection.get(), &editor, 1, 1));
 
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     const platform::ShownMessageBox& box = m_boxes.Shown().front();
@@ -311,7 +310,7 @@ class FailingInsideUndoScope : public hostapi::ShapeEvents {
     host::Drawing& m_drawing;
 };
 
-TEST_F(NoteCells, AWriteFailingInsideItsScopeIsRolledBackAndEndsTheSave) {
+TEST_F(ShapeNotes, AWriteFailingInsideItsScopeIsRolledBackAndEndsTheSave) {
     const std::vector<host::ShapeNode*> shapes = PageShapes();
     const std::vector<host::ShapeNode*> chosen(shapes.begin(), shapes.begin() + 3);
     platform::RichTextBox old;
@@ -323,7 +322,7 @@ TEST_F(NoteCells, AWriteFailingInsideItsScopeIsRolledBackAndEndsTheSave) {
     const std::uint64_t cookie = failing->Advise(&listener);
     platform::RichTextBox editor;
     editor.SetText(QStringLiteral("new"));
-    modGeneral::SaveNoteToShape(Select(chosen).get(), &editor, 1, 1);
+    EXPECT_FALSE(modGeneral::SaveNoteToShape(Select(chosen).get(), &editor, 1, 1));
     failing->Unadvise(cookie);
 
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
@@ -337,7 +336,7 @@ TEST_F(NoteCells, AWriteFailingInsideItsScopeIsRolledBackAndEndsTheSave) {
     EXPECT_FALSE(m_doc->Model().InStep());
 }
 
-TEST_F(NoteCells, AFailingLoadIsReported) {
+TEST_F(ShapeNotes, AFailingLoadIsReported) {
     host::ShapeNode* node = PageShapes()[0];
     const std::shared_ptr<hostapi::IShape> shape = ShapeObject(node);
     m_window->Select({node});
@@ -357,14 +356,14 @@ TEST_F(NoteCells, AFailingLoadIsReported) {
 
 // A format other than 0 and 1 would write nothing while the window counts
 // the note as saved; the save says so instead and touches no shape.
-TEST_F(NoteCells, UnknownFormatIsReportedAndWritesNothing) {
+TEST_F(ShapeNotes, UnknownFormatIsReportedAndWritesNothing) {
     host::ShapeNode* shape = PageShapes().front();
     const bool hadSection = shape->Section("User", -1, true) != nullptr;
     const std::size_t steps = m_doc->Model().UndoNames().size();
 
     platform::RichTextBox editor;
     editor.SetText(QStringLiteral("text"));
-    modGeneral::SaveNoteToShape(Select({shape}).get(), &editor, 1, 2);
+    EXPECT_FALSE(modGeneral::SaveNoteToShape(Select({shape}).get(), &editor, 1, 2));
 
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_TRUE(m_boxes.Shown()[0].text.startsWith(
@@ -376,9 +375,42 @@ TEST_F(NoteCells, UnknownFormatIsReportedAndWritesNothing) {
 
     // An empty note is the empty string in any format, so it is stored.
     platform::RichTextBox empty;
-    modGeneral::SaveNoteToShape(Select({shape}).get(), &empty, 1, 2);
+    EXPECT_TRUE(modGeneral::SaveNoteToShape(Select({shape}).get(), &empty, 1, 2));
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_EQ(Note(shape, 1), "\"\"");
+}
+
+// The indicators' rule is decided per cell; reading wants all three cells.
+TEST_F(ShapeNotes, APartialShapeHasNoNotesButItsCellsHoldText) {
+    const std::shared_ptr<hostapi::IShape> shape = ShapeObject(PageShapes()[1]);
+    if (!shape->SectionExists(hostapi::visSectionUser, 1)) {
+        shape->AddSection(hostapi::visSectionUser);
+    }
+    shape->AddNamedRow(hostapi::visSectionUser, NoteCells::RowName(2), hostapi::visTagDefault);
+    shape->Cells(NoteCells::CellName(2))->SetFormula(NoteCells::FormulaOf("two"));
+    EXPECT_FALSE(NoteCells::HasNoteCells(*shape));
+    EXPECT_EQ(NoteCells::ReadNote(*shape, 2), std::nullopt);
+    EXPECT_FALSE(NoteCells::NoteHoldsText(*shape, 1));
+    EXPECT_TRUE(NoteCells::NoteHoldsText(*shape, 2));
+
+    NoteCells::WriteNote(*shape, 3, "three \"q\"");
+    EXPECT_TRUE(NoteCells::HasNoteCells(*shape));
+    EXPECT_EQ(NoteCells::ReadNote(*shape, 2), std::optional<std::string>("two"));
+    EXPECT_EQ(NoteCells::ReadNote(*shape, 3), std::optional<std::string>("three \"q\""));
+    EXPECT_EQ(NoteCells::ReadNote(*shape, 4), std::nullopt);
+    EXPECT_FALSE(NoteCells::NoteHoldsText(*shape, 1));
+    EXPECT_EQ(StepsNamed("Save Note 3"), 1u);
+}
+
+// The shortcut that decides "holds text" without building the text agrees
+// with the text itself, hand-edited formulas included.
+TEST(NoteFormula, HoldsTextExactlyWhenItsTextIsNotEmpty) {
+    for (const char* formula :
+         {"", "\"\"", "\"a\"", "\"\"\"\"", "\"", "7", "\"a\"&\"b\"", "\"\"&\"\"", "\"x\"\""}) {
+        EXPECT_EQ(NoteCells::FormulaHoldsText(formula), !NoteCells::TextOf(formula).empty())
+            << formula;
+    }
+    EXPECT_EQ(NoteCells::TextOf(NoteCells::FormulaOf("say \"hi\"")), "say \"hi\"");
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "notes/NoteCells.h"
+
+#include <QString>
+
+#include "hostapi/HostApi.h"
+#include "notes/modTarnLib32API.h"
+#include "resources/StringTable.h"
+
+namespace NoteCells {
+
+namespace {
+
+constexpr int kSaveNoteUndoNameId = 1901;
+
+std::string Digit(int note) {
+    return std::string(1, static_cast<char>('0' + note));
+}
+
+}  // namespace
+
+bool IsNoteNumber(int note) {
+    return note >= 1 && note <= kNoteCount;
+}
+
+std::string RowName(int note) {
+    return "JotNote" + Digit(note);
+}
+
+std::string CellName(int note) {
+    return "User.JotNote" + Digit(note);
+}
+
+std::string FormulaOf(const std::string& text) {
+    return modTarnLib32API::FormatStringForVisioOrSQLVBWrap(QString::fromStdString(text), true)
+        .toStdString();
+}
+
+std::string TextOf(const std::string& formula) {
+    return modTarnLib32API::GetStringFromVisioVBWrap(QString::fromStdString(formula))
+        .toStdString();
+}
+
+bool FormulaHoldsText(const std::string& formula) {
+    // A formula that is not a string constant denotes itself, so only the
+    // empty formula and the empty string constant denote no text.
+    return !formula.empty() && formula != "\"\"";
+}
+
+bool HasNoteCells(hostapi::IShape& shape) {
+    for (int note = 1; note <= kNoteCount; ++note) {
+        if (!shape.CellExists(CellName(note), 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> ReadNote(hostapi::IShape& shape, int note) {
+    if (!HasNoteCells(shape) || !IsNoteNumber(note)) {
+        return std::nullopt;
+    }
+    return TextOf(shape.Cells(CellName(note))->Formula());
+}
+
+bool NoteHoldsText(hostapi::IShape& shape, int note) {
+    if (!IsNoteNumber(note) || !shape.CellExists(CellName(note), 0)) {
+        return false;
+    }
+    return FormulaHoldsText(shape.Cells(CellName(note))->Formula());
+}
+
+void EnsureNoteCells(hostapi::IShape& shape) {
+    if (!shape.SectionExists(hostapi::visSectionUser, 0)) {
+        shape.AddSection(hostapi::visSectionUser);
+    }
+    for (int note = 1; note <= kNoteCount; ++note) {
+        const std::string cell = CellName(note);
+        if (!shape.CellExists(cell, 0)) {
+            shape.AddNamedRow(hostapi::visSectionUser, RowName(note), hostapi::visTagDefault);
+            shape.Cells(cell)->SetFormula(FormulaOf(std::string()));
+        }
+    }
+}
+
+std::string UndoStepName(int note) {
+    return (resources::LoadResString(kSaveNoteUndoNameId) + QString::number(note)).toStdString();
+}
+
+void WriteNote(hostapi::IShape& shape, int note, const std::string& text) {
+    WriteNoteFormula(shape, note, FormulaOf(text));
+}
+
+void WriteNoteFormula(hostapi::IShape& shape, int note, const std::string& formula) {
+    EnsureNoteCells(shape);
+    const std::shared_ptr<hostapi::IApplication> app = shape.Application();
+    if (!app) {
+        throw base::RuntimeError(kObjectNotSetError,
+                                 "Object variable or With block variable not set");
+    }
+    const std::int32_t scope = app->BeginUndoScope(UndoStepName(note));
+    try {
+        if (IsNoteNumber(note)) {
+            shape.Cells(CellName(note))->SetFormula(formula);
+        }
+    } catch (...) {
+        try {
+            app->EndUndoScope(scope, false);
+        } catch (...) {
+            // The write's own failure is the one to report.
+        }
+        throw;
+    }
+    app->EndUndoScope(scope, true);
+}
+
+}  // namespace NoteCells
