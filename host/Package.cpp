@@ -12,10 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "base/RuntimeError.h"
+#include "host/FileAttributes.h"
+#include "host/TempFile.h"
 #include "hostapi/HostError.h"
 
 namespace host {
@@ -122,18 +125,47 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
     pkg->m_path = path;
     pkg->m_limits = limits;
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         pkg->Fail(std::string("cannot open the file: ") + std::strerror(errno));
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        pkg->Fail(std::string("cannot open the file: ") + std::strerror(e));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
         pkg->Fail("is a folder, not a drawing");
     }
-    std::string head(4096, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    in.close();
+    std::vector<char> bytes;
+    if (S_ISREG(st.st_mode)) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buf[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            pkg->Fail(std::string("cannot read the file: ") + std::strerror(e));
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    // The identity of what was read: a change during the read shows as a
+    // change on disk afterwards.
+    if (::fstat(fd, &st) == 0) {
+        pkg->m_identity = FileIdentity::FromStat(st);
+    }
+    ::close(fd);
+    const std::string head(bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
     if (head.empty()) {
         pkg->Fail("the file is empty, not a .vsdx drawing");
     }
@@ -156,24 +188,30 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
     if (!StartsWith(head, "PK")) {
         pkg->Fail("not a .vsdx drawing (not a ZIP package)");
     }
-    pkg->Reopen(path);
+    pkg->Reopen(std::move(bytes));
+    RemoveLeftoverTemps(SaveTargetOf(path));
     return pkg;
 }
 
-void Package::Reopen(const std::string& path) {
-    int err = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+void Package::Reopen(std::vector<char> bytes) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
     if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
+        const int err = zip_error_code_zip(&ze);
         const std::string text = ZipErrorText(&ze);
         zip_error_fini(&ze);
+        if (src) {
+            zip_source_free(src);
+        }
         if (err == ZIP_ER_NOZIP) {
             // It starts like a ZIP package, so its directory is what is missing.
             Fail("damaged ZIP package (no central directory: the file may be truncated)");
         }
         Fail("damaged ZIP package (" + text + ")");
     }
+    zip_error_fini(&ze);
     const zip_int64_t n = zip_get_num_entries(za, 0);
     std::vector<std::unique_ptr<Entry>> entries;
     std::vector<std::string> names;
@@ -212,7 +250,7 @@ void Package::Reopen(const std::string& path) {
         zip_discard(m_zip);
     }
     m_zip = za;
-    m_path = path;
+    m_bytes = std::move(bytes);
     m_entries = std::move(entries);
     m_names = std::move(names);
     m_byName = std::move(byName);
@@ -522,110 +560,162 @@ zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
 }  // namespace
 
 void Package::Save(const std::string& path, const Progress& progress) {
-    const std::string dir = DirOf(path);
-    const std::string base =
-        path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string tmp = dir + "/." + base + ".saving-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        throw RuntimeError(HostError::InvalidOperation,
-                           path + ": cannot save (cannot create a file in " + dir + ": " +
-                               std::strerror(errno) + ")");
-    }
-    ::close(fd);
-    auto fail = [&](const std::string& why) {
-        ::unlink(tmp.c_str());
+    const std::string target = SaveTargetOf(path);
+    auto refuse = [&](const std::string& why) {
         throw RuntimeError(HostError::InvalidOperation, path + ": cannot save (" + why + ")");
     };
+    if (std::optional<std::string> problem = WriteProblem(target)) {
+        refuse(*problem);
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
 
-    int err = 0;
-    zip_t* out = zip_open(tmp.c_str(), ZIP_TRUNCATE, &err);
-    if (!out) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const std::string text = ZipErrorText(&ze);
-        zip_error_fini(&ze);
-        fail(text);
-    }
-    // Rewritten parts must outlive zip_close, which reads them.
-    std::vector<std::unique_ptr<DeflatedPart>> keep;
-    try {
-        for (const auto& e : m_entries) {
-            zip_source_t* src = nullptr;
-            bool fresh = false;
-            if ((e->changed && e->dom) || e->hasBytes) {
-                // Level 1: a rewritten page is about a tenth larger than at
-                // level 6 and deflates three times faster; saves stay quick.
-                auto part = std::make_unique<DeflatedPart>();
-                zip_error_init(&part->error);
-                DeflateInPieces(e->hasBytes ? e->bytes : Serialize(*e->dom), 1, *part);
-                keep.push_back(std::move(part));
-                fresh = true;
-                src = zip_source_function(out, DeflatedSource, keep.back().get());
-            } else {
-                src = zip_source_zip(out, m_zip, e->index, ZIP_FL_COMPRESSED, 0, -1);
-            }
-            if (!src) {
-                throw std::runtime_error(ZipErrorText(zip_get_error(out)));
-            }
-            const zip_int64_t idx = zip_file_add(out, e->name.c_str(), src, ZIP_FL_ENC_UTF_8);
-            if (idx < 0) {
-                zip_source_free(src);
-                throw std::runtime_error(ZipErrorText(zip_get_error(out)));
-            }
-            const auto i = static_cast<zip_uint64_t>(idx);
-            // Every entry is handed over compressed with its method, so
-            // libzip copies its bytes instead of compressing again.
-            zip_set_file_compression(out, i, fresh ? ZIP_CM_DEFLATE : e->method, 0);
-            zip_file_set_mtime(out, i, e->mtime, 0);
-        }
-    } catch (const std::exception& ex) {
-        zip_discard(out);
-        fail(ex.what());
-    }
-    ProgressState state{&progress};
-    if (progress) {
-        zip_register_progress_callback_with_state(out, 0.01, OnZipProgress, nullptr, &state);
-    }
-    if (zip_close(out) != 0) {
-        const std::string text = ZipErrorText(zip_get_error(out));
-        zip_discard(out);
-        fail(text);
-    }
-    for (auto& part : keep) {
-        zip_error_fini(&part->error);
-    }
-    keep.clear();
+    // The new package is built in memory, then written to a temporary file
+    // whose name does not grow with the drawing's.
+    std::vector<char> written;
     {
-        const int sfd = ::open(tmp.c_str(), O_RDONLY);
-        if (sfd < 0 || ::fsync(sfd) != 0) {
-            if (sfd >= 0) {
-                ::close(sfd);
-            }
-            fail(std::string("cannot flush the new file: ") + std::strerror(errno));
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &ze);
+        if (!sink) {
+            const std::string text = ZipErrorText(&ze);
+            zip_error_fini(&ze);
+            refuse(text);
         }
-        ::close(sfd);
+        zip_source_keep(sink);
+        zip_t* out = zip_open_from_source(sink, ZIP_TRUNCATE, &ze);
+        if (!out) {
+            const std::string text = ZipErrorText(&ze);
+            zip_error_fini(&ze);
+            zip_source_free(sink);
+            refuse(text);
+        }
+        zip_error_fini(&ze);
+        // Rewritten parts must outlive zip_close, which reads them.
+        std::vector<std::unique_ptr<DeflatedPart>> keep;
+        auto finish = [&] {
+            for (auto& part : keep) {
+                zip_error_fini(&part->error);
+            }
+            keep.clear();
+        };
+        try {
+            for (const auto& e : m_entries) {
+                zip_source_t* src = nullptr;
+                bool fresh = false;
+                if ((e->changed && e->dom) || e->hasBytes) {
+                    // Level 1: a rewritten page is about a tenth larger than at
+                    // level 6 and deflates three times faster; saves stay quick.
+                    auto part = std::make_unique<DeflatedPart>();
+                    zip_error_init(&part->error);
+                    DeflateInPieces(e->hasBytes ? e->bytes : Serialize(*e->dom), 1, *part);
+                    keep.push_back(std::move(part));
+                    fresh = true;
+                    src = zip_source_function(out, DeflatedSource, keep.back().get());
+                } else {
+                    src = zip_source_zip(out, m_zip, e->index, ZIP_FL_COMPRESSED, 0, -1);
+                }
+                if (!src) {
+                    throw std::runtime_error(ZipErrorText(zip_get_error(out)));
+                }
+                const zip_int64_t idx = zip_file_add(out, e->name.c_str(), src, ZIP_FL_ENC_UTF_8);
+                if (idx < 0) {
+                    zip_source_free(src);
+                    throw std::runtime_error(ZipErrorText(zip_get_error(out)));
+                }
+                const auto i = static_cast<zip_uint64_t>(idx);
+                // Every entry is handed over compressed with its method, so
+                // libzip copies its bytes instead of compressing again.
+                zip_set_file_compression(out, i, fresh ? ZIP_CM_DEFLATE : e->method, 0);
+                zip_file_set_mtime(out, i, e->mtime, 0);
+            }
+        } catch (const std::exception& ex) {
+            zip_discard(out);
+            finish();
+            zip_source_free(sink);
+            refuse(ex.what());
+        }
+        ProgressState state{&progress};
+        if (progress) {
+            zip_register_progress_callback_with_state(out, 0.01, OnZipProgress, nullptr, &state);
+        }
+        if (zip_close(out) != 0) {
+            const std::string text = ZipErrorText(zip_get_error(out));
+            zip_discard(out);
+            finish();
+            zip_source_free(sink);
+            refuse(text);
+        }
+        finish();
+        zip_stat_t zs;
+        zip_stat_init(&zs);
+        bool read = zip_source_stat(sink, &zs) == 0 && (zs.valid & ZIP_STAT_SIZE) &&
+                    zip_source_open(sink) == 0;
+        if (read) {
+            written.resize(static_cast<std::size_t>(zs.size));
+            read = zip_source_read(sink, written.data(), zs.size) ==
+                   static_cast<zip_int64_t>(zs.size);
+            zip_source_close(sink);
+        }
+        zip_source_free(sink);
+        if (!read) {
+            refuse("cannot assemble the package");
+        }
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        ::chmod(tmp.c_str(), st.st_mode & 07777);
+
+    TempFile tmp;
+    try {
+        tmp = CreateTempBeside(target, replacing);
+    } catch (const RuntimeError& e) {
+        refuse(e.Description());
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    auto fail = [&](const std::string& why) {
+        ::unlink(tmp.path.c_str());
+        ::close(tmp.fd);
+        refuse(why);
+    };
+    for (std::size_t done = 0; done < written.size();) {
+        const ssize_t n = ::write(tmp.fd, written.data() + done, written.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            fail(std::string("cannot write the new file: ") + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (replacing) {
+        try {
+            KeepAttributes(target, old, tmp.fd);
+        } catch (const RuntimeError& e) {
+            fail(e.Description());
+        }
+    }
+    if (::fsync(tmp.fd) != 0) {
+        fail(std::string("cannot flush the new file: ") + std::strerror(errno));
+    }
+    if (::rename(tmp.path.c_str(), target.c_str()) != 0) {
         fail(std::string("cannot replace the file: ") + std::strerror(errno));
     }
     {
-        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        const int dfd = ::open(DirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
             ::fsync(dfd);
             ::close(dfd);
         }
     }
-    Reopen(path);
+    if (std::optional<FileIdentity> id = FileIdentity::OfDescriptor(tmp.fd)) {
+        m_identity = *id;
+    }
+    ::close(tmp.fd);
+    Reopen(std::move(written));
+    m_path = path;
     for (auto& e : m_entries) {
         e->changed = false;
         e->hasBytes = false;
         e->bytes.clear();
     }
+    RemoveLeftoverTemps(target);
     if (progress) {
         progress(1000, 1000);
     }

@@ -14,6 +14,8 @@
 
 #include <pugixml.hpp>
 
+#include "host/FileIdentity.h"
+
 struct zip;
 
 namespace host {
@@ -33,6 +35,9 @@ class Package {
     // Opens the file and reads its entry list. Throws base::RuntimeError
     // naming the file and the problem: missing or unreadable file, a binary
     // .vsd or XML .vdx drawing (recognised by content), not a ZIP, a damaged ZIP.
+    // The file's bytes are read once and kept: a later rewrite of the file by
+    // another program changes nothing of what this package reads or saves.
+    // Temporary files that dead saves of the drawing left are removed.
     static std::unique_ptr<Package> Open(const std::string& path, PackageLimits limits = {});
     ~Package();
     Package(const Package&) = delete;
@@ -62,10 +67,16 @@ class Package {
     void SetPartBytes(const std::string& name, std::string bytes);
 
     // Writes the package atomically to `path` (the own path for a save): a
-    // temporary file beside it, flushed to disk, then renamed over it. On any
-    // failure the target is left as it was and base::RuntimeError is thrown.
-    // After a save to `path` the package reads from the new file.
+    // temporary file beside it, flushed to disk, given the replaced file's
+    // owner, mode and extended attributes (see FileAttributes.h), then
+    // renamed over it (over the file a symbolic link names, for a link). A
+    // file this user may not write is refused. On any failure the target is
+    // left as it was and base::RuntimeError is thrown. After a save to
+    // `path` the package reads what it wrote.
     void Save(const std::string& path, const Progress& progress = {});
+
+    // The file as it was read (at Open) or written (at the last Save).
+    const FileIdentity& Identity() const { return m_identity; }
 
     // Serialises one DOM the way Save writes it (single quotes, &#xA; for
     // newlines in attributes); exposed for benchmarks and tests.
@@ -87,10 +98,12 @@ class Package {
     struct Entry;
     Entry* Find(const std::string& name) const;
     [[noreturn]] void Fail(const std::string& problem) const;
-    void Reopen(const std::string& path);
+    void Reopen(std::vector<char> bytes);
 
     std::string m_path;
     PackageLimits m_limits;
+    FileIdentity m_identity;
+    std::vector<char> m_bytes;  // the file's bytes, which m_zip reads
     zip* m_zip = nullptr;
     std::vector<std::string> m_names;
     std::vector<std::unique_ptr<Entry>> m_entries;

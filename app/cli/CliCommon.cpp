@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,24 @@ std::string Describe(host::ShapeNode& shape) {
         out += " on page " + shape.OwnerPage()->Name();
     }
     return out;
+}
+
+std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const ParsedArgs& args) {
+    double seconds = 5;
+    if (args.Has("--wait")) {
+        const std::string text = args.Value("--wait");
+        char* end = nullptr;
+        seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 86400) {
+            throw UsageError("--wait takes a number of seconds from 0 to 86400, not '" + text + "'");
+        }
+    }
+    try {
+        return host::DrawingLock::Acquire(
+            path, std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)), "jotlet");
+    } catch (const base::RuntimeError& e) {
+        throw Failure(e.Description());
+    }
 }
 
 std::string ReadFileText(const std::string& path) {

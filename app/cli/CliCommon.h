@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DrawingLock.h"
 #include "host/HostApplication.h"
 
 namespace cli {
@@ -81,6 +82,10 @@ void ForEachNote(
 
 // "Page-1" style description of a shape for messages: name and ID.
 std::string Describe(host::ShapeNode& shape);
+
+// Takes the lock of a drawing a command writes, waiting as long as --wait
+// SECONDS says (default 5); throws Failure naming the holder.
+std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const ParsedArgs& args);
 
 // Reads a whole file ("-" is standard input); throws Failure naming it.
 std::string ReadFileText(const std::string& path);

@@ -12,7 +12,8 @@ namespace cli {
 namespace {
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page", "--text", "--file", "--rtf-file"}, {});
+    const ParsedArgs a =
+        ParseArgs(args, {"--page", "--text", "--file", "--rtf-file", "--wait"}, {});
     if (a.positional.size() != 3) {
         throw UsageError("set takes a drawing, a shape and a note number");
     }
@@ -31,6 +32,8 @@ int Run(const std::vector<std::string>& args) {
             throw Failure(a.Value("--rtf-file") + ": not an RTF document");
         }
     }
+    // Held from the read to the write, so that no other writer's update is lost.
+    const auto lock = LockDrawing(a.positional[0], a);
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
@@ -48,13 +51,17 @@ int Run(const std::vector<std::string>& args) {
 extern const Command kSetCommand = {
     "set", "store a plain-text note on a shape",
     "Usage: jotlet set FILE SHAPE N (--text TEXT | --file PATH | --rtf-file PATH)\n"
-    "                  [--page PAGE]\n"
+    "                  [--page PAGE] [--wait SECONDS]\n"
     "\n"
     "Stores TEXT, or the contents of PATH (- for standard input), as note N\n"
     "(1, 2 or 3) of SHAPE in plain text; --rtf-file stores an RTF document as an\n"
     "RTF note. The note cells are created where missing,\n"
     "and saves FILE in place. The save is atomic: on failure FILE is unchanged.\n"
-    "SHAPE and --page as for get.\n",
+    "SHAPE and --page as for get.\n"
+    "\n"
+    "FILE is locked while it is read, changed and written (a .~lock.NAME# file\n"
+    "beside it says who holds it). When another program holds it, set waits up\n"
+    "to --wait SECONDS (default 5) and then fails naming the holder.\n",
     Run};
 
 }  // namespace cli
