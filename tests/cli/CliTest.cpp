@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 
@@ -257,4 +258,63 @@ TEST(Cli, RenderTakesAPageNameOrItsTabNumber) {
     EXPECT_EQ(Slurp(byName), Slurp(byNumber));
     EXPECT_NE(Slurp(byName), Slurp(other));
     EXPECT_EQ(Jotlet(dir, {"render", file, "--page", "Nowhere", "--out", other}).code, 1);
+}
+
+// Three writers at once, twenty times: each one waits for the drawing's lock,
+// so every update is in the file afterwards and every writer says it succeeded.
+TEST(Cli, ConcurrentSetsLoseNoUpdate) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "pyvsdx__test1.vsdx");
+    const std::string jotlet = Quote(std::string(JOTLET_BUILD_DIR) + "/bin/jotlet");
+    const std::string d = dir.path().toStdString();
+    const std::array<std::string, 3> shapes = {"1", "2", "5"};
+    for (int trial = 1; trial <= 20; ++trial) {
+        std::string script;
+        for (const std::string& s : shapes) {
+            script += "(" + jotlet + " set " + Quote(file) + " " + s + " 1 --page 1 --wait 60 --text " +
+                      Quote("trial " + std::to_string(trial) + " shape " + s) + " 2>" +
+                      Quote(d + "/err" + s) + "; echo $? >" + Quote(d + "/rc" + s) + ") & ";
+        }
+        script += "wait";
+        ASSERT_EQ(std::system(script.c_str()), 0);
+        for (const std::string& s : shapes) {
+            ASSERT_EQ(Slurp(d + "/rc" + s), "0\n") << Slurp(d + "/err" + s);
+        }
+        const Result r = Jotlet(dir, {"export", file, "--format", "csv", "--page", "1"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (const std::string& s : shapes) {
+            EXPECT_NE(r.out.find(",1,trial " + std::to_string(trial) + " shape " + s + "\r\n"),
+                      std::string::npos)
+                << "trial " << trial << ", shape " << s << ":\n" << r.out;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(d + "/.~lock.pyvsdx__test1.vsdx#"));
+}
+
+// A lock file another office program wrote is honoured until --wait is over,
+// and the message names its holder; one that a dead jotlet of this host left
+// is taken over.
+TEST(Cli, SetHonoursTheLockFileAndNamesItsHolder) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "pyvsdx__test1.vsdx");
+    const std::string lockFile = dir.path().toStdString() + "/.~lock.pyvsdx__test1.vsdx#";
+    const std::string before = Slurp(file);
+    std::ofstream(lockFile) << "Jane Doe,jdoe,far-away,18.12.2024 13:56,file:///home/jdoe/.config/x;";
+    Result r = Jotlet(dir, {"set", file, "2", "1", "--page", "1", "--text", "x", "--wait", "0.2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("locked by Jane Doe (jdoe on far-away) since 18.12.2024 13:56"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(lockFile), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(file), before);
+    EXPECT_EQ(Jotlet(dir, {"set", file, "2", "1", "--wait", "soon", "--text", "x"}).code, 2);
+
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::ofstream(lockFile, std::ios::trunc)
+        << ",someone," << host << ",18.12.2024 13:56,jotlet:jotlet:999999;";
+    r = Jotlet(dir, {"set", file, "2", "1", "--page", "1", "--text", "after", "--wait", "0"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, "after");
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
