@@ -76,7 +76,7 @@ void QtSpellChecker::Invoke(int id) {
     if (!session.Next()) {
         return;
     }
-    SpellDialog dialog(session, editor->window());
+    SpellDialog dialog(session, m_customDictionary, editor->window());
     ModalShow().ShowModal(dialog);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/spell/SpellDialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +14,14 @@
 
 #include "base/RuntimeError.h"
 #include "platform/msgbox/MessageBoxService.h"
+#include "platform/spell/SpellDictionary.h"
 #include "platform/spell/SpellSession.h"
 #include "platform/window/WindowRegistry.h"
 
 namespace platform {
 
-SpellDialog::SpellDialog(SpellSession& session, QWidget* parent)
-    : QDialog(parent), m_session(session) {
+SpellDialog::SpellDialog(SpellSession& session, QString customDictionary, QWidget* parent)
+    : QDialog(parent), m_session(session), m_customDictionary(std::move(customDictionary)) {
     setWindowTitle(tr("Spelling"));
     auto* grid = new QGridLayout(this);
 
@@ -45,6 +48,17 @@ SpellDialog::SpellDialog(SpellSession& session, QWidget* parent)
         b->setAutoDefault(false);
         return b;
     };
+    auto* languageLabel = new QLabel(tr("&Language:"), this);
+    m_language = new QComboBox(this);
+    m_language->setObjectName(QStringLiteral("language"));
+    languageLabel->setBuddy(m_language);
+    QStringList languages = SpellDictionary::InstalledLanguages();
+    if (!languages.contains(session.Dictionary().Language())) {
+        languages.prepend(session.Dictionary().Language());
+    }
+    m_language->addItems(languages);
+    m_language->setCurrentText(session.Dictionary().Language());
+
     QPushButton* ignore = button(tr("&Ignore"), "ignore");
     QPushButton* ignoreAll = button(tr("I&gnore All"), "ignoreAll");
     m_change = button(tr("&Change"), "change");
@@ -71,6 +85,23 @@ SpellDialog::SpellDialog(SpellSession& session, QWidget* parent)
     bottom->addStretch();
     bottom->addWidget(cancel);
     grid->addLayout(bottom, 5, 1);
+    auto* languageRow = new QHBoxLayout;
+    languageRow->addWidget(languageLabel);
+    languageRow->addWidget(m_language, 1);
+    grid->addLayout(languageRow, 6, 0);
+    connect(m_language, &QComboBox::currentTextChanged, this, [this](const QString& language) {
+        if (language == m_session.Dictionary().Language()) {
+            return;
+        }
+        try {
+            m_session.SetDictionary(SpellDictionary::ForLanguage(language, m_customDictionary));
+        } catch (const base::RuntimeError& e) {
+            MessageBox().Show(QString::fromStdString(e.Description()), MsgBoxStyle::vbExclamation,
+                              windowTitle(), HandleOf(this));
+            return;
+        }
+        Advance();
+    });
 
     connect(m_suggestions, &QListWidget::currentTextChanged, m_changeTo, &QLineEdit::setText);
     connect(m_suggestions, &QListWidget::itemDoubleClicked, this, [this] { m_change->click(); });

@@ -20,7 +20,8 @@ class SpellDialog : public QDialog {
     Q_OBJECT
   public:
     // The session must stand at an unknown word (Next() returned true).
-    SpellDialog(SpellSession& session, QWidget* parent = nullptr);
+    // `customDictionary` goes with any language the user picks.
+    SpellDialog(SpellSession& session, QString customDictionary = {}, QWidget* parent = nullptr);
 
   private:
     void ShowCurrent();
@@ -32,6 +33,8 @@ class SpellDialog : public QDialog {
     QListWidget* m_suggestions = nullptr;
     QPushButton* m_change = nullptr;
     QPushButton* m_changeAll = nullptr;
+    QComboBox* m_language = nullptr;
+    QString m_customDictionary;
 };
 
 }  // namespace platform

@@ -73,7 +73,15 @@ SpellDictionary::SpellDictionary(const QString& mainDictionaryFile,
                                   " names no dictionary.")
                                      .toStdString());
     }
-    const QString dic = ResolveDictionary(mainDictionaryFile, entry);
+    Load(ResolveDictionary(mainDictionaryFile, entry), customDictionaryFile);
+}
+
+SpellDictionary::SpellDictionary(LanguageTag, const QString& language,
+                                 const QString& customDictionaryFile) {
+    Load(ResolveDictionary(QString(), language), customDictionaryFile);
+}
+
+void SpellDictionary::Load(const QString& dic, const QString& customDictionaryFile) {
     const QString aff = dic.left(dic.size() - 4) + ".aff";
     for (const QString& part : {aff, dic}) {
         if (!QFileInfo(part).isReadable()) {
@@ -216,6 +224,12 @@ std::shared_ptr<SpellDictionary> SpellDictionary::Shared(const QString& mainDict
     auto created = std::make_shared<SpellDictionary>(mainDictionaryFile, customDictionaryFile);
     shared[key] = created;
     return created;
+}
+
+std::shared_ptr<SpellDictionary> SpellDictionary::ForLanguage(const QString& language,
+                                                              const QString& customDictionaryFile) {
+    return std::shared_ptr<SpellDictionary>(
+        new SpellDictionary(LanguageTag{}, language, customDictionaryFile));
 }
 
 QString SpellDictionary::UserDictionaryPath() {

@@ -57,6 +57,9 @@ class SpellDictionary {
     // files, so that a word added or ignored in one is known to the other.
     static std::shared_ptr<SpellDictionary> Shared(const QString& mainDictionaryFile,
                                                    const QString& customDictionaryFile);
+    // Another installed language with the same custom and user words.
+    static std::shared_ptr<SpellDictionary> ForLanguage(const QString& language,
+                                                        const QString& customDictionaryFile);
     // The user's own custom dictionary: tarnCust.DCT in the program's data
     // folder of this user.
     static QString UserDictionaryPath();
@@ -69,6 +72,9 @@ class SpellDictionary {
     static std::vector<WordSpan> WordsToCheck(const QString& text);
 
   private:
+    struct LanguageTag {};
+    SpellDictionary(LanguageTag, const QString& language, const QString& customDictionaryFile);
+    void Load(const QString& dicPath, const QString& customDictionaryFile);
     void ReadWordList(const QString& path, bool mustExist);
 
     std::unique_ptr<Hunspell> m_hunspell;

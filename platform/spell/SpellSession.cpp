@@ -85,6 +85,13 @@ QStringList SpellSession::Suggestions() const {
     return m_word.isEmpty() ? QStringList() : m_dictionary->Suggest(m_word);
 }
 
+void SpellSession::SetDictionary(std::shared_ptr<SpellDictionary> dictionary) {
+    m_dictionary = std::move(dictionary);
+    if (m_start >= 0) {
+        m_resume = m_start;
+    }
+}
+
 void SpellSession::Ignore() {
     if (m_start >= 0) {
         m_resume = m_start + static_cast<int>(m_word.size());

@@ -41,6 +41,9 @@ class SpellSession {
     void AddToDictionary();
 
     SpellDictionary& Dictionary() { return *m_dictionary; }
+    // Checks on with another dictionary (another language), from the word
+    // stopped at.
+    void SetDictionary(std::shared_ptr<SpellDictionary> dictionary);
 
   private:
     void Replace(int start, int length, const QString& replacement);
