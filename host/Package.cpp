@@ -34,10 +34,6 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
 constexpr unsigned kFormat =
     pugi::format_raw | pugi::format_attribute_single_quote | pugi::format_no_declaration;
 
-// A document-level element of this name holds nodes removed by the drawing
-// model (kept for undo); it is never written.
-constexpr const char* kGraveyard = "jotlet.removed";
-
 class StringWriter final : public pugi::xml_writer {
   public:
     explicit StringWriter(std::string& out) : m_out(out) {}
@@ -401,7 +397,7 @@ std::string Package::Serialize(const pugi::xml_document& doc) {
     std::string out;
     StringWriter writer(out);
     for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), kGraveyard) == 0) {
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), kRemovedNodes) == 0) {
             continue;
         }
         if (child.type() == pugi::node_declaration) {

@@ -78,6 +78,10 @@ class Package {
     // The file as it was read (at Open) or written (at the last Save).
     const FileIdentity& Identity() const { return m_identity; }
 
+    // The element beside a part's document element that keeps nodes removed
+    // from it (for undo); Save and Serialize leave it out.
+    static constexpr const char* kRemovedNodes = "jotlet.removed";
+
     // Serialises one DOM the way Save writes it (single quotes, &#xA; for
     // newlines in attributes); exposed for benchmarks and tests.
     static std::string Serialize(const pugi::xml_document& doc);
