@@ -63,6 +63,7 @@ void Drawing::Load(const Progress& progress) {
         fail("the part '" + documentPart + "' is missing");
     }
     pkg.Xml(documentPart);
+    m_documentPart = documentPart;
     std::string pagesPart, mastersPart;
     pugi::xml_document& docRels = pkg.Xml(Package::RelsPartOf(documentPart).c_str());
     for (pugi::xml_node r : docRels.document_element().children("Relationship")) {

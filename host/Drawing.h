@@ -50,6 +50,8 @@ class Drawing {
 
     const std::string& Path() const { return m_package->Path(); }
     Package& Parts() { return *m_package; }
+    // The drawing's main part ("visio/document.xml"): style sheets, colours.
+    const std::string& DocumentPart() const { return m_documentPart; }
 
     // Pages in the order of pages.xml (background pages included).
     const std::vector<std::unique_ptr<Page>>& Pages() const { return m_pages; }
@@ -179,6 +181,7 @@ class Drawing {
     UndoJournal m_journal;
     ShapeEdits m_edits;
     ShapeClipboard m_clipboard;
+    std::string m_documentPart;
     std::vector<std::unique_ptr<Page>> m_pages;
     std::vector<MasterInfo> m_masters;
     std::unordered_map<std::int32_t, std::size_t> m_masterIndex;

@@ -783,4 +783,20 @@ std::unordered_map<std::string, std::string> Package::Relationships(const std::s
     return out;
 }
 
+std::string Package::RelatedPart(const std::string& part, std::string_view typeSuffix) {
+    const std::string rels = RelsPartOf(part);
+    if (!HasPart(rels)) {
+        return {};
+    }
+    for (pugi::xml_node r : Xml(rels).document_element().children("Relationship")) {
+        const std::string_view type = r.attribute("Type").value();
+        if (std::strcmp(r.attribute("TargetMode").value(), "External") != 0 &&
+            type.size() >= typeSuffix.size() &&
+            type.substr(type.size() - typeSuffix.size()) == typeSuffix) {
+            return ResolveTarget(part, r.attribute("Target").value());
+        }
+    }
+    return {};
+}
+
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -96,6 +97,10 @@ class Package {
     // Id -> resolved target part name of a part's relationships; empty when
     // the part has none.
     std::unordered_map<std::string, std::string> Relationships(const std::string& part);
+    // The resolved target of the first relationship of `part` whose Type ends
+    // with `typeSuffix` ("/theme"); empty when there is none. Throws like
+    // Xml when the relationships part is malformed.
+    std::string RelatedPart(const std::string& part, std::string_view typeSuffix);
 
   private:
     Package() = default;

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "CliCommon.h"
-#include "host/ui/RenderCommand.h"
+#include "host/render/RenderCommand.h"
 
 namespace cli {
 
@@ -23,29 +22,14 @@ int Run(const std::vector<std::string>& args) {
     if (out.empty()) {
         throw UsageError("render needs --out FILE (.png, .pdf or .svg)");
     }
-    int page = 1;
+    std::string page = "1";
     if (a.Has("--page")) {
-        const std::string spec = a.Value("--page");
-        char* end = nullptr;
-        const long n = std::strtol(spec.c_str(), &end, 10);
-        const bool digits = !spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) {
+        page = a.Value("--page");
+        const bool digits = !page.empty() && std::all_of(page.begin(), page.end(), [](char c) {
             return c >= '0' && c <= '9';
         });
-        if (digits && *end == '\0' && n >= 1 && n <= 100000) {
-            page = static_cast<int>(n);
-        } else if (spec.empty() || digits) {
+        if (page.empty() || (digits && (page.size() > 6 || std::stol(page) < 1))) {
             throw UsageError("--page takes a page name or a number from 1");
-        } else {
-            // A page name: its place among the page tabs, as get and set count.
-            std::unique_ptr<host::Drawing> drawing;
-            try {
-                drawing = host::Drawing::Open(a.positional[0]);
-            } catch (const base::RuntimeError& e) {
-                throw Failure(e.Description());
-            }
-            const std::vector<host::Page*> tabs = drawing->TabOrder();
-            const host::Page* named = PagesFor(*drawing, spec).front();
-            page = static_cast<int>(std::find(tabs.begin(), tabs.end(), named) - tabs.begin()) + 1;
         }
     }
     double dpi = 96;
@@ -55,6 +39,10 @@ int Run(const std::vector<std::string>& args) {
             throw UsageError("--dpi takes a number from 8 to 1200");
         }
     }
+    auto host = host::HostApplication::Create();
+    auto doc = OpenDrawing(*host, a.positional[0]);
+    // A number counts the page tabs; any other text names a page.
+    const host::Page& target = *PagesFor(doc->Model(), page).front();
     // Fonts need a GUI application; no display is needed for pictures.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -64,7 +52,7 @@ int Run(const std::vector<std::string>& args) {
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     try {
-        hostui::RenderDrawingPage(a.positional[0], page, QString::fromStdString(out), dpi);
+        render::RenderDrawingPage(doc->Model(), target, QString::fromStdString(out), dpi);
     } catch (const base::RuntimeError& e) {
         throw Failure(e.Description());
     }

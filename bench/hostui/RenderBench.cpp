@@ -5,8 +5,8 @@
 //   hostui_bench --make-drawing FILE N    write the synthetic N-shape drawing
 
 #include "SyntheticDrawing.h"
-#include "host/ui/PackageParts.h"
-#include "host/ui/PagePainter.h"
+#include "host/render/DrawingParts.h"
+#include "host/render/PagePainter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,14 +33,24 @@ QString SyntheticFile(int shapes) {
     return path;
 }
 
-void PaintFitted(const hostui::RenderPage& page, QImage& image, bool antialias = true,
+// A drawing opened as jotlet-host and `jotlet render` open it, with the
+// renderer's view of it.
+struct OpenDrawing {
+    explicit OpenDrawing(const QString& path)
+        : drawing(host::Drawing::Open(path.toStdString())), parts(*drawing) {}
+    render::RenderPage FirstPage() { return parts.BuildPage(*drawing->TabOrder().front()); }
+    std::unique_ptr<host::Drawing> drawing;
+    render::DrawingParts parts;
+};
+
+void PaintFitted(const render::RenderPage& page, QImage& image, bool antialias = true,
                  int threads = 0) {
     const double ppi =
         std::min(image.width() / page.size.width(), image.height() / page.size.height());
     image.fill(Qt::lightGray);
-    hostui::PaintOptions options;
+    render::PaintOptions options;
     options.antialias = antialias;
-    hostui::PaintPageInto(image, page, hostui::PageToDevice(page.size, ppi, QPointF(0, 0)), options,
+    render::PaintPageInto(image, page, render::PageToDevice(page.size, ppi, QPointF(0, 0)), options,
                           threads);
 }
 
@@ -48,8 +58,8 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     const QString path = SyntheticFile(static_cast<int>(state.range(0)));
     QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        auto parts = hostui::PackageParts::OpenFile(path);
-        const hostui::RenderPage page = parts->BuildPage(0);
+        OpenDrawing open(path);
+        const render::RenderPage page = open.FirstPage();
         PaintFitted(page, image);
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -58,9 +68,9 @@ BENCHMARK(BM_OpenToFirstPaint)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRe
 
 void BM_BuildScene(benchmark::State& state) {
     const QString path = SyntheticFile(static_cast<int>(state.range(0)));
-    auto parts = hostui::PackageParts::OpenFile(path);
+    OpenDrawing open(path);
     for (auto _ : state) {
-        const hostui::RenderPage page = parts->BuildPage(0);
+        const render::RenderPage page = open.FirstPage();
         benchmark::DoNotOptimize(page.items.data());
     }
 }
@@ -68,8 +78,8 @@ BENCHMARK(BM_BuildScene)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_RedrawZoomedOut(benchmark::State& state) {
     const QString path = SyntheticFile(static_cast<int>(state.range(0)));
-    auto parts = hostui::PackageParts::OpenFile(path);
-    const hostui::RenderPage page = parts->BuildPage(0);
+    OpenDrawing open(path);
+    const render::RenderPage page = open.FirstPage();
     QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         PaintFitted(page, image);
@@ -81,8 +91,8 @@ BENCHMARK(BM_RedrawZoomedOut)->Arg(5000)->Unit(benchmark::kMillisecond)->UseReal
 
 void BM_RedrawZoomedOutAliased(benchmark::State& state) {
     const QString path = SyntheticFile(static_cast<int>(state.range(0)));
-    auto parts = hostui::PackageParts::OpenFile(path);
-    const hostui::RenderPage page = parts->BuildPage(0);
+    OpenDrawing open(path);
+    const render::RenderPage page = open.FirstPage();
     QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         PaintFitted(page, image, false);
@@ -94,8 +104,8 @@ BENCHMARK(BM_RedrawZoomedOutAliased)->Arg(5000)->Unit(benchmark::kMillisecond)->
 // The same redraw on one thread, for machines with few cores.
 void BM_RedrawZoomedOutOneThread(benchmark::State& state) {
     const QString path = SyntheticFile(static_cast<int>(state.range(0)));
-    auto parts = hostui::PackageParts::OpenFile(path);
-    const hostui::RenderPage page = parts->BuildPage(0);
+    OpenDrawing open(path);
+    const render::RenderPage page = open.FirstPage();
     QImage image(kViewSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         PaintFitted(page, image, true, 1);

@@ -1,7 +1,7 @@
 #include "DrawingMainWindow.h"
 
 #include "HostUi.h"
-#include "PageExport.h"
+#include "host/render/PageExport.h"
 
 #include "platform/window/WindowRegistry.h"
 
@@ -118,16 +118,7 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
       m_document(window.OwnerDocument().shared_from_this()),
       m_drawing(&m_document->Model()) {
     m_drawing->AddObserver(this);
-    host::Package* package = &m_drawing->Parts();
-    m_parts = std::make_unique<PackageParts>(
-        [package](const std::string& name) -> std::string {
-            try {
-                return package->HasPart(name) ? package->ReadPart(name) : std::string();
-            } catch (const std::exception&) {
-                return {};
-            }
-        },
-        [package](const std::string& name) { return package->TryXml(name); });
+    m_parts = std::make_unique<render::DrawingParts>(*m_drawing);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -141,21 +132,14 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
     layout->addWidget(m_tabs);
     setCentralWidget(central);
 
-    const auto& modelPages = m_drawing->Pages();
-    for (const PageInfo& info : m_parts->Pages()) {
-        std::size_t modelIndex = m_tabToModel.size();
-        for (std::size_t i = 0; i < modelPages.size(); ++i) {
-            if (modelPages[i]->PartName() == info.partName) {
-                modelIndex = i;
-            }
-        }
-        m_tabToModel.push_back(modelIndex);
-        m_tabs->addTab(QString::fromStdString(info.name.empty() ? "Page" : info.name));
+    for (const host::Page* page : m_drawing->TabOrder()) {
+        m_tabToModel.push_back(page->Index());
+        const std::string name = page->Name();
+        m_tabs->addTab(QString::fromStdString(name.empty() ? "Page" : name));
     }
 
     // The first tab is the first foreground page; the core's window shows it too.
-    if (!m_tabToModel.empty() && m_tabToModel.front() < modelPages.size() &&
-        m_window->PageIndex() != m_tabToModel.front()) {
+    if (!m_tabToModel.empty() && m_window->PageIndex() != m_tabToModel.front()) {
         m_window->SetPageIndex(m_tabToModel.front());
     }
 
@@ -246,7 +230,7 @@ void DrawingMainWindow::CreateActions() {
         const QString path = QFileDialog::getSaveFileName(
             this, tr("Export Page"), QString(), tr("PNG image (*.png);;PDF (*.pdf);;SVG (*.svg)"));
         if (!path.isEmpty() && m_view->Page() != nullptr) {
-            Guard(tr("Export Page"), [&] { ExportPage(*m_view->Page(), path, 150); });
+            Guard(tr("Export Page"), [&] { render::ExportPage(*m_view->Page(), path, 150); });
         }
     });
     file->addSeparator();
@@ -370,16 +354,16 @@ void DrawingMainWindow::RefreshPage() {
     if (m_coreClosed) {
         return;
     }
-    RememberLooks(CurrentPage());
-    const int tab = std::max(0, m_tabs->currentIndex());
-    if (m_parts->Pages().empty()) {
-        m_view->SetPage(std::make_shared<RenderPage>());
+    // The picture is of the core's page: the one clicks select shapes on.
+    const host::Page* page = CurrentPage();
+    RememberLooks(page);
+    if (page == nullptr) {
+        m_view->SetPage(std::make_shared<render::RenderPage>());
     } else {
         try {
-            m_view->SetPage(
-                std::make_shared<RenderPage>(m_parts->BuildPage(static_cast<std::size_t>(tab))));
+            m_view->SetPage(std::make_shared<render::RenderPage>(m_parts->BuildPage(*page)));
         } catch (const std::exception& e) {
-            m_view->SetPage(std::make_shared<RenderPage>());
+            m_view->SetPage(std::make_shared<render::RenderPage>());
             statusBar()->showMessage(QString::fromUtf8(e.what()));
         }
     }
@@ -492,7 +476,7 @@ void DrawingMainWindow::UpdateTitle() {
 }
 
 void DrawingMainWindow::UpdateStatus() {
-    const RenderPage* page = m_view->Page();
+    const render::RenderPage* page = m_view->Page();
     const int shapes = page != nullptr ? static_cast<int>(page->tops.size()) : 0;
     const std::size_t selected = m_coreClosed ? 0 : m_window->SelectedShapes().size();
     const QString count = shapes == 1 ? tr("1 shape") : tr("%1 shapes").arg(shapes);

@@ -5,7 +5,8 @@
 // panes of that drawing window as dock widgets.
 
 #include "DrawingView.h"
-#include "PackageParts.h"
+
+#include "host/render/DrawingParts.h"
 
 #include "host/HostApplication.h"
 
@@ -108,7 +109,7 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     std::shared_ptr<host::HostWindow> m_window;
     std::shared_ptr<host::HostDocument> m_document;
     host::Drawing* m_drawing;
-    std::unique_ptr<PackageParts> m_parts;
+    std::unique_ptr<render::DrawingParts> m_parts;
     std::vector<std::size_t> m_tabToModel;  // tab index -> model page index
 
     DrawingView* m_view = nullptr;

@@ -3,7 +3,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "PagePainter.h"
+#include "host/render/PagePainter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -71,7 +71,7 @@ void DrawingView::UpdateScrollBars() {
     m_syncingBars = false;
 }
 
-void DrawingView::SetPage(std::shared_ptr<const RenderPage> page) {
+void DrawingView::SetPage(std::shared_ptr<const render::RenderPage> page) {
     const bool sameSize = m_page && page && m_page->size == page->size;
     m_page = std::move(page);
     InvalidateCache();
@@ -89,7 +89,7 @@ void DrawingView::SetSelection(const std::vector<int>& shapeIds) {
 
 QTransform DrawingView::PageTransform() const {
     const QSizeF size = m_page ? m_page->size : QSizeF(8.5, 11);
-    return PageToDevice(size, m_zoom, m_origin);
+    return render::PageToDevice(size, m_zoom, m_origin);
 }
 
 QPointF DrawingView::ToWidget(QPointF pagePoint) const {
@@ -152,10 +152,10 @@ void DrawingView::EnsureCache() {
         const QRectF pageRect(m_origin, m_page->size * m_zoom);
         p.fillRect(pageRect.translated(3, 3), QColor(0, 0, 0, 40));
         p.end();
-        PaintOptions options;
+        render::PaintOptions options;
         options.exposed = QRectF(0, 0, width(), height());
         // Large pages paint in parallel bands: a redraw stays within a frame.
-        PaintPageInto(m_cache, *m_page, PageTransform(), options,
+        render::PaintPageInto(m_cache, *m_page, PageTransform(), options,
                       m_page->items.size() > 2000 ? 0 : 1);
     }
     m_cacheValid = true;
@@ -184,7 +184,7 @@ void DrawingView::PaintSelection(QPainter& painter) const {
         if (index < 0) {
             continue;
         }
-        const RenderTopShape& top = m_page->tops[static_cast<std::size_t>(index)];
+        const render::RenderTopShape& top = m_page->tops[static_cast<std::size_t>(index)];
         const QPolygonF outline = t.map(top.outline);
         QPen dashed(QColor(0x1a, 0x73, 0xe8), 1, Qt::DashLine);
         painter.setPen(dashed);
@@ -262,7 +262,7 @@ std::vector<int> DrawingView::ShapesIn(const QRectF& widgetRect) const {
         return out;
     }
     const QRectF r = PageTransform().inverted().mapRect(widgetRect.normalized());
-    for (const RenderTopShape& top : m_page->tops) {
+    for (const render::RenderTopShape& top : m_page->tops) {
         if (r.contains(top.outline.boundingRect())) {
             out.push_back(top.id);
         }

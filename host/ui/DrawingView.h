@@ -5,7 +5,7 @@
 // selection itself: the owner forwards each request to the host core and
 // shows what the core then reports through SetSelection.
 
-#include "RenderScene.h"
+#include "host/render/RenderScene.h"
 
 #include <QImage>
 #include <QPoint>
@@ -25,8 +25,8 @@ class DrawingView : public QWidget {
     explicit DrawingView(QWidget* parent = nullptr);
 
     // Shows `page`; a page of another size is fitted into the view.
-    void SetPage(std::shared_ptr<const RenderPage> page);
-    const RenderPage* Page() const { return m_page.get(); }
+    void SetPage(std::shared_ptr<const render::RenderPage> page);
+    const render::RenderPage* Page() const { return m_page.get(); }
 
     // Top-level shape IDs drawn with selection handles; unknown IDs are ignored.
     void SetSelection(const std::vector<int>& shapeIds);
@@ -69,7 +69,7 @@ class DrawingView : public QWidget {
     void PaintSelection(QPainter& painter) const;
     int TopIndexOf(int shapeId) const;
 
-    std::shared_ptr<const RenderPage> m_page;
+    std::shared_ptr<const render::RenderPage> m_page;
     std::vector<int> m_selection;
     double m_zoom = 96;
     QPointF m_origin;  // widget position of the page's top-left corner

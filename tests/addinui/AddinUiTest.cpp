@@ -300,7 +300,7 @@ class AddinUiTest : public ::testing::Test {
     static void ClickShape(hostui::DrawingMainWindow* w, std::size_t i,
                            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const int id = ShapeAt(w, i)->Id();
-        for (const hostui::RenderTopShape& t : w->View()->Page()->tops) {
+        for (const render::RenderTopShape& t : w->View()->Page()->tops) {
             if (t.id == id) {
                 QTest::mouseClick(w->View(), Qt::LeftButton, modifiers,
                                   w->View()->ToWidget(t.outline.boundingRect().center()).toPoint());

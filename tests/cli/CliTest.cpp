@@ -258,6 +258,10 @@ TEST(Cli, RenderTakesAPageNameOrItsTabNumber) {
     EXPECT_EQ(Slurp(byName), Slurp(byNumber));
     EXPECT_NE(Slurp(byName), Slurp(other));
     EXPECT_EQ(Jotlet(dir, {"render", file, "--page", "Nowhere", "--out", other}).code, 1);
+    const Result beyond = Jotlet(dir, {"render", file, "--page", "4", "--out", other});
+    EXPECT_EQ(beyond.code, 1);
+    EXPECT_NE(beyond.err.find("no page 4"), std::string::npos) << beyond.err;
+    EXPECT_EQ(Jotlet(dir, {"render", file, "--page", "0", "--out", other}).code, 2);
 }
 
 // Three writers at once, twenty times: each one waits for the drawing's lock,

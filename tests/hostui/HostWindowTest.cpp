@@ -146,7 +146,7 @@ class HostWindowTest : public ::testing::Test {
     }
     // The widget position of the middle of a top-level shape.
     static QPoint CentreOf(hostui::DrawingMainWindow* w, int shapeId) {
-        for (const hostui::RenderTopShape& t : w->View()->Page()->tops) {
+        for (const render::RenderTopShape& t : w->View()->Page()->tops) {
             if (t.id == shapeId) {
                 return w->View()->ToWidget(t.outline.boundingRect().center()).toPoint();
             }
@@ -271,7 +271,7 @@ TEST_F(HostWindowTest, ABurstOfChangesIsShownOnceAndNotesKeepThePageAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const hostui::RenderPage* before = w->View()->Page();
+        const render::RenderPage* before = w->View()->Page();
         QSignalSpy titles(w, &QWidget::windowTitleChanged);
         for (host::ShapeNode* node : PageOf(w).Shapes()) {
             auto shape = w->CoreDocument().ShapeObject(*node);
@@ -286,7 +286,7 @@ TEST_F(HostWindowTest, ABurstOfChangesIsShownOnceAndNotesKeepThePageAsItIs) {
         EXPECT_EQ(w->UndoAction()->text(), QStringLiteral("&Undo Change %1").arg(c.what));
     }
     // Undoing a move shows the shape where it was.
-    const hostui::RenderPage* moved = w->View()->Page();
+    const render::RenderPage* moved = w->View()->Page();
     w->Undo();
     EXPECT_NE(w->View()->Page(), moved);
 }

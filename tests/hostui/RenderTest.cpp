@@ -2,18 +2,20 @@
 // styles, visibility), the corpus drawn without error, and a coarse
 // comparison with LibreOffice's picture of the same pages.
 
-#include "host/ui/PackageParts.h"
-#include "host/ui/PageExport.h"
-#include "host/ui/PagePainter.h"
-#include "host/ui/RenderCommand.h"
-#include "host/ui/ShapeGeometry.h"
+#include "host/render/DrawingParts.h"
+#include "host/render/PageExport.h"
+#include "host/render/PagePainter.h"
+#include "host/render/RenderCommand.h"
+#include "host/render/ShapeGeometry.h"
 
 #include "base/RuntimeError.h"
+#include "host/Drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -44,9 +46,26 @@ class QtGuiEnvironment : public ::testing::Environment {
 
 const QString kData = QStringLiteral(JOTLET_TEST_DATA "/hostui");
 
-hostui::GeometryRow Row(const char* type, double x, double y, double a = 0, double b = 0,
+QString CorpusFile(const char* name) {
+    return kData + QStringLiteral("/corpus/") + QLatin1String(name) + QStringLiteral(".vsdx");
+}
+
+// A drawing opened in the model, as the window and `jotlet render` open it,
+// with the renderer's view of it.
+struct OpenedDrawing {
+    explicit OpenedDrawing(const QString& path, host::PackageLimits limits = {})
+        : drawing(host::Drawing::Open(path.toStdString(), {}, limits)), parts(*drawing) {}
+    // The scene of the page on tab `tab` (0-based).
+    render::RenderPage Tab(std::size_t tab) {
+        return parts.BuildPage(*drawing->TabOrder().at(tab));
+    }
+    std::unique_ptr<host::Drawing> drawing;
+    render::DrawingParts parts;
+};
+
+render::GeometryRow Row(const char* type, double x, double y, double a = 0, double b = 0,
                         double c = 0, double d = 0) {
-    hostui::GeometryRow r;
+    render::GeometryRow r;
     r.type = type;
     r.x = x;
     r.y = y;
@@ -69,32 +88,32 @@ double DistanceToPath(const QPainterPath& path, QPointF p) {
 }
 
 TEST(ShapeGeometry, RelativeRowsScaleWithTheShapeAndCloseForFilling) {
-    hostui::GeometrySection s;
+    render::GeometrySection s;
     s.rows = {Row("RelMoveTo", 0, 0), Row("RelLineTo", 1, 0), Row("RelLineTo", 1, 1),
               Row("RelLineTo", 0, 1), Row("RelLineTo", 0, 0)};
-    const hostui::SectionPaths p = hostui::BuildSectionPaths(s, 2, 3);
+    const render::SectionPaths p = render::BuildSectionPaths(s, 2, 3);
     EXPECT_EQ(p.fill.boundingRect(), QRectF(0, 0, 2, 3));
     EXPECT_TRUE(p.fill.contains(QPointF(1, 1.5)));
 }
 
 TEST(ShapeGeometry, OpenPathsStrokeButDoNotFill) {
-    hostui::GeometrySection s;
+    render::GeometrySection s;
     s.rows = {Row("MoveTo", 0, 0), Row("LineTo", 1, 0), Row("LineTo", 1, 1)};
-    const hostui::SectionPaths p = hostui::BuildSectionPaths(s, 1, 1);
+    const render::SectionPaths p = render::BuildSectionPaths(s, 1, 1);
     EXPECT_FALSE(p.line.isEmpty());
     EXPECT_TRUE(p.fill.isEmpty());
 }
 
 TEST(ShapeGeometry, NoFillNoLineAndAMissingMoveTo) {
-    hostui::GeometrySection s;
+    render::GeometrySection s;
     s.noFill = true;
     s.rows = {Row("LineTo", 0, 0), Row("LineTo", 1, 0), Row("LineTo", 1, 1), Row("LineTo", 0, 0)};
-    hostui::SectionPaths p = hostui::BuildSectionPaths(s, 1, 1);
+    render::SectionPaths p = render::BuildSectionPaths(s, 1, 1);
     EXPECT_TRUE(p.fill.isEmpty());
     EXPECT_EQ(p.line.boundingRect(), QRectF(0, 0, 1, 1));  // starts at its first point
     s.noFill = false;
     s.noLine = true;
-    p = hostui::BuildSectionPaths(s, 1, 1);
+    p = render::BuildSectionPaths(s, 1, 1);
     EXPECT_TRUE(p.line.isEmpty());
     EXPECT_FALSE(p.fill.isEmpty());
 }
@@ -103,7 +122,7 @@ TEST(ShapeGeometry, ArcToBulgesByItsBowOnTheSideOfItsSign) {
     for (double bow : {0.5, -0.5}) {
         QPainterPath path;
         path.moveTo(0, 0);
-        hostui::AppendBowArc(path, QPointF(2, 0), bow);
+        render::AppendBowArc(path, QPointF(2, 0), bow);
         EXPECT_EQ(path.currentPosition(), QPointF(2, 0));
         // Counter-clockwise from (0,0) to (2,0) passes below the chord.
         const QPointF mid(1, -bow);
@@ -116,47 +135,47 @@ TEST(ShapeGeometry, EllipticalArcRunsThroughItsControlPoint) {
     QPainterPath path;
     path.moveTo(2, 0);
     // A quarter of an ellipse 2 wide and 1 high, major axis along x.
-    hostui::AppendEllipticalArc(path, QPointF(0, 1), QPointF(2 * std::cos(0.7), std::sin(0.7)), 0,
+    render::AppendEllipticalArc(path, QPointF(0, 1), QPointF(2 * std::cos(0.7), std::sin(0.7)), 0,
                                 2);
     EXPECT_LT(DistanceToPath(path, QPointF(2 * std::cos(0.3), std::sin(0.3))), 0.01);
     EXPECT_EQ(path.currentPosition(), QPointF(0, 1));
     // Collinear points give a line, not a division by zero.
     QPainterPath line;
     line.moveTo(0, 0);
-    hostui::AppendEllipticalArc(line, QPointF(2, 0), QPointF(1, 0), 0, 1);
+    render::AppendEllipticalArc(line, QPointF(2, 0), QPointF(1, 0), 0, 1);
     EXPECT_EQ(line.elementCount(), 2);
 }
 
 TEST(ShapeGeometry, EllipsePolylineAndNurbsRows) {
-    hostui::GeometrySection e;
+    render::GeometrySection e;
     e.rows = {Row("Ellipse", 1, 1, 2, 1, 1, 1.5)};
-    const hostui::SectionPaths ep = hostui::BuildSectionPaths(e, 2, 2);
+    const render::SectionPaths ep = render::BuildSectionPaths(e, 2, 2);
     EXPECT_NEAR(ep.fill.boundingRect().width(), 2, 1e-6);
     EXPECT_NEAR(ep.fill.boundingRect().height(), 1, 1e-6);
 
-    hostui::GeometrySection poly;
-    hostui::GeometryRow pl = Row("PolylineTo", 4, 0);
+    render::GeometrySection poly;
+    render::GeometryRow pl = Row("PolylineTo", 4, 0);
     pl.formulaA = "POLYLINE(0, 1, 0.5, 2, 1, 0.5)";  // x relative to the width, y absolute
     poly.rows = {Row("MoveTo", 0, 0), pl};
-    const hostui::SectionPaths pp = hostui::BuildSectionPaths(poly, 4, 1);
+    const render::SectionPaths pp = render::BuildSectionPaths(poly, 4, 1);
     EXPECT_LT(DistanceToPath(pp.line, QPointF(2, 2)), 1e-9);
     EXPECT_LT(DistanceToPath(pp.line, QPointF(4, 0.5)), 1e-9);
 
-    hostui::GeometrySection nurbs;
-    hostui::GeometryRow n = Row("NURBSTo", 3, 0, 1, 1, 0, 1);
+    render::GeometrySection nurbs;
+    render::GeometryRow n = Row("NURBSTo", 3, 0, 1, 1, 0, 1);
     n.formulaE = "NURBS(1, 3, 1, 1, 1, 2, 0.3, 1, 2, 2, 0.6, 1)";
     nurbs.rows = {Row("MoveTo", 0, 0), n};
-    const hostui::SectionPaths np = hostui::BuildSectionPaths(nurbs, 3, 2);
+    const render::SectionPaths np = render::BuildSectionPaths(nurbs, 3, 2);
     EXPECT_EQ(np.line.currentPosition(), QPointF(3, 0));
     EXPECT_GT(np.line.boundingRect().height(), 0.5);  // bends towards its control points
 }
 
 TEST(ShapeGeometry, ListFormulas) {
-    EXPECT_EQ(hostui::ParseListFormula("POLYLINE(0, 0, 1.5, -2)"),
+    EXPECT_EQ(render::ParseListFormula("POLYLINE(0, 0, 1.5, -2)"),
               (std::vector<double>{0, 0, 1.5, -2}));
-    EXPECT_EQ(hostui::ParseListFormula("NURBS(1 in, 3)"), (std::vector<double>{1, 3}));
-    EXPECT_TRUE(hostui::ParseListFormula("Inh").empty());
-    EXPECT_EQ(hostui::ParseListFormula("POLYLINE(1, x, 2)"), (std::vector<double>{1}));
+    EXPECT_EQ(render::ParseListFormula("NURBS(1 in, 3)"), (std::vector<double>{1, 3}));
+    EXPECT_TRUE(render::ParseListFormula("Inh").empty());
+    EXPECT_EQ(render::ParseListFormula("POLYLINE(1, x, 2)"), (std::vector<double>{1}));
 }
 
 TEST(RenderScene, Colors) {
@@ -164,16 +183,16 @@ TEST(RenderScene, Colors) {
     doc.load_string(
         "<VisioDocument><Colors><ColorEntry IX='24' RGB='#123456'/></Colors></VisioDocument>");
     const pugi::xml_node root = doc.document_element();
-    EXPECT_EQ(hostui::ParseColor("#ff8000", root), QColor(255, 128, 0));
-    EXPECT_EQ(hostui::ParseColor("4", root), QColor(0, 0, 255));
-    EXPECT_EQ(hostui::ParseColor("24", root), QColor(0x12, 0x34, 0x56));
-    EXPECT_FALSE(hostui::ParseColor("25", root).isValid());
-    EXPECT_FALSE(hostui::ParseColor("Themed", root).isValid());
-    EXPECT_FALSE(hostui::ParseColor(nullptr, root).isValid());
+    EXPECT_EQ(render::ParseColor("#ff8000", root), QColor(255, 128, 0));
+    EXPECT_EQ(render::ParseColor("4", root), QColor(0, 0, 255));
+    EXPECT_EQ(render::ParseColor("24", root), QColor(0x12, 0x34, 0x56));
+    EXPECT_FALSE(render::ParseColor("25", root).isValid());
+    EXPECT_FALSE(render::ParseColor("Themed", root).isValid());
+    EXPECT_FALSE(render::ParseColor(nullptr, root).isValid());
 }
 
 // A drawing held in memory: the document, masters and pages as XML text.
-class MemoryParts : public hostui::IDrawingParts {
+class MemoryParts : public render::IDrawingParts {
   public:
     explicit MemoryParts(const char* documentXml) { m_doc.load_string(documentXml); }
     void AddMaster(int id, const char* xml) { m_masters[id].load_string(xml); }
@@ -182,7 +201,9 @@ class MemoryParts : public hostui::IDrawingParts {
         auto it = m_masters.find(id);
         return it == m_masters.end() ? pugi::xml_node() : it->second.document_element();
     }
-    std::string RelatedPartBytes(pugi::xml_node, const std::string&) override { return {}; }
+    std::shared_ptr<const QImage> RelatedImage(pugi::xml_node, const std::string&) override {
+        return nullptr;
+    }
     QColor ThemeAccent() override { return QColor(1, 2, 3); }
 
   private:
@@ -198,11 +219,11 @@ const char* const kRect =
     "<Row T='RelLineTo' IX='4'><Cell N='X' V='0'/><Cell N='Y' V='1'/></Row>"
     "<Row T='RelLineTo' IX='5'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row></Section>";
 
-hostui::RenderPage Build(MemoryParts& parts, const std::string& shapesXml) {
+render::RenderPage Build(MemoryParts& parts, const std::string& shapesXml) {
     pugi::xml_document page;
     const std::string xml = "<PageContents><Shapes>" + shapesXml + "</Shapes></PageContents>";
     page.load_string(xml.c_str());
-    return hostui::BuildRenderPage(parts, page.document_element(), QSizeF(10, 10));
+    return render::BuildRenderPage(parts, page.document_element(), QSizeF(10, 10));
 }
 
 TEST(RenderScene, PinLocPinAngleAndFlipsPlaceTheShape) {
@@ -221,7 +242,7 @@ TEST(RenderScene, PinLocPinAngleAndFlipsPlaceTheShape) {
         {"<Cell N='PinX' V='3'/><Cell N='PinY' V='4'/><Cell N='FlipY' V='1'/>", QRectF(3, 3, 2, 1)},
     };
     for (const auto& c : cases) {
-        const hostui::RenderPage page =
+        const render::RenderPage page =
             Build(parts, std::string("<Shape ID='1'>") + common + c.cells + kRect + "</Shape>");
         ASSERT_EQ(page.items.size(), 1u) << c.cells;
         const QRectF b = page.items[0].fill.boundingRect();
@@ -234,7 +255,7 @@ TEST(RenderScene, PinLocPinAngleAndFlipsPlaceTheShape) {
 
 TEST(RenderScene, GroupsNestTheirTransformsAndSelectAsOne) {
     MemoryParts parts("<VisioDocument/>");
-    const hostui::RenderPage page = Build(parts,
+    const render::RenderPage page = Build(parts,
                                           "<Shape ID='1' Type='Group' Name='G'><Cell N='PinX' "
                                           "V='5'/><Cell N='PinY' V='5'/><Cell N='Width' V='2'/>"
                                           "<Cell N='Height' V='2'/><Shapes><Shape ID='2'><Cell "
@@ -260,13 +281,13 @@ TEST(RenderScene, MastersAndStylesSupplyWhatTheShapeLacks) {
                         "<Cell N='FillForegnd' V='#ff0000'/>") +
             kRect + "<Text>From master</Text></Shape></Shapes></MasterContents>")
                .c_str());
-    const hostui::RenderPage page =
+    const render::RenderPage page =
         Build(parts,
               "<Shape ID='1' Master='7'><Cell N='PinX' V='2'/><Cell N='PinY' V='2'/>"
               "<Section N='Geometry' IX='0'><Row IX='3'><Cell N='Y' V='2'/></Row>"
               "</Section></Shape>");
     ASSERT_EQ(page.items.size(), 2u);  // geometry, then text
-    const hostui::RenderItem& g = page.items[0];
+    const render::RenderItem& g = page.items[0];
     EXPECT_EQ(g.fillColor, QColor(255, 0, 0));
     EXPECT_EQ(g.pen.color(), QColor(0, 255, 0));
     EXPECT_DOUBLE_EQ(g.pen.widthF(), 0.05);
@@ -279,7 +300,7 @@ TEST(RenderScene, MastersAndStylesSupplyWhatTheShapeLacks) {
 TEST(RenderScene, HiddenAndDeletedPiecesDrawNothing) {
     MemoryParts parts("<VisioDocument/>");
     const std::string size = "<Cell N='Width' V='1'/><Cell N='Height' V='1'/>";
-    const hostui::RenderPage page =
+    const render::RenderPage page =
         Build(parts, "<Shape ID='1'>" + size +
                          "<Section N='Geometry' IX='0'><Cell N='NoShow' V='1'/><Row T='MoveTo' "
                          "IX='1'><Cell N='X' V='0'/>"
@@ -296,7 +317,7 @@ TEST(RenderScene, HiddenAndDeletedPiecesDrawNothing) {
 
 TEST(RenderScene, ArrowHeadsSitAtTheOpenEndsInTheLineColour) {
     MemoryParts parts("<VisioDocument/>");
-    const hostui::RenderPage page = Build(
+    const render::RenderPage page = Build(
         parts,
         "<Shape ID='1'><Cell N='Width' V='2'/><Cell N='Height' V='0'/><Cell N='LocPinX' V='0'/>"
         "<Cell N='LocPinY' V='0'/><Cell N='PinX' V='1'/><Cell N='PinY' V='1'/><Cell N='BeginX' "
@@ -306,7 +327,7 @@ TEST(RenderScene, ArrowHeadsSitAtTheOpenEndsInTheLineColour) {
         "V='0'/></Row>"
         "<Row T='LineTo' IX='2'><Cell N='X' V='2'/><Cell N='Y' V='0'/></Row></Section></Shape>");
     ASSERT_EQ(page.items.size(), 2u);
-    const hostui::RenderItem& head = page.items[1];
+    const render::RenderItem& head = page.items[1];
     EXPECT_EQ(head.fillColor, QColor(0, 0, 255));
     EXPECT_NEAR(head.fill.boundingRect().right(), 3, 1e-6);  // the tip is the line's end
     EXPECT_GT(head.fill.boundingRect().left(), 2.5);
@@ -319,12 +340,13 @@ TEST(RenderCorpus, EveryDrawingOpensAndDrawsItsPages) {
     ASSERT_GE(files.size(), 20);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
-        std::unique_ptr<hostui::PackageParts> parts;
-        ASSERT_NO_THROW(parts = hostui::PackageParts::OpenFile(dir.filePath(file)));
-        ASSERT_FALSE(parts->Pages().empty());
-        for (std::size_t i = 0; i < parts->Pages().size(); ++i) {
-            const hostui::RenderPage page = parts->BuildPage(i);
-            const QImage image = hostui::RenderPageImage(page, 24);
+        std::unique_ptr<OpenedDrawing> opened;
+        ASSERT_NO_THROW(opened = std::make_unique<OpenedDrawing>(dir.filePath(file)));
+        const std::vector<host::Page*> tabs = opened->drawing->TabOrder();
+        ASSERT_FALSE(tabs.empty());
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            const render::RenderPage page = opened->Tab(i);
+            const QImage image = render::RenderPageImage(page, 24);
             ASSERT_FALSE(image.isNull());
             if (!page.items.empty() && i == 0) {
                 // Something other than the white page was drawn.
@@ -341,11 +363,10 @@ TEST(RenderCorpus, EveryDrawingOpensAndDrawsItsPages) {
 }
 
 TEST(RenderCorpus, ThemedFillsTakeTheThemesVariationColours) {
-    auto parts = hostui::PackageParts::OpenFile(
-        kData + QStringLiteral("/corpus/libvisio__color-boxes.vsdx"));
-    const hostui::RenderPage page = parts->BuildPage(0);
+    OpenedDrawing opened(CorpusFile("libvisio__color-boxes"));
+    const render::RenderPage page = opened.Tab(0);
     std::set<QRgb> fills;
-    for (const hostui::RenderItem& item : page.items) {
+    for (const render::RenderItem& item : page.items) {
         if (!item.fill.isEmpty()) {
             fills.insert(item.fillColor.rgb());
         }
@@ -394,16 +415,16 @@ TEST(RenderScene, TextRunsOutOfItsBlockAsItsVerticalAlignmentSays) {
             std::to_string(c.verticalAlign) +
             "'/><Section N='Character'><Row IX='0'><Cell N='Size' V='0.25'/></Row></Section>"
             "<Text>one\ntwo\nthree\nfour\nfive\nsix\nseven\neight</Text></Shape>";
-        const hostui::RenderPage page = Build(parts, shape);
-        const QTransform t = hostui::PageToDevice(page.size, 40, QPointF(0, 0));
+        const render::RenderPage page = Build(parts, shape);
+        const QTransform t = render::PageToDevice(page.size, 40, QPointF(0, 0));
         QImage one(400, 400, QImage::Format_ARGB32_Premultiplied);
         one.fill(Qt::white);
         QImage banded = one;
         {
             QPainter p(&one);
-            hostui::PaintPage(p, page, t);
+            render::PaintPage(p, page, t);
         }
-        hostui::PaintPageInto(banded, page, t, {}, 16);
+        render::PaintPageInto(banded, page, t, {}, 16);
         const auto [top, bottom] = InkRows(one);
         ASSERT_GE(top, 0) << "no text drawn";
         EXPECT_GT(bottom - top, 8 * 8) << "every line is drawn, none cut away";
@@ -427,18 +448,17 @@ TEST(RenderScene, TextRunsOutOfItsBlockAsItsVerticalAlignmentSays) {
 }
 
 TEST(RenderCorpus, ParallelBandsPaintWhatOnePainterPaints) {
-    auto parts = hostui::PackageParts::OpenFile(
-        kData + QStringLiteral("/corpus/aspose__Working-with-Pages__Drawing1.vsdx"));
-    const hostui::RenderPage page = parts->BuildPage(0);
-    const QTransform t = hostui::PageToDevice(page.size, 40, QPointF(5, 7));
+    OpenedDrawing opened(CorpusFile("aspose__Working-with-Pages__Drawing1"));
+    const render::RenderPage page = opened.Tab(0);
+    const QTransform t = render::PageToDevice(page.size, 40, QPointF(5, 7));
     QImage one(400, 480, QImage::Format_ARGB32_Premultiplied);
     one.fill(Qt::gray);
     QImage banded = one;
     {
         QPainter p(&one);
-        hostui::PaintPage(p, page, t);
+        render::PaintPage(p, page, t);
     }
-    hostui::PaintPageInto(banded, page, t, {}, 4);
+    render::PaintPageInto(banded, page, t, {}, 4);
     int differing = 0;
     for (int y = 0; y < one.height(); ++y) {
         for (int x = 0; x < one.width(); ++x) {
@@ -449,13 +469,156 @@ TEST(RenderCorpus, ParallelBandsPaintWhatOnePainterPaints) {
     EXPECT_LT(differing, one.width() * 2);
 }
 
+// A page draws over the background page behind it, whose pieces select
+// nothing; a chain of background pages that loops back stops where it repeats.
+TEST(DrawingParts, APageDrawsOverItsBackgroundPage) {
+    OpenedDrawing opened(CorpusFile("aspose__Working-with-Pages__Drawing1"));
+    host::Page* front = nullptr;
+    for (host::Page* p : opened.drawing->TabOrder()) {
+        if (front == nullptr && p->BackPageId() >= 0) {
+            front = p;
+        }
+    }
+    ASSERT_NE(front, nullptr);
+    host::Page* back = opened.drawing->FindPage(front->BackPageId());
+    ASSERT_NE(back, nullptr);
+    const render::RenderPage behind = opened.parts.BuildPage(*back);
+    const render::RenderPage scene = opened.parts.BuildPage(*front);
+    ASSERT_FALSE(behind.items.empty());
+    ASSERT_GT(scene.items.size(), behind.items.size());
+    for (std::size_t i = 0; i < scene.items.size(); ++i) {
+        if (i < behind.items.size()) {
+            EXPECT_EQ(scene.items[i].topIndex, -1) << i;
+            EXPECT_EQ(scene.items[i].bounds, behind.items[i].bounds) << i;
+        } else {
+            EXPECT_GE(scene.items[i].topIndex, 0) << i;
+        }
+    }
+    EXPECT_EQ(scene.tops.size(), front->Shapes().size());
+
+    // Each page now lies behind the other.
+    pugi::xml_node backXml = back->PageXml();
+    (backXml.attribute("BackPage") ? backXml.attribute("BackPage")
+                                   : backXml.append_attribute("BackPage"))
+        .set_value(front->Id());
+    EXPECT_EQ(opened.parts.BuildPage(*front).items.size(), scene.items.size());
+    const render::RenderPage swapped = opened.parts.BuildPage(*back);
+    EXPECT_EQ(swapped.items.size(), scene.items.size());
+    EXPECT_EQ(swapped.tops.size(), behind.tops.size());
+}
+
+QByteArray PngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Adds, on the drawing's first page, a picture shape for each relationship
+// id; `png` is the part the first of them points to, the others point nowhere.
+void AddPictures(host::Drawing& drawing, const QByteArray& png,
+                 const std::vector<std::string>& relIds) {
+    host::Package& package = drawing.Parts();
+    host::Page& page = *drawing.TabOrder().front();
+    package.SetPartBytes("visio/media/picture.png", png.toStdString());
+    const std::string rels = host::Package::RelsPartOf(page.PartName());
+    ASSERT_FALSE(package.HasPart(rels));
+    package.SetPartBytes(
+        rels,
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
+        "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+        "<Relationship Id='" +
+            relIds.front() +
+            "' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/image' "
+            "Target='../media/picture.png'/></Relationships>");
+    pugi::xml_node shapes = page.Contents().child("Shapes");
+    int id = 9000;
+    for (const std::string& relId : relIds) {
+        const std::string xml =
+            "<Shape ID='" + std::to_string(++id) +
+            "' Type='Foreign'><Cell N='PinX' V='2'/><Cell N='PinY' V='2'/>"
+            "<Cell N='Width' V='2'/><Cell N='Height' V='1'/><ForeignData ForeignType='Bitmap'>"
+            "<Rel r:id='" +
+            relId + "'/></ForeignData></Shape>";
+        pugi::xml_document shape;
+        ASSERT_TRUE(shape.load_string(xml.c_str()));
+        shapes.append_copy(shape.document_element());
+    }
+    package.MarkChanged(page.PartName());
+}
+
+struct Pictures {
+    std::vector<std::shared_ptr<const QImage>> images;
+    int placeholders = 0;
+};
+Pictures PicturesOf(const render::RenderPage& page) {
+    Pictures out;
+    for (const render::RenderItem& item : page.items) {
+        if (item.image != nullptr) {
+            out.images.push_back(item.image);
+        }
+        out.placeholders += item.picturePlaceholder ? 1 : 0;
+    }
+    return out;
+}
+
+// Pictures come through the package's relationships, are decoded once and
+// shared by every later build; a relationship that leads nowhere draws the
+// placeholder box.
+TEST(DrawingParts, PicturesAreDecodedOnceAndSharedByLaterBuilds) {
+    OpenedDrawing opened(CorpusFile("pyvsdx__test1"));
+    QImage red(4, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    AddPictures(*opened.drawing, PngOf(red), {"rIdPicture", "rIdNowhere"});
+    const Pictures first = PicturesOf(opened.Tab(0));
+    ASSERT_EQ(first.images.size(), 1u);
+    EXPECT_EQ(first.images[0]->size(), QSize(4, 2));
+    EXPECT_EQ(first.images[0]->pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(first.placeholders, 1);
+    const Pictures again = PicturesOf(opened.Tab(0));
+    ASSERT_EQ(again.images.size(), 1u);
+    EXPECT_EQ(again.images[0].get(), first.images[0].get());
+}
+
+// The renderer reads through the package, so its size limits hold: a picture
+// that inflates past them draws as the placeholder and the page still draws.
+TEST(DrawingParts, APictureOverThePackagesLimitsDrawsAsAPlaceholder) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("picture.vsdx"));
+    QImage noise(400, 400, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    }
+    const QByteArray png = PngOf(noise);
+    ASSERT_GT(png.size(), 300000);
+    {
+        OpenedDrawing opened(CorpusFile("pyvsdx__test1"));
+        AddPictures(*opened.drawing, png, {"rIdPicture"});
+        opened.drawing->Save(path.toStdString());
+        ASSERT_EQ(PicturesOf(opened.Tab(0)).images.size(), 1u);
+    }
+    host::PackageLimits limits;
+    limits.maxEntryBytes = 200000;  // above every XML part of this drawing
+    OpenedDrawing limited(path, limits);
+    const render::RenderPage page = limited.Tab(0);
+    const Pictures pictures = PicturesOf(page);
+    EXPECT_TRUE(pictures.images.empty());
+    EXPECT_EQ(pictures.placeholders, 1);
+    EXPECT_GT(page.items.size(), 1u);
+}
+
 TEST(RenderCommand, WritesPngPdfAndSvgAndRefusesWhatItCannot) {
     QTemporaryDir tmp;
-    const std::string drawing =
-        (kData + QStringLiteral("/corpus/libvisio__color-boxes.vsdx")).toStdString();
+    OpenedDrawing opened(CorpusFile("libvisio__color-boxes"));
+    const host::Page& page = *opened.drawing->TabOrder().front();
     for (const char* ext : {"png", "pdf", "svg"}) {
         const QString out = tmp.filePath(QStringLiteral("page.") + QLatin1String(ext));
-        hostui::RenderDrawingPage(drawing, 1, out);
+        render::RenderDrawingPage(*opened.drawing, page, out);
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ext;
         const QByteArray head = f.read(8);
@@ -465,20 +628,15 @@ TEST(RenderCommand, WritesPngPdfAndSvgAndRefusesWhatItCannot) {
             << ext;
     }
     const struct {
-        std::string drawing;
-        int page;
         QString out;
         const char* says;
     } failures[] = {
-        {drawing, 2, tmp.filePath(QStringLiteral("x.png")), "no page 2"},
-        {drawing, 1, tmp.filePath(QStringLiteral("x.bmp")), ".png, .pdf or .svg"},
-        {drawing, 1, tmp.filePath(QStringLiteral("missing/x.png")), "Cannot write"},
-        {(kData + QStringLiteral("/corpus/libvisio__fdo86729-utf8.vsd")).toStdString(), 1,
-         tmp.filePath(QStringLiteral("x.png")), ".vsd"},
+        {tmp.filePath(QStringLiteral("x.bmp")), ".png, .pdf or .svg"},
+        {tmp.filePath(QStringLiteral("missing/x.png")), "Cannot write"},
     };
     for (const auto& f : failures) {
         try {
-            hostui::RenderDrawingPage(f.drawing, f.page, f.out);
+            render::RenderDrawingPage(*opened.drawing, page, f.out);
             ADD_FAILURE() << f.says;
         } catch (const base::RuntimeError& e) {
             EXPECT_NE(e.Description().find(f.says), std::string::npos) << e.Description();
@@ -557,10 +715,9 @@ TEST(RenderCorpus, MatchesLibreOfficeCoarsely) {
         const QImage peer(kData + QStringLiteral("/libreoffice/") + QLatin1String(c.name) +
                           QStringLiteral(".png"));
         ASSERT_FALSE(peer.isNull());
-        auto parts = hostui::PackageParts::OpenFile(
-            kData + QStringLiteral("/corpus/") + QLatin1String(c.name) + QStringLiteral(".vsdx"));
+        OpenedDrawing opened(CorpusFile(c.name));
         const QImage ours =
-            hostui::RenderPageImage(parts->BuildPage(0), 48)
+            render::RenderPageImage(opened.Tab(0), 48)
                 .scaled(peer.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_GE(Overlap(InkBox(ours), InkBox(peer)), 0.75);
         if (!c.colours) {

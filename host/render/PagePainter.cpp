@@ -12,7 +12,7 @@
 #include <map>
 #include <tuple>
 
-namespace hostui {
+namespace render {
 namespace {
 
 // The look of a small box or ellipse in device pixels.
@@ -206,9 +206,9 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
     painter.restore();
 }
 
-}  // namespace hostui
+}  // namespace render
 
-namespace hostui {
+namespace render {
 
 void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& pageToDevice,
                    const PaintOptions& options, int threads) {
@@ -256,4 +256,4 @@ void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& page
     }
 }
 
-}  // namespace hostui
+}  // namespace render

@@ -10,7 +10,7 @@
 #include <QRectF>
 #include <QTransform>
 
-namespace hostui {
+namespace render {
 
 // Page coordinates (inches, y up) to device pixels for a view that shows the
 // page at `pixelsPerInch`, with the page's top-left corner at `origin`.
@@ -37,4 +37,4 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
 void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& pageToDevice,
                    const PaintOptions& options = {}, int threads = 0);
 
-}  // namespace hostui
+}  // namespace render

@@ -21,7 +21,7 @@
 
 #include <pugixml.hpp>
 
-namespace hostui {
+namespace render {
 
 struct RenderText {
     QString text;
@@ -83,9 +83,11 @@ class IDrawingParts {
     virtual pugi::xml_node DocumentRoot() = 0;
     // <MasterContents> root of the master with that ID; null when unknown.
     virtual pugi::xml_node MasterContents(int masterId) = 0;
-    // Bytes of the part that relationship `relId` of the part rooted at
-    // `partRoot` points to; empty when there is none.
-    virtual std::string RelatedPartBytes(pugi::xml_node partRoot, const std::string& relId) = 0;
+    // The picture that relationship `relId` of the part rooted at `partRoot`
+    // points to, decoded; null (or a null image) when there is none or it
+    // cannot be decoded.
+    virtual std::shared_ptr<const QImage> RelatedImage(pugi::xml_node partRoot,
+                                                       const std::string& relId) = 0;
     // The theme's accent colour used for themed fills; invalid when unknown.
     virtual QColor ThemeAccent() = 0;
     // Colour `index` (1-7) of the theme's first colour variation; invalid
@@ -101,4 +103,4 @@ RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents, QS
 // colour table beyond 23); invalid for "Themed" and unknown values.
 QColor ParseColor(const char* value, pugi::xml_node documentRoot);
 
-}  // namespace hostui
+}  // namespace render

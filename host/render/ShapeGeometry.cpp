@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
-namespace hostui {
+namespace render {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -345,4 +345,4 @@ SectionPaths BuildSectionPaths(const GeometrySection& section, double width, dou
     return out;
 }
 
-}  // namespace hostui
+}  // namespace render

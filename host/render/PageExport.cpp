@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace hostui {
+namespace render {
 namespace {
 
 [[noreturn]] void Fail(const QString& outPath, const QString& why) {
@@ -89,4 +89,4 @@ void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPer
     Commit(file, bytes, outPath);
 }
 
-}  // namespace hostui
+}  // namespace render

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace hostui {
+namespace render {
 namespace {
 
 // Where a text block's text really lies, in the block's points: the block
@@ -823,12 +823,9 @@ class SceneBuilder {
             std::to_string(reinterpret_cast<std::uintptr_t>(part.internal_object())) + "|" + relId;
         auto it = m_images.find(key);
         if (it == m_images.end()) {
-            const std::string bytes = m_parts.RelatedPartBytes(part, relId);
-            auto img = std::make_shared<QImage>();
-            if (!bytes.empty()) {
-                img->loadFromData(
-                    reinterpret_cast<const uchar*>(bytes.data()),
-                    static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7fffffff)));
+            std::shared_ptr<const QImage> img = m_parts.RelatedImage(part, relId);
+            if (img == nullptr) {
+                img = std::make_shared<const QImage>();
             }
             it = m_images.emplace(key, std::move(img)).first;
         }
@@ -970,7 +967,7 @@ class SceneBuilder {
     std::unordered_map<int, pugi::xml_node> m_styles;
     std::unordered_map<const void*, CellSet> m_cells;
     std::map<std::pair<const void*, int>, pugi::xml_node> m_masterShapes;
-    std::unordered_map<std::string, std::shared_ptr<QImage>> m_images;
+    std::unordered_map<std::string, std::shared_ptr<const QImage>> m_images;
 };
 
 }  // namespace
@@ -1004,4 +1001,4 @@ RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents, QS
     return builder.Build(pageContents);
 }
 
-}  // namespace hostui
+}  // namespace render

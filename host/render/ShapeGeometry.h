@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace hostui {
+namespace render {
 
 // One row of a Geometry section with its stored values. Cells that are absent
 // stay 0; `formulaA` / `formulaE` keep the formula text of the cells whose
@@ -57,4 +57,4 @@ void AppendEllipse(QPainterPath& path, QPointF c, QPointF p1, QPointF p2);
 // "NURBS(1, 3, 0, 0, ...)"; an unparsable item ends the list.
 std::vector<double> ParseListFormula(const std::string& formula);
 
-}  // namespace hostui
+}  // namespace render

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-namespace hostui {
+namespace render {
 
 // Draws `page` into an image `pixelsPerInch` dots per page inch (the image is
 // capped at 16384 pixels a side; the scale shrinks to fit).
@@ -19,4 +19,4 @@ QImage RenderPageImage(const RenderPage& page, double pixelsPerInch);
 // leaves no partial file behind.
 void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch = 96);
 
-}  // namespace hostui
+}  // namespace render

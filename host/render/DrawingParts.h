@@ -1,0 +1,55 @@
+#pragma once
+
+// What the scene builder reads of an open drawing, through the drawing
+// model and its package: the document (style sheets, colours), the masters,
+// the theme and the pictures. It reads the model's own DOM, so edits show at
+// the next build; the package's size limits apply to everything it reads.
+
+#include "RenderScene.h"
+
+#include "host/Drawing.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace render {
+
+class DrawingParts final : public IDrawingParts {
+  public:
+    // `drawing` must outlive this object.
+    explicit DrawingParts(host::Drawing& drawing);
+
+    // The scene of `page` (a page of this drawing) over the background pages
+    // behind it, nearest last; the background's pieces belong to no top-level
+    // shape. A chain of background pages that loops stops where it repeats.
+    RenderPage BuildPage(const host::Page& page);
+
+    pugi::xml_node DocumentRoot() override;
+    pugi::xml_node MasterContents(int masterId) override;
+    // Decoded once per picture part and shared by every later build; a part
+    // that is missing, damaged or over the package's limits is a null image.
+    std::shared_ptr<const QImage> RelatedImage(pugi::xml_node partRoot,
+                                               const std::string& relId) override;
+    QColor ThemeAccent() override;
+    QColor ThemeVariationColor(int index) override;
+
+  private:
+    // The part name of a page's or master's root element; empty when unknown.
+    std::string PartOf(pugi::xml_node partRoot);
+    // The theme's colours, read once: themes do not change while a drawing is open.
+    void ReadTheme();
+
+    host::Drawing& m_drawing;
+    std::unordered_map<const void*, std::string> m_partOfRoot;
+    std::unordered_map<std::string, std::shared_ptr<const QImage>> m_images;
+    bool m_themeRead = false;
+    QColor m_accent;
+    std::array<QColor, 8> m_variation;  // [1..7]
+};
+
+// The page's size in inches; 8.5 x 11 when a side is not a positive number.
+QSizeF PageSizeOf(const host::Page& page);
+
+}  // namespace render
