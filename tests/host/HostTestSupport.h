@@ -89,4 +89,34 @@ inline void MakeZip(const std::string& path,
     zip_close(za);
 }
 
+// A copy of a small real drawing whose first page holds `depth` groups, each
+// inside the one before, around one shape named "Deepest" (ID depth + 1).
+// The outermost group is named "Outer".
+inline void WriteDeepGroups(const std::string& path, int depth) {
+    auto entries = Entries(DataDir() + "/pyvsdx__test1.vsdx");
+    std::string page =
+        "<?xml version='1.0' encoding='utf-8' ?>\r\n<PageContents "
+        "xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+        "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships' "
+        "xml:space='preserve'><Shapes>";
+    page.reserve(static_cast<std::size_t>(depth) * 96 + 512);
+    for (int id = 1; id <= depth; ++id) {
+        page += "<Shape ID='" + std::to_string(id) + "' Type='Group'";
+        page += id == 1 ? " Name='Outer'>" : ">";
+        page += "<Cell N='PinX' V='1'/><Cell N='PinY' V='1'/><Shapes>";
+    }
+    page += "<Shape ID='" + std::to_string(depth + 1) +
+            "' Name='Deepest' Type='Shape'><Cell N='PinX' V='2'/><Cell N='Width' V='1'/></Shape>";
+    for (int id = 1; id <= depth; ++id) {
+        page += "</Shapes></Shape>";
+    }
+    page += "</Shapes></PageContents>";
+    for (auto& [name, bytes] : entries) {
+        if (name == "visio/pages/page1.xml") {
+            bytes = page;
+        }
+    }
+    MakeZip(path, entries);
+}
+
 }  // namespace hosttest
