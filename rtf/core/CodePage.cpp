@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -237,6 +238,12 @@ void AppendByConverter(iconv_t cd, std::string_view bytes, std::string& out) {
 
 int CodePageFromCharset(int charset) {
     switch (charset) {
+        case 0:
+            return 1252;
+        case 2:
+            // Symbol fonts hold one byte per glyph; read through cp1252, a
+            // byte never pairs with the next as a double-byte lead would.
+            return 1252;
         case 77:
             return 10000;
         case 78:
@@ -276,6 +283,20 @@ int CodePageFromCharset(int charset) {
         default:
             return 0;
     }
+}
+
+bool IsSymbolFontFamily(std::string_view family) {
+    static constexpr std::string_view kSymbolFonts[] = {
+        "Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "Webdings", "Marlett", "MT Extra"};
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (const std::string_view name : kSymbolFonts) {
+        if (name.size() == family.size() &&
+            std::equal(name.begin(), name.end(), family.begin(),
+                       [&](char a, char b) { return lower(a) == lower(b); })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void AppendDecoded(int codePage, std::string_view bytes, std::string& out) {

@@ -5,9 +5,16 @@
 
 namespace rtf {
 
-// The Windows code page a font's \fcharset stands for, or 0 when the charset
-// means "the document's code page" (ANSI, default, symbol and unknown values).
+// The Windows code page a font's \fcharset stands for: ANSI (0) and symbol
+// (2) fonts read single bytes through cp1252 whatever the document's code
+// page; 0 when the charset means "the document's code page" (default, OEM
+// and unknown values).
 int CodePageFromCharset(int charset);
+
+// True for the families whose characters are glyph codes rather than text
+// (Symbol, Wingdings, Webdings, ...), compared without case; their RTF font
+// entries take \fcharset2.
+bool IsSymbolFontFamily(std::string_view utf8Family);
 
 // Appends bytes of the Windows code page codePage to out as UTF-8. Double-byte
 // code pages (932, 936, 949, 950, ...) take lead and trail bytes in pairs;

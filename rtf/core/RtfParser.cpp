@@ -8,6 +8,10 @@ namespace rtf {
 
 namespace {
 
+// The largest size a format keeps, in half points (1638 points, the most the
+// editor takes).
+constexpr int kMaxHalfPoints = 3276;
+
 enum class Kw : std::uint8_t {
     // destinations
     SkipDest,
@@ -24,6 +28,8 @@ enum class Kw : std::uint8_t {
     Ud,
     Shppict,
     Nesttableprops,
+    Footnote,
+    ListText,
     Transparent,  // field, fldrslt, object, result, shprslt: content shown
     // document
     Ansi,
@@ -58,7 +64,7 @@ enum class Kw : std::uint8_t {
     Nosupersub,
     Uc,
     U,
-    Htmlrtf,
+    Chftn,
     // paragraphs
     Pard,
     Ql,
@@ -158,8 +164,8 @@ const KeywordTable& Keywords() {
         // Destinations whose content is never shown: document metadata, styles,
         // headers and footers, field instructions (a field shows only its
         // cached result, so INCLUDEPICTURE, INCLUDETEXT and HYPERLINK are never
-        // resolved), object data, list marker texts and alternatives for
-        // readers that lack a feature.
+        // resolved), object data, the HTML of encapsulated HTML mail, and
+        // alternatives for readers that lack a feature.
         for (std::string_view name : {"stylesheet",
                                       "info",
                                       "header",
@@ -170,10 +176,7 @@ const KeywordTable& Keywords() {
                                       "footerl",
                                       "footerr",
                                       "footerf",
-                                      "footnote",
                                       "fldinst",
-                                      "pntext",
-                                      "listtext",
                                       "objdata",
                                       "objclass",
                                       "objname",
@@ -275,6 +278,9 @@ const KeywordTable& Keywords() {
             {"ud", Kw::Ud},
             {"shppict", Kw::Shppict},
             {"nesttableprops", Kw::Nesttableprops},
+            {"footnote", Kw::Footnote},
+            {"pntext", Kw::ListText},
+            {"listtext", Kw::ListText},
             {"field", Kw::Transparent},
             {"fldrslt", Kw::Transparent},
             {"object", Kw::Transparent},
@@ -328,7 +334,7 @@ const KeywordTable& Keywords() {
             {"nosupersub", Kw::Nosupersub},
             {"uc", Kw::Uc},
             {"u", Kw::U},
-            {"htmlrtf", Kw::Htmlrtf},
+            {"chftn", Kw::Chftn},
             {"pard", Kw::Pard},
             {"ql", Kw::Ql},
             {"qr", Kw::Qr},
@@ -427,11 +433,109 @@ inline int HexDigit(unsigned char c) {
 
 }  // namespace
 
+// Keeps what the parser delivers while a footnote is read, to hand it on
+// after the document's text.
+class RtfParser::Recorder final : public RtfSink {
+  public:
+    explicit Recorder(const RtfSink& sink)
+        : m_pictures(sink.WantsPictures()), m_formats(sink.WantsFormats()) {}
+
+    void Text(std::string_view utf8, const CharFormat& chr, const ParaFormat& para) override {
+        if (!m_formats && !m_events.empty() && m_events.back().kind == Kind::Text) {
+            m_events.back().text.append(utf8);
+            return;
+        }
+        m_events.push_back({Kind::Text, std::string(utf8), chr, para});
+    }
+    void ParagraphEnd(const ParaFormat& para) override {
+        m_events.push_back({Kind::Paragraph, {}, {}, para});
+    }
+    void LineBreak(const CharFormat& chr, const ParaFormat& para) override {
+        m_events.push_back({Kind::Line, {}, chr, para});
+    }
+    void CellEnd(const ParaFormat& para, bool nested) override {
+        m_events.push_back({Kind::Cell, {}, {}, para, nested});
+    }
+    void RowEnd(const ParaFormat& para, bool nested) override {
+        m_events.push_back({Kind::Row, {}, {}, para, nested});
+    }
+    void PictureFound(const Picture& picture, const CharFormat& chr,
+                      const ParaFormat& para) override {
+        m_events.push_back({Kind::Picture, {}, chr, para, false, m_pictureList.size()});
+        m_pictureList.push_back(picture);
+    }
+    void ListMarker(std::string_view utf8, const CharFormat& chr, const ParaFormat& para) override {
+        m_events.push_back({Kind::Marker, std::string(utf8), chr, para});
+    }
+    void DocumentEnd(const ParaFormat&) override {}
+    bool WantsPictures() const override { return m_pictures; }
+    bool WantsFormats() const override { return m_formats; }
+
+    // A footnote's content ends: it becomes a paragraph of its own.
+    void EndFootnote(const ParaFormat& para) {
+        if (m_events.empty() || m_events.back().kind != Kind::Paragraph)
+            ParagraphEnd(para);
+    }
+    bool Empty() const { return m_events.empty(); }
+
+    // Hands everything kept to sink, without the final paragraph end (the
+    // document's end closes that paragraph); returns its format.
+    ParaFormat Replay(RtfSink& sink) const {
+        ParaFormat last;
+        for (std::size_t i = 0; i < m_events.size(); ++i) {
+            const Event& e = m_events[i];
+            switch (e.kind) {
+                case Kind::Text:
+                    sink.Text(e.text, e.chr, e.para);
+                    break;
+                case Kind::Paragraph:
+                    if (i + 1 < m_events.size())
+                        sink.ParagraphEnd(e.para);
+                    break;
+                case Kind::Line:
+                    sink.LineBreak(e.chr, e.para);
+                    break;
+                case Kind::Cell:
+                    sink.CellEnd(e.para, e.nested);
+                    break;
+                case Kind::Row:
+                    sink.RowEnd(e.para, e.nested);
+                    break;
+                case Kind::Picture:
+                    sink.PictureFound(m_pictureList[e.picture], e.chr, e.para);
+                    break;
+                case Kind::Marker:
+                    sink.ListMarker(e.text, e.chr, e.para);
+                    break;
+            }
+            last = e.para;
+        }
+        return last;
+    }
+
+  private:
+    enum class Kind : std::uint8_t { Text, Paragraph, Line, Cell, Row, Picture, Marker };
+    struct Event {
+        Kind kind;
+        std::string text;
+        CharFormat chr;
+        ParaFormat para;
+        bool nested = false;
+        std::size_t picture = 0;
+    };
+    std::vector<Event> m_events;
+    std::vector<Picture> m_pictureList;
+    bool m_pictures;
+    bool m_formats;
+};
+
 RtfParser::RtfParser(std::string_view input, RtfSink& sink)
-    : m_tokenizer(input), m_sink(sink), m_formatsMatter(sink.WantsFormats()) {
-    m_stack.reserve(64);
-    m_stack.emplace_back();
+    : m_tokenizer(input), m_sink(sink), m_out(&sink), m_formatsMatter(sink.WantsFormats()) {
+    m_levels.reserve(64);
+    m_levels.emplace_back();
 }
+
+RtfParser::~RtfParser() = default;
 
 const FontEntry* RtfParser::Font(int number) const {
     auto it = m_fonts.find(number);
@@ -442,6 +546,48 @@ const Color* RtfParser::ColorAt(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_colors.size())
         return nullptr;
     return &m_colors[static_cast<std::size_t>(index)];
+}
+
+RtfParser::State& RtfParser::Mut() {
+    Level& top = m_levels.back();
+    if (top.repeats > 0) {
+        --top.repeats;
+        State copy = top.state;
+        m_levels.push_back({std::move(copy), 0});
+    }
+    return m_levels.back().state;
+}
+
+const RtfParser::State& RtfParser::Parent() const {
+    const Level& top = m_levels.back();
+    return top.repeats > 0 || m_levels.size() < 2 ? top.state : m_levels[m_levels.size() - 2].state;
+}
+
+RtfParser::State& RtfParser::MutParent() {
+    Mut();
+    if (m_levels.size() < 2)
+        return m_levels.back().state;
+    Level& below = m_levels[m_levels.size() - 2];
+    if (below.repeats > 0) {
+        --below.repeats;
+        State copy = below.state;
+        m_levels.insert(m_levels.end() - 1, Level{std::move(copy), 0});
+    }
+    return m_levels[m_levels.size() - 2].state;
+}
+
+void RtfParser::PushGroup() {
+    ++m_levels.back().repeats;
+    ++m_depth;
+}
+
+void RtfParser::PopGroup() {
+    if (m_levels.back().repeats > 0) {
+        --m_levels.back().repeats;
+    } else if (m_levels.size() > 1) {
+        m_levels.pop_back();
+    }
+    --m_depth;
 }
 
 void RtfParser::Parse() {
@@ -482,7 +628,7 @@ void RtfParser::Parse() {
             }
             continue;
         }
-        if (m_stack.size() == 1 && token.type != TokenType::GroupStart &&
+        if (m_depth == 0 && token.type != TokenType::GroupStart &&
             token.type != TokenType::GroupEnd) {
             // Nothing before the document's group (a byte order mark, white
             // space) is part of it.
@@ -494,13 +640,13 @@ void RtfParser::Parse() {
                 OnGroupStart(token);
                 break;
             case TokenType::GroupEnd: {
-                if (m_stack.size() <= 1) {
+                if (m_depth == 0) {
                     // More closing braces than opening ones: ignore.
                     m_problems.unbalanced = true;
                     break;
                 }
                 OnGroupEnd(token.offset + 1);
-                if (m_stack.size() == 1 && started) {
+                if (m_depth == 0 && started) {
                     // The document's group is closed; anything but white space
                     // after it is reported.
                     const std::string_view rest =
@@ -533,40 +679,55 @@ void RtfParser::Parse() {
                 break;
         }
     }
-    if (m_stack.size() > 1)
-        m_problems.truncated = true;
-    if (m_skipLevels > 0)
+    if (m_depth > 0 || m_skipLevels > 0)
         m_problems.truncated = true;
     // Close what the input left open so that pictures and text in it arrive.
-    while (m_stack.size() > 1) {
+    while (m_depth > 0) {
         OnGroupEnd(m_tokenizer.Input().size());
     }
 finished:
     Flush();
-    m_sink.DocumentEnd(m_stack.size() > 1 ? ResolvedPara() : m_lastPara);
+    DeliverFootnotes();
+}
+
+void RtfParser::DeliverFootnotes() {
+    ParaFormat last = m_depth > 0 ? ResolvedPara() : m_lastPara;
+    if (m_footnotes && !m_footnotes->Empty()) {
+        // The document's last paragraph ends where the footnotes begin.
+        if (m_bodyHasContent && !m_bodyEndsParagraph)
+            m_sink.ParagraphEnd(last);
+        last = m_footnotes->Replay(m_sink);
+    }
+    m_sink.DocumentEnd(last);
+}
+
+bool RtfParser::TakesText() const {
+    const State& s = Cur();
+    return (s.dest == Dest::Text || s.dest == Dest::ListText) && !s.chr.hidden;
 }
 
 bool RtfParser::Shows() const {
-    const State& s = m_stack.back();
-    return s.dest == Dest::Text && !s.chr.hidden && !s.htmlRtf;
+    const State& s = Cur();
+    return s.dest == Dest::Text && !s.chr.hidden;
 }
 
 void RtfParser::OnGroupStart(const Token& token) {
-    if (m_stack.size() > kMaxDepth) {
+    m_starred = false;
+    if (m_levels.size() >= kMaxStates) {
         m_problems.tooDeep = true;
         m_skipLevels = 1;
         return;
     }
-    State next = m_stack.back();
-    next.starred = false;
-    next.fresh = true;
-    next.groupStart = token.offset;
-    m_stack.push_back(next);
+    PushGroup();
+    m_fresh = true;
+    m_groupStart = token.offset;
 }
 
 void RtfParser::OnGroupEnd(std::size_t endOffset) {
     FormatChanges();
-    State& s = m_stack.back();
+    m_starred = false;
+    m_fresh = false;
+    const State& s = Cur();
     if (s.dest == Dest::FontTable && m_fontNumber >= 0 && !m_fontName.empty()) {
         EndFontEntry();
     }
@@ -581,29 +742,68 @@ void RtfParser::OnGroupEnd(std::size_t endOffset) {
         m_overrideLs = 0;
         m_overrideListId = 0;
     }
-    if (s.dest == Dest::Pict && m_stack.size() - 1 == m_pictureDepth) {
+    if (s.dest == Dest::ListText)
+        Flush();
+    if (s.dest == Dest::Pict && m_depth == m_pictureDepth) {
         const std::string_view input = m_tokenizer.Input();
-        const std::size_t start = std::min(s.groupStart, input.size());
+        const std::size_t start = std::min(m_pictureStart, input.size());
         m_picture.original = input.substr(start, std::min(endOffset, input.size()) - start);
-        const Dest parent = m_stack[m_stack.size() - 2].dest;
         m_pictureDepth = 0;
-        if (parent == Dest::Text && !m_stack[m_stack.size() - 2].chr.hidden) {
-            const State& outer = m_stack[m_stack.size() - 2];
-            m_sink.PictureFound(m_picture, outer.chr, Resolved(outer.para));
+        const State& outer = Parent();
+        if (outer.dest == Dest::Text && !outer.chr.hidden) {
+            m_out->PictureFound(m_picture, outer.chr, Resolved(outer.para));
+            Delivered(false);
         }
         m_picture = Picture{};
     }
-    if (m_stack.size() == 2)
+    if (m_depth == m_footnoteDepth)
+        EndFootnote();
+    if (m_depth == 1)
         m_lastPara = ResolvedPara();
-    m_stack.pop_back();
+    PopGroup();
 }
 
 void RtfParser::SkipGroup() {
     // The group just opened is not read: drop its state and count braces.
     Flush();
-    if (m_stack.size() > 1)
-        m_stack.pop_back();
+    if (m_depth > 0)
+        PopGroup();
     m_skipLevels = 1;
+    m_fresh = false;
+}
+
+void RtfParser::StartFootnote() {
+    if (m_footnoteDepth != 0 || Cur().dest != Dest::Text || m_depth < 2) {
+        return;  // a footnote inside a footnote is part of its text
+    }
+    Flush();
+    if (!m_footnotes)
+        m_footnotes = std::make_unique<Recorder>(m_sink);
+    m_out = m_footnotes.get();
+    m_footnoteDepth = m_depth;
+    ++m_footnoteCount;
+    // A footnote is text of its own, outside the paragraph that refers to it.
+    Mut().para = ParaFormat{};
+}
+
+void RtfParser::EndFootnote() {
+    Flush();
+    m_footnotes->EndFootnote(ResolvedPara());
+    m_out = &m_sink;
+    m_footnoteDepth = 0;
+}
+
+void RtfParser::ParagraphEnd() {
+    Flush();
+    m_out->ParagraphEnd(ResolvedPara());
+    Delivered(true);
+}
+
+void RtfParser::Delivered(bool paragraphEnd) {
+    if (m_out == &m_sink) {
+        m_bodyEndsParagraph = paragraphEnd;
+        m_bodyHasContent = true;
+    }
 }
 
 ListStyle RtfParser::StyleOfList(int key, int level) const {
@@ -617,7 +817,7 @@ ListStyle RtfParser::StyleOfList(int key, int level) const {
 }
 
 ParaFormat RtfParser::ResolvedPara() const {
-    return Resolved(m_stack.back().para);
+    return Resolved(Cur().para);
 }
 
 ParaFormat RtfParser::Resolved(ParaFormat para) const {
@@ -638,6 +838,11 @@ int RtfParser::CodePageForFont(int font) {
     m_cachedFont = font;
     m_cachedCodePage = entry && entry->codePage != 0 ? entry->codePage : m_codePage;
     return m_cachedCodePage;
+}
+
+bool RtfParser::IsSymbolFont(int font) const {
+    const FontEntry* entry = Font(font < 0 ? m_defaultFont : font);
+    return entry && (entry->charset == 2 || IsSymbolFontFamily(entry->name));
 }
 
 void RtfParser::EndFontEntry() {
@@ -665,11 +870,29 @@ void RtfParser::Flush() {
         AppendUtf8(0xFFFD, m_text);
     }
     FlushBytes();
-    if (!m_text.empty()) {
-        const State& s = m_stack.back();
-        m_sink.Text(m_text, s.chr, s.para);
-        m_text.clear();
+    if (m_text.empty())
+        return;
+    const State& s = Cur();
+    if (s.dest == Dest::ListText) {
+        // In a symbol font, digits and punctuation are themselves but letters
+        // and high bytes are glyph codes: such a marker is a bullet.
+        const auto glyphCode = [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b >= 0x80 || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+        };
+        if (m_markerSymbol && std::any_of(m_text.begin(), m_text.end(), glyphCode)) {
+            const bool tab = m_text.find('\t') != std::string::npos;
+            m_text = "\xE2\x80\xA2";
+            if (tab)
+                m_text.push_back('\t');
+        }
+        m_markerSymbol = false;
+        m_out->ListMarker(m_text, s.chr, Resolved(s.para));
+    } else {
+        m_out->Text(m_text, s.chr, s.para);
     }
+    Delivered(false);
+    m_text.clear();
 }
 
 void RtfParser::FormatChanges() {
@@ -693,9 +916,11 @@ void RtfParser::AppendCodePoint(char32_t cp) {
 }
 
 void RtfParser::AppendUnicode(std::int32_t value) {
-    char32_t cp = static_cast<char32_t>(value < 0 ? value + 65536 : value) & 0xFFFFu;
-    if (value > 0xFFFF)
-        cp = 0xFFFD;
+    // \uN is a signed 16-bit number; anything outside both readings of it
+    // stands for no character we know.
+    char32_t cp = value < -32768 || value > 65535
+                      ? char32_t{0xFFFD}
+                      : static_cast<char32_t>(value < 0 ? value + 65536 : value);
     FlushBytes();
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         if (m_highSurrogate)
@@ -716,11 +941,23 @@ void RtfParser::AppendUnicode(std::int32_t value) {
     AppendCodePoint(cp);
 }
 
+void RtfParser::AppendTextBytes(std::string_view bytes) {
+    const State& s = Cur();
+    if (s.dest == Dest::ListText && IsSymbolFont(s.chr.font))
+        m_markerSymbol = true;
+    const int cp = CodePageForFont(s.chr.font);
+    if (!m_bytes.empty() && cp != m_bytesCodePage)
+        FlushBytes();
+    m_bytesCodePage = cp;
+    m_bytes.append(bytes);
+}
+
 void RtfParser::OnText(std::string_view text) {
-    State& s = m_stack.back();
+    const State& s = Cur();
     switch (s.dest) {
-        case Dest::Text: {
-            if (!Shows())
+        case Dest::Text:
+        case Dest::ListText: {
+            if (!TakesText())
                 return;
             if (m_highSurrogate) {
                 m_highSurrogate = 0;
@@ -736,23 +973,21 @@ void RtfParser::OnText(std::string_view text) {
                 ascii &= static_cast<unsigned char>(c) < 0x80;
                 controls |= isControl(c);
             }
-            if (ascii && !controls && m_bytes.empty()) {
+            if (ascii && !controls && m_bytes.empty() && s.dest == Dest::Text) {
                 // Every code page keeps ASCII as it is (a pending lead byte
                 // would pair with the first of these, hence the check).
                 m_text.append(text);
                 return;
             }
-            const int cp = CodePageForFont(s.chr.font);
-            if (!m_bytes.empty() && cp != m_bytesCodePage)
-                FlushBytes();
-            m_bytesCodePage = cp;
             if (!controls) {
-                m_bytes.append(text);
+                AppendTextBytes(text);
             } else {
+                std::string kept;
                 for (const char c : text) {
                     if (!isControl(c))
-                        m_bytes.push_back(c);
+                        kept.push_back(c);
                 }
+                AppendTextBytes(kept);
             }
             return;
         }
@@ -797,27 +1032,22 @@ void RtfParser::OnText(std::string_view text) {
 }
 
 void RtfParser::OnHexByte(unsigned char byte) {
-    State& s = m_stack.back();
-    if (s.dest == Dest::FontTable) {
+    if (Cur().dest == Dest::FontTable) {
         m_fontName.push_back(static_cast<char>(byte));
         return;
     }
-    if (!Shows())
+    if (!TakesText())
         return;
     if (m_highSurrogate) {
         m_highSurrogate = 0;
         AppendUtf8(0xFFFD, m_text);
     }
-    const int cp = CodePageForFont(s.chr.font);
-    if (!m_bytes.empty() && cp != m_bytesCodePage)
-        FlushBytes();
-    m_bytesCodePage = cp;
-    m_bytes.push_back(static_cast<char>(byte));
+    const char c = static_cast<char>(byte);
+    AppendTextBytes(std::string_view(&c, 1));
 }
 
 void RtfParser::OnBinary(std::string_view data) {
-    const State& s = m_stack.back();
-    if (s.dest == Dest::Pict) {
+    if (Cur().dest == Dest::Pict) {
         m_picture.data.append(data);
     }
     // Binary data anywhere else is never text.
@@ -825,40 +1055,38 @@ void RtfParser::OnBinary(std::string_view data) {
 
 void RtfParser::OnControlSymbol(const Token& token) {
     const auto c = static_cast<char>(token.param);
-    State& s = m_stack.back();
+    m_starred = false;
     switch (c) {
         case '*':
-            s.starred = true;
+            m_starred = true;
             return;
         case '\\':
         case '{':
         case '}':
-            if (s.dest == Dest::FontTable) {
+            if (Cur().dest == Dest::FontTable) {
                 m_fontName.push_back(c);
-            } else if (Shows()) {
+            } else if (TakesText()) {
                 const char ch[1] = {c};
                 EmitText(std::string_view(ch, 1));
             }
             return;
         case '~':
-            if (Shows())
+            if (TakesText())
                 AppendCodePoint(0x00A0);
             return;
         case '-':
-            if (Shows())
+            if (TakesText())
                 AppendCodePoint(0x00AD);
             return;
         case '_':
-            if (Shows())
+            if (TakesText())
                 AppendCodePoint(0x2011);
             return;
         case '\r':
         case '\n':
             // A backslash before a line end is a paragraph end.
-            if (s.dest == Dest::Text) {
-                Flush();
-                m_sink.ParagraphEnd(ResolvedPara());
-            }
+            if (Cur().dest == Dest::Text)
+                ParagraphEnd();
             return;
         default:
             return;  // \: \| and unknown symbols
@@ -867,12 +1095,12 @@ void RtfParser::OnControlSymbol(const Token& token) {
 
 void RtfParser::OnControlWord(const Token& token) {
     const KeywordInfo* found = Keywords().find(token.text);
-    State& s = m_stack.back();
     // "\*" marks only the control word right after it.
-    const bool starred = s.starred;
-    s.starred = false;
-    const bool opensGroup = s.fresh;
-    s.fresh = false;
+    const bool starred = m_starred;
+    m_starred = false;
+    const bool opensGroup = m_fresh;
+    m_fresh = false;
+    const State& s = Cur();
     if (!found) {
         // An unknown destination marked "\*" is skipped; other unknown words
         // are ignored.
@@ -891,17 +1119,17 @@ void RtfParser::OnControlWord(const Token& token) {
             return;
         case Kw::Fonttbl:
             Flush();
-            s.dest = Dest::FontTable;
+            Mut().dest = Dest::FontTable;
             return;
         case Kw::Colortbl:
             Flush();
-            s.dest = Dest::ColorTable;
+            Mut().dest = Dest::ColorTable;
             return;
         case Kw::Listtable:
-            s.dest = Dest::ListTable;
+            Mut().dest = Dest::ListTable;
             return;
         case Kw::Listoverridetable:
-            s.dest = Dest::ListOverrideTable;
+            Mut().dest = Dest::ListOverrideTable;
             return;
         case Kw::List:
             if (s.dest == Dest::ListTable) {
@@ -937,27 +1165,28 @@ void RtfParser::OnControlWord(const Token& token) {
                 m_overrideLs = p;
             } else if (s.dest == Dest::Text) {
                 Flush();
-                s.para.listKey = p > 0 ? p : 0;
+                State& m = Mut();
+                m.para.listKey = p > 0 ? p : 0;
                 if (p > 0)
-                    s.para.listStyle = ListStyle::Bullet;
+                    m.para.listStyle = ListStyle::Bullet;
             }
             return;
         case Kw::Ilvl:
             if (s.dest == Dest::Text)
-                s.para.listLevel = std::clamp(p, 0, 8);
+                Mut().para.listLevel = std::clamp(p, 0, 8);
             return;
         case Kw::Pn: {
             if (!opensGroup) {
                 return;  // \pn describes a paragraph only as a group of its own
             }
-            if (s.dest != Dest::Text || m_stack.size() < 3) {
+            if (s.dest != Dest::Text || m_depth < 2) {
                 SkipGroup();
                 return;
             }
             Flush();
-            s.dest = Dest::Pn;
+            Mut().dest = Dest::Pn;
             // A \pn group describes the paragraph around it.
-            State& owner = m_stack[m_stack.size() - 2];
+            State& owner = MutParent();
             owner.para.listKey = -1;
             owner.para.listStyle = ListStyle::Decimal;
             return;
@@ -972,7 +1201,7 @@ void RtfParser::OnControlWord(const Token& token) {
         case Kw::Pnlcrm: {
             if (s.dest != Dest::Pn)
                 return;
-            State& owner = m_stack[m_stack.size() - 2];
+            State& owner = MutParent();
             ListStyle& style = owner.para.listStyle;
             switch (info.kw) {
                 case Kw::Pnlvlblt:
@@ -1008,25 +1237,49 @@ void RtfParser::OnControlWord(const Token& token) {
                 return;
             }
             Flush();
-            s.dest = Dest::Pict;
+            Mut().dest = Dest::Pict;
             m_picture = Picture{};
-            m_pictureDepth = m_stack.size() - 1;
+            m_pictureDepth = m_depth;
+            m_pictureStart = m_groupStart;
             m_hexNibble = -1;
             return;
-        case Kw::Upr:
+        case Kw::Upr: {
             Flush();
-            s.udDest = s.dest;
-            s.dest = Dest::Hidden;
+            State& m = Mut();
+            m.udDest = m.dest;
+            m.dest = Dest::Hidden;
             return;
-        case Kw::Ud:
+        }
+        case Kw::Ud: {
             Flush();
-            s.dest = s.udDest;
+            State& m = Mut();
+            m.dest = m.udDest;
             return;
+        }
         case Kw::Nesttableprops:
             // The properties of a nested row, written after its cells; its
             // \nestrow ends the row.
             Flush();
-            s.dest = Dest::TableProps;
+            Mut().dest = Dest::TableProps;
+            return;
+        case Kw::Footnote:
+            if (opensGroup)
+                StartFootnote();
+            return;
+        case Kw::ListText:
+            if (!opensGroup || s.dest != Dest::Text) {
+                SkipGroup();
+                return;
+            }
+            Flush();
+            Mut().dest = Dest::ListText;
+            m_markerSymbol = false;
+            return;
+        case Kw::Chftn:
+            // The automatic number of a footnote: the next one in the text,
+            // its own inside a footnote.
+            if (TakesText())
+                EmitText(std::to_string(m_footnoteDepth ? m_footnoteCount : m_footnoteCount + 1));
             return;
         case Kw::Shppict:
         case Kw::Transparent:
@@ -1059,7 +1312,7 @@ void RtfParser::OnControlWord(const Token& token) {
                 m_fontName.clear();
             } else {
                 FormatChanges();
-                s.chr.font = p;
+                Mut().chr.font = p;
             }
             return;
         case Kw::Fcharset:
@@ -1091,140 +1344,137 @@ void RtfParser::OnControlWord(const Token& token) {
             return;
         case Kw::Plain:
             FormatChanges();
-            s.chr = CharFormat{};
+            Mut().chr = CharFormat{};
             return;
         case Kw::B:
             FormatChanges();
-            s.chr.bold = on;
+            Mut().chr.bold = on;
             return;
         case Kw::I:
             FormatChanges();
-            s.chr.italic = on;
+            Mut().chr.italic = on;
             return;
         case Kw::Ul:
             FormatChanges();
-            s.chr.underline = on;
+            Mut().chr.underline = on;
             return;
         case Kw::Ulnone:
             FormatChanges();
-            s.chr.underline = false;
+            Mut().chr.underline = false;
             return;
         case Kw::Strike:
             FormatChanges();
-            s.chr.strike = on;
+            Mut().chr.strike = on;
             return;
         case Kw::V:
             FormatChanges();
-            s.chr.hidden = on;
+            Mut().chr.hidden = on;
             return;
         case Kw::Fs:
             FormatChanges();
-            s.chr.halfPoints = token.hasParam && p > 0 ? std::min(p, 3276) : 24;
+            Mut().chr.halfPoints = token.hasParam && p > 0 ? std::min(p, kMaxHalfPoints) : 24;
             return;
         case Kw::Cf:
             FormatChanges();
-            s.chr.color = std::max(p, 0);
+            Mut().chr.color = std::max(p, 0);
             return;
         case Kw::Highlight:
             FormatChanges();
-            s.chr.highlight = std::max(p, 0);
+            Mut().chr.highlight = std::max(p, 0);
             return;
         case Kw::Super:
             FormatChanges();
-            s.chr.verticalAlign = on ? 1 : 0;
+            Mut().chr.verticalAlign = on ? 1 : 0;
             return;
         case Kw::Sub:
             FormatChanges();
-            s.chr.verticalAlign = on ? -1 : 0;
+            Mut().chr.verticalAlign = on ? -1 : 0;
             return;
         case Kw::Nosupersub:
             FormatChanges();
-            s.chr.verticalAlign = 0;
+            Mut().chr.verticalAlign = 0;
             return;
         case Kw::Uc:
-            s.uc = std::clamp(p, 0, 16);
+            Mut().uc = static_cast<std::uint8_t>(std::clamp(p, 0, 16));
             return;
         case Kw::U:
-            if (s.dest == Dest::Text && Shows())
+            if (TakesText())
                 AppendUnicode(p);
             m_skipFallback = s.uc;
             return;
-        case Kw::Htmlrtf:
-            Flush();
-            s.htmlRtf = on;
-            return;
         case Kw::Pard:
             Flush();
-            s.para = ParaFormat{};
+            Mut().para = ParaFormat{};
             return;
         case Kw::Ql:
-            s.para.alignment = Alignment::Left;
+            Mut().para.alignment = Alignment::Left;
             return;
         case Kw::Qr:
-            s.para.alignment = Alignment::Right;
+            Mut().para.alignment = Alignment::Right;
             return;
         case Kw::Qc:
-            s.para.alignment = Alignment::Center;
+            Mut().para.alignment = Alignment::Center;
             return;
         case Kw::Qj:
-            s.para.alignment = Alignment::Justify;
+            Mut().para.alignment = Alignment::Justify;
             return;
         case Kw::Li:
-            s.para.leftIndent = p;
+            Mut().para.leftIndent = p;
             return;
         case Kw::Ri:
-            s.para.rightIndent = p;
+            Mut().para.rightIndent = p;
             return;
         case Kw::Fi:
-            s.para.firstIndent = p;
+            Mut().para.firstIndent = p;
             return;
         case Kw::Sb:
-            s.para.spaceBefore = p;
+            Mut().para.spaceBefore = p;
             return;
         case Kw::Sa:
-            s.para.spaceAfter = p;
+            Mut().para.spaceAfter = p;
             return;
         case Kw::Intbl:
             Flush();
             if (s.para.tableDepth < 1)
-                s.para.tableDepth = 1;
+                Mut().para.tableDepth = 1;
             return;
         case Kw::Itap:
             Flush();
-            s.para.tableDepth = std::clamp(p, 0, 64);
+            Mut().para.tableDepth = std::clamp(p, 0, 64);
             return;
         case Kw::Par:
-            if (s.dest == Dest::Text) {
-                Flush();
-                m_sink.ParagraphEnd(ResolvedPara());
-            }
+            if (s.dest == Dest::Text)
+                ParagraphEnd();
             return;
         case Kw::Line:
-            if (s.dest == Dest::Text && Shows()) {
+            if (Shows()) {
                 Flush();
-                m_sink.LineBreak(s.chr, s.para);
+                m_out->LineBreak(s.chr, s.para);
+                Delivered(false);
             }
             return;
         case Kw::Tab:
-            if (Shows())
+            if (TakesText())
                 EmitText("\t");
             return;
         case Kw::Cell:
         case Kw::Nestcell:
             if (s.dest == Dest::Text) {
                 Flush();
-                m_sink.CellEnd(ResolvedPara(), info.kw == Kw::Nestcell);
+                m_out->CellEnd(ResolvedPara(), info.kw == Kw::Nestcell);
+                Delivered(false);
             }
             return;
         case Kw::Row:
         case Kw::Nestrow:
             if (s.dest == Dest::Text || s.dest == Dest::TableProps) {
                 Flush();
-                m_sink.RowEnd(ResolvedPara(), info.kw == Kw::Nestrow);
+                m_out->RowEnd(ResolvedPara(), info.kw == Kw::Nestrow);
+                Delivered(false);
             }
             return;
         case Kw::Char:
-            if (Shows())
+            if (TakesText())
                 AppendCodePoint(info.ch);
             return;
         case Kw::Pngblip:

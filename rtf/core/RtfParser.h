@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,7 +104,16 @@ class RtfSink {
     virtual void RowEnd(const ParaFormat& para, bool nested) = 0;
     virtual void PictureFound(const Picture& picture, const CharFormat& chr,
                               const ParaFormat& para) = 0;
+    // The text of a list paragraph's marker ("1.\t", a bullet and a tab), as
+    // the document gives it for readers that do not number lists (\pntext,
+    // \listtext), just before the paragraph's text. A marker in a symbol font
+    // arrives as U+2022 and its tab. Sinks that build lists of their own
+    // ignore it.
+    virtual void ListMarker(std::string_view /*utf8*/, const CharFormat& /*chr*/,
+                            const ParaFormat& /*para*/) {}
     // The end of the document; para is the format of its last paragraph.
+    // Footnotes arrive before it, after the text of the document, each as
+    // paragraphs of its own.
     virtual void DocumentEnd(const ParaFormat& para) = 0;
     // False skips picture data unread (the plain-text path).
     virtual bool WantsPictures() const { return true; }
@@ -116,19 +126,25 @@ class RtfSink {
 struct ParseProblems {
     bool truncated = false;   // input ended inside open groups
     bool unbalanced = false;  // text follows the document's closing "}"
-    bool tooDeep = false;     // groups beyond the depth limit were skipped
+    bool tooDeep = false;     // groups beyond the nesting limit were skipped
 };
 
 // Interprets RTF for a sink: destinations, font and colour tables, code
 // pages, \uN with \ucN fallbacks, fields (their shown result only), objects
-// (their \result only), lists, tables and pictures. Iterative: the depth of
-// the input costs at most kMaxDepth states; deeper groups are read as
-// text-less. Nothing named in the input is ever opened or fetched.
+// (their \result only), lists, tables, footnotes and pictures. Iterative and
+// at any depth: nested groups that change nothing share one state, so memory
+// grows with the groups that do change a format, which the input has to
+// spell out; beyond kMaxStates of those, deeper groups are read as text-less
+// and Problems().tooDeep says so. Nothing named in the input is ever opened
+// or fetched.
 class RtfParser {
   public:
-    static constexpr std::size_t kMaxDepth = 1024;
+    // Distinct group states held at once (about 80 bytes each); no real
+    // document comes near it.
+    static constexpr std::size_t kMaxStates = std::size_t{1} << 19;
 
     RtfParser(std::string_view input, RtfSink& sink);
+    ~RtfParser();
 
     // Reads the whole input, delivering it to the sink. Call once.
     void Parse();
@@ -152,18 +168,23 @@ class RtfParser {
         ListOverrideTable,
         Pn,
         Pict,
+        ListText,  // \pntext, \listtext: a list paragraph's marker
     };
 
+    // What a group sets; a group that opens inherits its parent's.
     struct State {
         CharFormat chr;
         ParaFormat para;
         Dest dest = Dest::Text;
         Dest udDest = Dest::Text;  // what \ud inside \upr returns to
-        bool starred = false;      // "\*" seen in this group
-        bool fresh = false;        // no control word read in this group yet
-        bool htmlRtf = false;      // \htmlrtf: text for RTF-only readers
-        int uc = 1;
-        std::size_t groupStart = 0;
+        std::uint8_t uc = 1;
+    };
+
+    // One state and the number of nested groups above the one that set it
+    // which changed nothing since.
+    struct Level {
+        State state;
+        std::size_t repeats = 0;
     };
 
     struct ListDef {
@@ -172,6 +193,19 @@ class RtfParser {
                                ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet,
                                ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet};
     };
+
+    class Recorder;
+
+    // The innermost group's state, to read.
+    const State& Cur() const { return m_levels.back().state; }
+    // The innermost group's state, to change: split from the groups it was
+    // shared with.
+    State& Mut();
+    // The state of the group around the innermost one, to read and to change.
+    const State& Parent() const;
+    State& MutParent();
+    void PushGroup();
+    void PopGroup();
 
     void OnGroupStart(const Token& token);
     void OnGroupEnd(std::size_t endOffset);
@@ -183,22 +217,37 @@ class RtfParser {
     void SkipGroup();
     void AppendUnicode(std::int32_t value);
     void AppendCodePoint(char32_t cp);
+    void AppendTextBytes(std::string_view bytes);
     void FlushBytes();
     void Flush();
     void FormatChanges();
     void EmitText(std::string_view utf8);
     bool Shows() const;
+    bool TakesText() const;
     void EndFontEntry();
     int CodePageForFont(int font);
+    bool IsSymbolFont(int font) const;
+    void StartFootnote();
+    void EndFootnote();
+    void DeliverFootnotes();
+    void ParagraphEnd();
+    // Notes that content reached the sink itself (not a footnote's recorder).
+    void Delivered(bool paragraphEnd);
     ListStyle StyleOfList(int ls, int level) const;
     ParaFormat ResolvedPara() const;
     ParaFormat Resolved(ParaFormat para) const;
 
     RtfTokenizer m_tokenizer;
     RtfSink& m_sink;
+    // Where content goes: the sink, or while a footnote is read, its recorder.
+    RtfSink* m_out;
     bool m_formatsMatter = true;
-    std::vector<State> m_stack;
+    std::vector<Level> m_levels;
+    std::size_t m_depth = 0;       // open groups; 1 inside the document's own
     std::size_t m_skipLevels = 0;  // open groups being skipped above the stack
+    bool m_starred = false;        // "\*" seen just before the next control word
+    bool m_fresh = false;          // no control word read in the innermost group yet
+    std::size_t m_groupStart = 0;  // offset of the last "{"
     ParseProblems m_problems;
 
     int m_codePage = 1252;
@@ -225,11 +274,20 @@ class RtfParser {
     int m_bytesCodePage = 0;
     std::string m_text;
     char32_t m_highSurrogate = 0;
-    int m_skipFallback = 0;  // \ucN characters still to skip after \uN
+    int m_skipFallback = 0;       // \ucN characters still to skip after \uN
+    bool m_markerSymbol = false;  // the pending list marker is in a symbol font
 
-    // The picture being read; its group's depth in m_stack.
+    // Footnotes: their content is kept until the document's text is done.
+    std::unique_ptr<Recorder> m_footnotes;
+    std::size_t m_footnoteDepth = 0;  // the open \footnote group's depth, 0 outside
+    int m_footnoteCount = 0;
+    bool m_bodyEndsParagraph = false;  // the last content delivered was a paragraph end
+    bool m_bodyHasContent = false;
+
+    // The picture being read; its group's depth.
     Picture m_picture;
     std::size_t m_pictureDepth = 0;
+    std::size_t m_pictureStart = 0;
     int m_hexNibble = -1;
 };
 

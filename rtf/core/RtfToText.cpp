@@ -6,13 +6,17 @@ namespace rtf {
 
 namespace {
 
-// Builds the plain text: the same characters, in the same places, as the
-// document the editor shows, so that positions agree between the two.
+// Builds the plain text: the characters the editor shows, in the same
+// order, list markers included (the editor draws those beside the text).
 class PlainTextSink final : public RtfSink {
   public:
     explicit PlainTextSink(std::string& out) : m_out(out) {}
 
     void Text(std::string_view utf8, const CharFormat&, const ParaFormat&) override {
+        m_out.append(utf8);
+        m_last = Last::Text;
+    }
+    void ListMarker(std::string_view utf8, const CharFormat&, const ParaFormat&) override {
         m_out.append(utf8);
         m_last = Last::Text;
     }

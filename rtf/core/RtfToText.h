@@ -11,7 +11,9 @@ bool LooksLikeRtf(std::string_view text);
 
 // The plain text of an RTF document, UTF-8, without building a document:
 // paragraph ends and \line give "\n", \tab gives "\t", table cells are
-// separated by "\t" and rows end with "\n"; pictures, objects' data and
+// separated by "\t" and rows end with "\n"; a list paragraph starts with its
+// marker text ("1.\t", "\u2022\t"); footnotes follow the text, one paragraph
+// each, their references given as their numbers; pictures, objects' data and
 // hidden destinations give nothing. Never throws on malformed input; text
 // that is not RTF is returned unchanged. The text is at most three bytes for
 // each byte of input.

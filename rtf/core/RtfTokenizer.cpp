@@ -8,7 +8,7 @@ namespace rtf {
 namespace {
 
 constexpr std::size_t kMaxWordLength = 32;
-constexpr std::size_t kMaxParamDigits = 10;
+constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
 
 // Bytes that end a run of text.
 constexpr auto kEndsText = [] {
@@ -123,11 +123,12 @@ Token RtfTokenizer::ReadControl() {
         ++m_pos;
     }
     if (m_pos < size && IsDigit(static_cast<unsigned char>(data[m_pos]))) {
+        // Every digit belongs to the parameter; a value beyond 32 bits
+        // saturates (and stops growing, so it cannot overflow).
         std::int64_t value = 0;
-        const std::size_t digitsStart = m_pos;
-        while (m_pos < size && m_pos - digitsStart < kMaxParamDigits &&
-               IsDigit(static_cast<unsigned char>(data[m_pos]))) {
-            value = value * 10 + (data[m_pos] - '0');
+        while (m_pos < size && IsDigit(static_cast<unsigned char>(data[m_pos]))) {
+            if (value <= kSaturated)
+                value = value * 10 + (data[m_pos] - '0');
             ++m_pos;
         }
         if (negative)

@@ -31,9 +31,10 @@ struct Token {
 
 // Splits RTF into tokens without any state beyond the read position, so it
 // never recurses and uses no memory of its own. Control words longer than 32
-// letters and parameters longer than 10 digits are cut at those lengths (the
-// rest is read as text), as RTF readers on Windows do. A "\binN" whose N
-// exceeds the remaining input yields the remaining input.
+// letters are cut at that length (the rest is read as text), as RTF readers
+// on Windows do; a parameter takes all its digits, its value clamped to 32
+// bits, so the text after a huge number is never taken for its digits. A
+// "\binN" whose N exceeds the remaining input yields the remaining input.
 class RtfTokenizer {
   public:
     explicit RtfTokenizer(std::string_view input) : m_input(input) {}

@@ -508,8 +508,8 @@ ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc) {
     }
     if (problems.tooDeep) {
         return {false,
-                "The RTF text nests groups more than 1024 deep; the deeper groups are "
-                "not shown."};
+                "The RTF text nests more formatted groups than the reader can hold; the "
+                "deeper groups are not shown."};
     }
     return {};
 }

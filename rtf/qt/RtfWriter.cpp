@@ -21,6 +21,8 @@
 
 #include "RtfFormat.h"
 #include "RtfWriterCodePage.h"
+#include "rtf/core/CodePage.h"
+#include "rtf/core/SevenBitRtf.h"
 
 namespace rtf {
 namespace {
@@ -33,8 +35,6 @@ constexpr double kHimetricPerPixel = 2540.0 / 96.0;
 constexpr int kTableWidthTwips = 9360;
 constexpr int kListIndentTwips = 720;
 constexpr int kListHangTwips = 360;
-// Hex digits of picture data per line, as RichEdit wraps them.
-constexpr int kHexBytesPerLine = 64;
 
 constexpr char16_t kObjectReplacement = 0xFFFC;
 constexpr char16_t kLineSeparator = 0x2028;
@@ -47,14 +47,7 @@ int Twips(double pixels) {
 }
 
 bool IsSymbolFont(const QString& family) {
-    static const char* const kSymbolFonts[] = {
-        "Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "Webdings", "Marlett", "MT Extra"};
-    for (const char* name : kSymbolFonts) {
-        if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return IsSymbolFontFamily(family.toStdString());
 }
 
 struct CharState {
@@ -545,197 +538,6 @@ class Writer {
 
     // --- pictures ---
 
-    // The common case, checked at memory speed (the data of a picture is
-    // most of a note): a group of ASCII text with as many closing as opening
-    // braces, none escaped, no \\bin data and no escaped backslash, that starts
-    // and ends as a group.
-    static bool IsCleanGroup(std::string_view group) {
-        const std::size_t n = group.size();
-        if (n < 2 || group.front() != '{' || group.back() != '}') {
-            return false;
-        }
-        const char* p = group.data();
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-        const auto badControl = [](unsigned char b) {
-            return b < 0x20 && b != '\n' && b != '\r' && b != '\t';
-        };
-        constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-        // Bit 7 of each byte of x that equals c (exact for bytes below 0x80).
-        const auto equal = [](std::uint64_t x, unsigned char c) {
-            const std::uint64_t y = x ^ (kOnes * c);
-            return ~(((y & kLow) + kLow) | y | kLow);
-        };
-        std::uint64_t high = 0;
-        std::uint64_t bad = 0;
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, p + i, 8);
-            high |= x;
-            const std::uint64_t below = ~((x & kLow) + kOnes * 0x60) & ~x & kHigh;  // < 0x20
-            bad |= below & ~(equal(x, '\n') | equal(x, '\r') | equal(x, '\t'));
-        }
-        if (bad != 0) {
-            return false;
-        }
-        for (; i < n; ++i) {
-            const auto b = static_cast<unsigned char>(p[i]);
-            high |= b;
-            if (badControl(b)) {
-                return false;
-            }
-        }
-        if ((high & kHigh) != 0) {
-            return false;
-        }
-        const auto count = [&](char c) {
-            std::size_t found = 0;
-            for (const void* at = std::memchr(p, c, n); at != nullptr;) {
-                ++found;
-                const auto next = static_cast<const char*>(at) + 1;
-                at = std::memchr(next, c, static_cast<std::size_t>(p + n - next));
-            }
-            return found;
-        };
-        for (const void* at = std::memchr(p, '\\', n); at != nullptr;) {
-            const auto slash = static_cast<const char*>(at);
-            const std::string_view rest(slash + 1, static_cast<std::size_t>(p + n - slash - 1));
-            // \bin or \bin0 carry no bytes; \binN with N > 0 does.
-            const bool binaryData =
-                rest.substr(0, 3) == "bin" && rest.size() > 3 && rest[3] >= '1' && rest[3] <= '9';
-            if (rest.empty() || rest[0] == '{' || rest[0] == '}' || rest[0] == '\\' || binaryData) {
-                return false;
-            }
-            at = std::memchr(slash + 1, '\\', rest.size());
-        }
-        return count('{') == count('}');
-    }
-
-    // A kept picture group as it was, except that it stays text: the raw
-    // bytes of \binN become hex digits (which every reader takes as the same
-    // data), other bytes above 0x7F become \'hh, and control bytes other than
-    // line ends become a line end, so the note can live in a text cell.
-    // The group is also made whole: a group cut off at the end of a damaged
-    // document gets its closing braces, and braces that would close more than
-    // it opened, and anything after its end, are dropped, so the text after
-    // the picture stays text.
-    static void AppendKeptGroup(std::string& out, std::string_view group) {
-        if (IsCleanGroup(group)) {
-            out.append(group);
-            return;
-        }
-        static const char kHex[] = "0123456789abcdef";
-        int depth = 0;
-        if (group.find_first_not_of(" \r\n") == std::string_view::npos ||
-            group[group.find_first_not_of(" \r\n")] != '{') {
-            out += '{';
-            depth = 1;
-        }
-        const auto isLetter = [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        };
-        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-        std::size_t i = 0;
-        while (i < group.size()) {
-            const char c = group[i];
-            if (c == '\\' && i + 1 < group.size() && isLetter(group[i + 1])) {
-                std::size_t end = i + 1;
-                while (end < group.size() && isLetter(group[end])) {
-                    ++end;
-                }
-                const std::string_view word = group.substr(i + 1, end - i - 1);
-                std::size_t numberEnd = end;
-                if (numberEnd < group.size() && group[numberEnd] == '-') {
-                    ++numberEnd;
-                }
-                while (numberEnd < group.size() && isDigit(group[numberEnd])) {
-                    ++numberEnd;
-                }
-                if (word == "bin") {
-                    long long count = 0;
-                    for (std::size_t d = end; d < numberEnd && count < (1ll << 40); ++d) {
-                        if (isDigit(group[d])) {
-                            count = count * 10 + (group[d] - '0');
-                        }
-                    }
-                    std::size_t data = numberEnd;
-                    if (data < group.size() && group[data] == ' ') {
-                        ++data;
-                    }
-                    const std::size_t take = static_cast<std::size_t>(
-                        std::min<long long>(count, static_cast<long long>(group.size() - data)));
-                    out += '\n';
-                    for (std::size_t k = 0; k < take; ++k) {
-                        const auto b = static_cast<unsigned char>(group[data + k]);
-                        out += kHex[b >> 4];
-                        out += kHex[b & 15];
-                        if (k % kHexBytesPerLine == kHexBytesPerLine - 1) {
-                            out += '\n';
-                        }
-                    }
-                    out += '\n';
-                    i = data + take;
-                    continue;
-                }
-                out.append(group.substr(i, numberEnd - i));
-                i = numberEnd;
-                continue;
-            }
-            if (c == '\\' && i + 1 == group.size()) {
-                break;  // a cut-off control word would escape the closing brace
-            }
-            if (c == '\\') {
-                const auto next = static_cast<unsigned char>(group[i + 1]);
-                if (next < 0x80 && next >= 0x20) {
-                    out += c;
-                    out += static_cast<char>(next);
-                    i += 2;
-                    continue;
-                }
-                ++i;  // a backslash before a byte that is dropped or escaped below
-                continue;
-            }
-            if (c == '{') {
-                ++depth;
-            } else if (c == '}') {
-                if (depth == 0) {
-                    ++i;
-                    continue;
-                }
-                if (--depth == 0) {
-                    out += c;
-                    return;  // the group is closed: nothing after it belongs to the picture
-                }
-            }
-            const auto b = static_cast<unsigned char>(c);
-            if (b >= 0x20 && b < 0x80 && c != '{' && c != '}') {
-                std::size_t run = i + 1;
-                while (run < group.size()) {
-                    const auto r = static_cast<unsigned char>(group[run]);
-                    if (r < 0x20 || r >= 0x80 || r == '{' || r == '}' || r == '\\') {
-                        break;
-                    }
-                    ++run;
-                }
-                out.append(group.substr(i, run - i));
-                i = run;
-                continue;
-            }
-            if (b >= 0x80) {
-                out += "\\'";
-                out += kHex[b >> 4];
-                out += kHex[b & 15];
-            } else if (b >= 0x20 || b == '\n' || b == '\r' || b == '\t') {
-                out += c;
-            } else if (out.empty() || out.back() != '\n') {
-                out += '\n';  // still ends a control word, as the dropped byte did
-            }
-            ++i;
-        }
-        out.append(static_cast<std::size_t>(depth), '}');
-    }
-
     QImage ResourceImage(const QString& name) const {
         const QVariant v = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
         switch (v.typeId()) {
@@ -753,8 +555,12 @@ class Writer {
     void WritePicture(const QTextImageFormat& f) {
         const QByteArray original = f.property(OriginalRtfProperty).toByteArray();
         if (!original.isEmpty()) {
-            AppendKeptGroup(m_out, std::string_view(original.constData(),
-                                                    static_cast<std::size_t>(original.size())));
+            // As it was, but text a cell can hold, and whole, so that the
+            // text after the picture stays text.
+            m_out += MakeSevenBitRtf(std::string_view(
+                                         original.constData(),
+                                         static_cast<std::size_t>(original.size())))
+                         .rtf;
             m_needSpace = false;
             return;
         }
@@ -770,17 +576,8 @@ class Writer {
                 image.save(&buffer, "PNG");
                 picture.width = image.width();
                 picture.height = image.height();
-                picture.hex.reserve(static_cast<std::size_t>(png.size()) * 2 +
-                                    static_cast<std::size_t>(png.size()) / kHexBytesPerLine + 2);
-                static const char kHex[] = "0123456789abcdef";
-                for (qsizetype i = 0; i < png.size(); ++i) {
-                    if (i % kHexBytesPerLine == 0) {
-                        picture.hex += '\n';
-                    }
-                    const auto b = static_cast<unsigned char>(png[i]);
-                    picture.hex += kHex[b >> 4];
-                    picture.hex += kHex[b & 15];
-                }
+                AppendHexData(picture.hex,
+                              std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
             }
             cached = m_pictureData.insert(name, std::move(picture));
         }

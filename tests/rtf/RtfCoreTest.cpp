@@ -10,6 +10,7 @@
 #include "rtf/core/RtfParser.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/core/RtfTokenizer.h"
+#include "rtf/core/SevenBitRtf.h"
 
 namespace {
 
@@ -90,12 +91,18 @@ TEST(RtfTokenizer, SplitsControlWordsSymbolsHexAndBinary) {
     EXPECT_EQ(t.Next().type, rtf::TokenType::End);
 }
 
+// A huge parameter keeps all its digits (none of them is taken for text) and
+// saturates; long words are cut at 32 letters.
 TEST(RtfTokenizer, ClampsHugeParametersAndLongWords) {
-    rtf::RtfTokenizer t("\\u99999999999 \\abcdefghijklmnopqrstuvwxyzabcdefghij");
+    rtf::RtfTokenizer t(
+        "\\u99999999999999999999999 \\fs-99999999999x\\abcdefghijklmnopqrstuvwxyzabcdefghij");
     rtf::Token u = t.Next();
     EXPECT_EQ(u.text, "u");
     EXPECT_EQ(u.param, INT32_MAX);
-    EXPECT_EQ(t.Next().type, rtf::TokenType::Text);  // the eleventh digit and the space
+    rtf::Token fs = t.Next();
+    EXPECT_EQ(fs.text, "fs");
+    EXPECT_EQ(fs.param, INT32_MIN);
+    EXPECT_EQ(t.Next().text, "x");
     EXPECT_EQ(t.Next().text.size(), 32u);
     EXPECT_EQ(t.Next().text, "ghij");
 }
@@ -180,10 +187,28 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"BinaryOutsideDestinationIgnored", Doc("a\\bin2 xyb"), "ab"},
         TextCase{"HiddenText", Doc("a{\\v hidden}b"), "ab"},
         TextCase{"UnicodeDestinationPreferred", Doc("{\\upr{ansi}{\\*\\ud{\\u955?}}}"), "λ"},
-        TextCase{"ListMarkersAreNotText",
-                 Doc("{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}one\\par"
-                     "{\\listtext 1.\\tab}two"),
-                 "one\ntwo"},
+        TextCase{"ListMarkersAreText",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
+                 "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}one\\par"
+                 "{\\listtext\\pard\\plain 1.\\tab}two\\par{\\pntext\\f1 2)\\tab}three\\par"
+                 "{\\listtext\\f2 l\\tab}four\\par{\\*\\pn{\\pntext x}}five}",
+                 "\u2022\tone\n1.\ttwo\n2)\tthree\n\u2022\tfour\nfive"},
+        TextCase{"FootnotesFollowTheText",
+                 Doc("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} one\\par two}b"
+                     "{\\footnote\\intbl x{\\footnote y}}c\\par"),
+                 "a1bc\n1 one\ntwo\nxy"},
+        TextCase{"FootnoteWithoutBodyParagraphEnd", Doc("a{\\footnote n}"), "a\nn"},
+        TextCase{"HtmlRtfTextIsText",
+                 Doc("{\\*\\htmltag64 <p>}Tom {\\*\\htmltag84 &amp;}\\htmlrtf &\\htmlrtf0  "
+                     "Jerry\\htmlrtf\\par\\htmlrtf0{\\*\\mhtmltag <b>}!"),
+                 "Tom & Jerry\n!"},
+        TextCase{"UnicodeOutOfRangeDropsItsFallback",
+                 Doc("a\\u99999999999?b\\u-70000?c\\u65535?d\\u-32768?e"),
+                 "a\uFFFDb\uFFFDc\uFFFFd\u8000e"},
+        TextCase{"AnsiFontInDoubleByteDocument",
+                 "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1 Mincho;}"
+                 "{\\f2\\fcharset1 X;}}\\f0 J\\'e4rvi\\f1\\'82\\'a0\\f2\\'82\\'a0\\f9\\'82\\'a0}",
+                 "J\u00e4rvi\u3042\u3042\u3042"},
         TextCase{"StrayPnWordKeepsText", Doc("a\\pn\\pnlvlblt b"), "ab"},
         TextCase{"PicturesGiveNothing", Doc("a{\\pict\\pngblip 89504e47}b"), "ab"},
         TextCase{"SpecialCharacters", Doc("\\emdash\\endash\\lquote\\rquote\\bullet\\~\\_"),
@@ -220,22 +245,87 @@ class CountingSink : public rtf::RtfSink {
     std::string text;
 };
 
-TEST(RtfParser, DeepNestingIsBoundedAndNeverRecurses) {
-    for (const std::size_t depth : {std::size_t{2700}, std::size_t{200000}}) {
+// Real mail bodies nest groups thousands deep; every level's text is read,
+// and the memory taken grows with the groups that change a format.
+TEST(RtfParser, ReadsAnyDepthWithoutRecursion) {
+    struct Case {
+        std::size_t depth;
+        const char* open;  // what each level opens with
+    };
+    for (const Case c : {Case{2700, "{x"}, Case{1000000, "{x"}, Case{2700, "{\\b x"},
+                         Case{100000, "{\\i0\\fs20 x"}}) {
         std::string input = "{\\rtf1 top";
-        for (std::size_t i = 0; i < depth; ++i)
-            input += "{x";
-        for (std::size_t i = 0; i < depth; ++i)
+        for (std::size_t i = 0; i < c.depth; ++i)
+            input += c.open;
+        for (std::size_t i = 0; i < c.depth; ++i)
             input += "}";
         input += " end}";
         CountingSink sink;
         rtf::RtfParser parser(input, sink);
         parser.Parse();
-        EXPECT_TRUE(parser.Problems().tooDeep);
+        EXPECT_FALSE(parser.Problems().tooDeep) << c.open << c.depth;
         EXPECT_FALSE(parser.Problems().truncated);
-        // The document group is level 1: text of levels 2..1024 is kept.
-        EXPECT_EQ(sink.text, "top" + std::string(rtf::RtfParser::kMaxDepth - 1, 'x') + " end");
+        EXPECT_EQ(sink.text, "top" + std::string(c.depth, 'x') + " end") << c.open << c.depth;
     }
+}
+
+// Formats come back as each group set them, deep down and after the groups
+// close.
+TEST(RtfParser, DeepGroupsRestoreTheirParentsFormats) {
+    class FormatSink : public CountingSink {
+      public:
+        void Text(std::string_view t, const rtf::CharFormat& chr,
+                  const rtf::ParaFormat& para) override {
+            for (const char c : t)
+                runs.push_back({c, chr.bold, chr.halfPoints, para.alignment});
+        }
+        struct Run {
+            char c;
+            bool bold;
+            int halfPoints;
+            rtf::Alignment alignment;
+            bool operator==(const Run&) const = default;
+        };
+        std::vector<Run> runs;
+    };
+    std::string input = "{\\rtf1\\qc a";
+    for (int i = 0; i < 3000; ++i)
+        input += i % 2 ? "{{\\b0 b" : "{{\\b\\fs40 c";
+    for (int i = 0; i < 3000; ++i)
+        input += "}}";
+    input += "d{{{\\b e}f}}g}";
+    FormatSink sink;
+    rtf::RtfParser parser(input, sink);
+    parser.Parse();
+    ASSERT_EQ(sink.runs.size(), 3005u);
+    using Run = FormatSink::Run;
+    const auto center = rtf::Alignment::Center;
+    EXPECT_EQ(sink.runs[0], (Run{'a', false, 24, center}));
+    EXPECT_EQ(sink.runs[1], (Run{'c', true, 40, center}));
+    EXPECT_EQ(sink.runs[2], (Run{'b', false, 40, center}));
+    EXPECT_EQ(sink.runs[3000], (Run{'b', false, 40, center}));
+    EXPECT_EQ(sink.runs[3001], (Run{'d', false, 24, center}));
+    EXPECT_EQ(sink.runs[3002], (Run{'e', true, 24, center}));
+    EXPECT_EQ(sink.runs[3003], (Run{'f', false, 24, center}));
+    EXPECT_EQ(sink.runs[3004], (Run{'g', false, 24, center}));
+}
+
+// Beyond the limit of distinct states the deeper groups lose their text, and
+// the parser says so.
+TEST(RtfParser, ReportsTheStateLimit) {
+    std::string input = "{\\rtf1 a";
+    const std::size_t depth = rtf::RtfParser::kMaxStates + 10;
+    for (std::size_t i = 0; i < depth; ++i)
+        input += i % 2 ? "{\\b0" : "{\\b";
+    input += " deep";
+    input.append(depth, '}');
+    input += "z}";
+    CountingSink sink;
+    rtf::RtfParser parser(input, sink);
+    parser.Parse();
+    EXPECT_TRUE(parser.Problems().tooDeep);
+    EXPECT_FALSE(parser.Problems().truncated);
+    EXPECT_EQ(sink.text, "az");
 }
 
 TEST(RtfParser, ReportsTruncationAndTextAfterTheEnd) {
@@ -437,3 +527,114 @@ TEST(RtfToPlainText, EveryPrefixOfARichEditNoteIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files of real-world shapes that other readers lost text of, and the text
+// they hold.
+struct FixtureCase {
+    const char* file;
+    std::string text;
+};
+
+const FixtureCase kFixtures[] = {
+    {"raw-8bit-bytes.rtf", "J\u00e4rvi, caf\u00e9 cr\u00e8me br\u00fbl\u00e9e \u20ac5\nNa\u00efve r\u00e9sum\u00e9"},
+    {"bin-picture.rtf", "Before  after\nshown end"},
+    {"fcharset0-in-cp932.rtf", "J\u00e4rvi, \u65e5\u672c\u3042"},
+    {"nested-2700-deep.rtf", "Top deepest text after"},
+    {"htmlrtf-mail.rtf", "Tom & Jerry\u00a0R&D"},
+    {"nul-after-end.rtf", "Pump checked"},
+    {"footnote.rtf",
+     "Pumps are checked weekly1.\nValves are checked monthly*.\n1 See the maintenance log.\n* "
+     "Except in winter."},
+    {"pntext-bullets.rtf", "\u2022\tValve\n\u2022\tPump\n1.\tOpen\n2.\tClose"},
+    {"u-out-of-range.rtf", "caf\u00e9 Big\uFFFDSmall\uFFFDEnd"},
+    {"fs-absurd.rtf", "Huge normal"},
+};
+
+std::vector<fs::path> CorpusAndFixtures() {
+    return CorpusFiles();  // the fixtures live under the same folder
+}
+
+// Collects pictures and text, to compare two readings of a document.
+class ContentSink : public CountingSink {
+  public:
+    void PictureFound(const rtf::Picture& p, const rtf::CharFormat&,
+                      const rtf::ParaFormat&) override {
+        pictures.push_back(p.data);
+    }
+    std::vector<std::string> pictures;
+};
+
+ContentSink Content(std::string_view rtf) {
+    ContentSink sink;
+    rtf::RtfParser parser(rtf, sink);
+    parser.Parse();
+    return sink;
+}
+
+bool IsStorable(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+    });
+}
+
+}  // namespace
+
+TEST(RtfToPlainText, RealWorldShapesLoseNoText) {
+    for (const FixtureCase& c : kFixtures) {
+        EXPECT_EQ(rtf::RtfToPlainText(ReadFile(kData / "faults" / c.file)), c.text) << c.file;
+    }
+}
+
+// Every file, made 7-bit: storable text that reads back to the same text and
+// the same pictures, and a fixed point.
+TEST(SevenBitRtf, EveryFileReadsBackTheSame) {
+    for (const fs::path& file : CorpusAndFixtures()) {
+        const std::string original = ReadFile(file);
+        if (!rtf::LooksLikeRtf(original))
+            continue;
+        const rtf::SevenBitRtf clean = rtf::MakeSevenBitRtf(original);
+        EXPECT_TRUE(IsStorable(clean.rtf)) << file;
+        EXPECT_TRUE(rtf::LooksLikeRtf(clean.rtf)) << file;
+        EXPECT_EQ(rtf::RtfToPlainText(clean.rtf), rtf::RtfToPlainText(original)) << file;
+        EXPECT_EQ(Content(clean.rtf).pictures, Content(original).pictures) << file;
+        EXPECT_EQ(rtf::MakeSevenBitRtf(clean.rtf).rtf, clean.rtf) << file;
+    }
+}
+
+TEST(SevenBitRtf, RewritesWhatATextCellCannotHold) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+        bool closedGroups = false;
+        bool droppedTail = false;
+    };
+    const Case cases[] = {
+        {"CleanInputUnchanged", "{\\rtf1 a\\'e9}", "{\\rtf1 a\\'e9}"},
+        {"RawHighBytes", "{\\rtf1\\b\xe9t\xe9}", "{\\rtf1\\b\\'e9t\\'e9}"},
+        {"ControlBytesBecomeLineEnds", "{\\rtf1\\b\x01" "0 x\x7f}", "{\\rtf1\\b\n0 x\x7f}"},
+        {"BinaryPictureDataAsHex", std::string("{\\rtf1{\\pict\\pngblip\\bin3 \x89\0}}", 30),
+         "{\\rtf1{\\pict\\pngblip\n89007d\n}}", true},
+        {"BinaryObjectDataAsHex", "{\\rtf1{\\*\\objdata\\bin2 {\\}}", "{\\rtf1{\\*\\objdata\n7b5c\n}}"},
+        {"BinaryElsewhereKeptInASkippedGroup", "{\\rtf1 a\\bin2 {}b{\\pict{\\*\\picprop\\bin1 \xff}}}",
+         "{\\rtf1 a{\\*\\bindata \\'7b\\'7d}b{\\pict{\\*\\picprop{\\*\\bindata \\'ff}}}}"},
+        {"EmptyBinaryStillEndsTheWord", "{\\rtf1\\b\\bin0 0\xe9}", "{\\rtf1\\b\n0\\'e9}"},
+        {"UnknownSymbolsKeptAsIgnoredOnes", "{\\rtf1\\u233\\\xe9x}", "{\\rtf1\\u233\\|x}"},
+        {"ByteOrderMarkAndSpaceDropped", "\xEF\xBB\xBF \r\n{\\rtf1 a}", "{\\rtf1 a}"},
+        {"NulAfterTheEndDropped", std::string("{\\rtf1 a}\0", 11), "{\\rtf1 a}"},
+        {"TextAfterTheEndDropped", "{\\rtf1 a}b", "{\\rtf1 a}", false, true},
+        {"OpenGroupsClosed", "{\\rtf1 {\\b a", "{\\rtf1 {\\b a}}", true},
+        {"LoneBackslashAtTheEnd", "{\\rtf1 a\\", "{\\rtf1 a}", true},
+        {"LineEndsKept", "{\\rtf1\r\n\\par\xe9\r\n}", "{\\rtf1\r\n\\par\\'e9\r\n}"},
+    };
+    for (const Case& c : cases) {
+        const rtf::SevenBitRtf r = rtf::MakeSevenBitRtf(c.in);
+        EXPECT_EQ(r.rtf, c.out) << c.name;
+        EXPECT_EQ(r.closedGroups, c.closedGroups) << c.name;
+        EXPECT_EQ(r.droppedTail, c.droppedTail) << c.name;
+        EXPECT_EQ(rtf::RtfToPlainText(r.rtf), rtf::RtfToPlainText(c.in)) << c.name;
+    }
+}

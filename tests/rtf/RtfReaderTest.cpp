@@ -153,20 +153,39 @@ TEST(RtfReader, BuildsCharacterAndParagraphFormats) {
 }
 
 TEST(RtfReader, PlainTextOfTheDocumentAgreesWithTheFastPath) {
-    // Positions must agree between the editor's text and RtfToPlainText for
-    // notes without tables or pictures (QTextDocument shows no-break spaces
-    // as spaces in its plain text).
+    // The editor's text and RtfToPlainText agree line by line for notes
+    // without tables or pictures, except that the fast path gives a list
+    // paragraph's marker, which the editor draws beside it (QTextDocument
+    // shows no-break spaces as spaces in its plain text).
     for (const char* file : {"rtfpipe/Issue42.rtf", "rtfjs/paragraph-properties.rtf",
                              "rtfjs/colors.rtf", "rtfpipe/List.rtf", "striprtf/bytes.rtf",
                              "rtfpipe/rtf2xml__japanese.rtf", "osxcart/RtfInterpreterTest_21.rtf",
-                             "rtfjs/infer-double-width.rtf", "striprtf/specialchars.rtf"}) {
+                             "rtfjs/infer-double-width.rtf", "striprtf/specialchars.rtf",
+                             "rtfpipe/Issue53.rtf", "faults/pntext-bullets.rtf"}) {
         SCOPED_TRACE(file);
         const std::string rtf = ReadFile(kData / file);
         QTextDocument doc;
         rtf::ReadRtfIntoDocument(rtf, doc);
         QString fast = QString::fromStdString(rtf::RtfToPlainText(rtf));
         fast.replace(QChar(0xA0), QLatin1Char(' '));
-        EXPECT_EQ(doc.toPlainText(), fast);
+        const QStringList fastLines = fast.split(QLatin1Char('\n'));
+        int line = 0;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            QString text = block.text();
+            text.replace(QChar(0xA0), QLatin1Char(' '));
+            const QStringList lines = text.split(QChar::LineSeparator);
+            for (int i = 0; i < lines.size(); ++i, ++line) {
+                ASSERT_LT(line, fastLines.size());
+                QString expected = lines[i];
+                if (i == 0 && block.textList()) {
+                    const QString marker = fastLines[line].section(QLatin1Char('\t'), 0, 0);
+                    EXPECT_FALSE(marker.isEmpty()) << line;
+                    expected = marker + QLatin1Char('\t') + expected;
+                }
+                EXPECT_EQ(fastLines[line], expected) << line;
+            }
+        }
+        EXPECT_EQ(line, fastLines.size());
     }
 }
 
@@ -386,12 +405,12 @@ TEST(RtfReader, BadInputIsShownWithAClearMessage) {
         bool ok;
         QString text;
     };
+    // Deeper than any document, each group changing a format.
     std::string deep = "{\\rtf1 a";
-    for (int i = 0; i < 2700; ++i)
-        deep += "{";
-    deep += "x";
-    for (int i = 0; i < 2700; ++i)
-        deep += "}";
+    for (std::size_t i = 0; i < rtf::RtfParser::kMaxStates; ++i)
+        deep += i % 2 ? "{\\b0" : "{\\b";
+    deep += " x";
+    deep.append(rtf::RtfParser::kMaxStates, '}');
     deep += "}";
     for (const Case& c :
          {Case{"plain {text}", false, "plain {text}"}, Case{"", true, ""},
