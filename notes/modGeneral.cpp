@@ -60,6 +60,12 @@ void LoadNoteFromShape(hostapi::IShape* shape, platform::RichTextBox* editor, st
         RequireObject(editor);
         if (const std::optional<std::string> stored = NoteCells::ReadNote(*shape, note)) {
             editor->SetTextRTF(*stored);
+            if (!editor->LoadProblem().isEmpty()) {
+                throw base::RuntimeError(kInvalidPropertyValueError,
+                                         "Note " + std::to_string(note) +
+                                             " cannot be shown whole: " +
+                                             editor->LoadProblem().toStdString());
+            }
         }
     } catch (...) {
         modErrorHandling::ReportError(QStringLiteral("modGeneral"),

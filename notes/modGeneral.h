@@ -27,6 +27,8 @@ void LoadGlobalStrings();
 // content when the shape lacks one of its three note cells or when note is
 // not 1 to 3. A failing host call is reported (modGeneral.LoadNoteFromShape)
 // and ends the load; a null shape or editor is reported as error 91.
+// A note the editor cannot show whole (its LoadProblem) is shown as far as it
+// could be read and reported as error 380.
 void LoadNoteFromShape(hostapi::IShape* shape, platform::RichTextBox* editor, std::int16_t note);
 
 // Writes the editor's note as note `note` (1 to 3) into every shape of

@@ -297,7 +297,8 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
                 FindTool(kStatusBar, "lblStatus")
                     .SetCaption(ReplaceResourcePlaceHolderVBWrap(
                         modGlobalConstants::g_sShapeNameFormat, shown, "%s", true));
-                m_app->SetDoWeNeedToSaveChanges(false);
+                // A note shown only in part is not the stored one.
+                m_app->SetDoWeNeedToSaveChanges(!txtCurrentNote->LoadProblem().isEmpty());
             }
         }
     } catch (const base::RuntimeError& e) {
@@ -354,7 +355,7 @@ void frmJotNotesMain::ButtonNoteClicked(std::int16_t& n) {
         // the new number.
         txtCurrentNote->SetText(QString());
         modGeneral::LoadNoteFromShape(m_ovShape.get(), txtCurrentNote, n);
-        m_app->SetDoWeNeedToSaveChanges(false);
+        m_app->SetDoWeNeedToSaveChanges(!txtCurrentNote->LoadProblem().isEmpty());
         platform::MousePointer().SetMousePointer(platform::vbDefault);
         platform::Tool& menuItem = FindTool(kFileMenu, "mnuNote" + Digit(n));
         menuItem.SetChecked(!menuItem.Checked());

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "CliCommon.h"
+#include "CliRtf.h"
 #include "notes/NoteCells.h"
 
 namespace cli {
@@ -26,11 +28,26 @@ int Run(const std::vector<std::string>& args) {
     if (!stored) {
         throw Failure(a.positional[0] + ": " + Describe(node) + " has no notes");
     }
-    const std::optional<std::string> text = a.Has("--rtf") ? stored : NotePlainText(*stored);
-    std::fwrite(text->data(), 1, text->size(), stdout);
+    std::string text;
+    std::optional<Failure> failure;
+    if (a.Has("--rtf")) {
+        text = *stored;
+    } else {
+        try {
+            RtfPlainText(*stored, a.positional[0] + ": " + Describe(node) + ": note " +
+                                      a.positional[2],
+                         text);
+        } catch (const Failure& e) {
+            failure = e;  // what could be read is printed all the same
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
     // Exactly the stored text into a pipe or file; a terminal gets a newline.
-    if (::isatty(STDOUT_FILENO) && (text->empty() || text->back() != '\n')) {
+    if (::isatty(STDOUT_FILENO) && (text.empty() || text.back() != '\n')) {
         std::fputc('\n', stdout);
+    }
+    if (failure) {
+        throw *failure;
     }
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CliCommon.h"
+#include "CliRtf.h"
 #include "notes/NoteCells.h"
-#include "rtf/core/RtfToText.h"
 
 namespace cli {
 
@@ -27,10 +27,7 @@ int Run(const std::vector<std::string>& args) {
     } else if (a.Has("--file")) {
         text = ReadFileText(a.Value("--file"));
     } else {
-        text = ReadFileText(a.Value("--rtf-file"));
-        if (!rtf::LooksLikeRtf(text)) {
-            throw Failure(a.Value("--rtf-file") + ": not an RTF document");
-        }
+        text = ReadRtfDocument(a.Value("--rtf-file"));
     }
     // Held from the read to the write, so that no other writer's update is lost.
     const auto lock = LockDrawing(a.positional[0], a);
@@ -55,7 +52,8 @@ extern const Command kSetCommand = {
     "\n"
     "Stores TEXT, or the contents of PATH (- for standard input), as note N\n"
     "(1, 2 or 3) of SHAPE in plain text; --rtf-file stores an RTF document as an\n"
-    "RTF note. The note cells are created where missing,\n"
+    "RTF note (bytes beyond ASCII and binary data written as RTF escapes, which\n"
+    "read the same). The note cells are created where missing,\n"
     "and saves FILE in place. The save is atomic: on failure FILE is unchanged.\n"
     "SHAPE and --page as for get.\n"
     "\n"

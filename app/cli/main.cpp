@@ -15,11 +15,12 @@ namespace cli {
 
 // One line per subcommand; each lives in its own Command*.cpp.
 extern const Command kListCommand, kGetCommand, kSetCommand, kSearchCommand, kExportCommand;
-extern const Command kRenderCommand;
+extern const Command kRenderCommand, kTextCommand;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> table = {
-        kListCommand, kGetCommand, kSetCommand, kSearchCommand, kExportCommand, kRenderCommand,
+        kListCommand,   kGetCommand,    kSetCommand,  kSearchCommand,
+        kExportCommand, kRenderCommand, kTextCommand,
     };
     return table;
 }

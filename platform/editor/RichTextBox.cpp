@@ -325,6 +325,7 @@ int RichTextBox::TextLength() const {
 void RichTextBox::SetText(const QString& text) {
     QTextDocument* doc = NewDocument();
     doc->setPlainText(NormalizeLineBreaks(text));
+    m_loadProblem.clear();
     ReplaceDocument(doc);
 }
 
@@ -334,13 +335,21 @@ std::string RichTextBox::TextRTF() const {
 
 void RichTextBox::SetTextRTF(std::string_view rtfOrText) {
     QTextDocument* doc = NewDocument();
+    m_loadProblem.clear();
     if (rtf::LooksLikeRtf(rtfOrText)) {
-        rtf::ReadRtfIntoDocument(rtfOrText, *doc);
+        const rtf::ReadResult read = rtf::ReadRtfIntoDocument(rtfOrText, *doc);
+        if (read.lostText) {
+            m_loadProblem = QString::fromStdString(read.message);
+        }
     } else {
         doc->setPlainText(NormalizeLineBreaks(
             QString::fromUtf8(rtfOrText.data(), static_cast<qsizetype>(rtfOrText.size()))));
     }
     ReplaceDocument(doc);
+}
+
+const QString& RichTextBox::LoadProblem() const {
+    return m_loadProblem;
 }
 
 int RichTextBox::SelStart() const {

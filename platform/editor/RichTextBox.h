@@ -70,6 +70,11 @@ class RichTextBox : public QWidget {
     // Replaces the whole content. Text that does not start like RTF is shown
     // as plain text (UTF-8); damaged RTF shows what could be read.
     void SetTextRTF(std::string_view rtfOrText);
+    // Empty unless the last SetTextRTF or LoadFile could not show all the
+    // text of the note (it nests deeper than the reader can hold): then what
+    // is missing, for the user. The content shown is then not the stored note,
+    // and saving it would lose the rest. SetText clears it.
+    const QString& LoadProblem() const;
 
     int SelStart() const;
     // Collapses the selection to a caret; past the end puts it at the end.
@@ -188,6 +193,7 @@ class RichTextBox : public QWidget {
     bool m_lookOnly = false;
     int m_lastAnchor = 0;
     int m_lastPosition = 0;
+    QString m_loadProblem;
     mutable QString m_plainText;
     mutable bool m_plainTextValid = false;
 };

@@ -8,9 +8,12 @@ namespace rtf {
 
 namespace {
 
-// The largest size a format keeps, in half points (1638 points, the most the
-// editor takes).
+// The largest size a format keeps, in half points: 1638 points, the most the
+// editor and the RTF editors on Windows take. A size beyond it is a damaged
+// value, not a choice: clamped, one glyph would fill the pane and show nothing
+// of the note, so it reads as the default size, as "\fs" without a number.
 constexpr int kMaxHalfPoints = 3276;
+constexpr int kDefaultHalfPoints = 24;
 
 enum class Kw : std::uint8_t {
     // destinations
@@ -40,6 +43,7 @@ enum class Kw : std::uint8_t {
     Deff,
     F,
     Fcharset,
+    FontClass,
     Cpg,
     Red,
     Green,
@@ -295,6 +299,14 @@ const KeywordTable& Keywords() {
             {"deff", Kw::Deff},
             {"f", Kw::F},
             {"fcharset", Kw::Fcharset},
+            {"fnil", Kw::FontClass},
+            {"froman", Kw::FontClass},
+            {"fswiss", Kw::FontClass},
+            {"fmodern", Kw::FontClass},
+            {"fscript", Kw::FontClass},
+            {"fdecor", Kw::FontClass},
+            {"ftech", Kw::FontClass},
+            {"fbidi", Kw::FontClass},
             {"cpg", Kw::Cpg},
             {"red", Kw::Red},
             {"green", Kw::Green},
@@ -528,6 +540,21 @@ class RtfParser::Recorder final : public RtfSink {
     bool m_pictures;
     bool m_formats;
 };
+
+std::string DescribeProblems(const ParseProblems& problems) {
+    if (problems.tooDeep) {
+        return "The RTF text nests more formatted groups than the reader can hold; the "
+               "deeper groups are not shown.";
+    }
+    if (problems.truncated) {
+        return "The RTF text ends before all its groups are closed; what could be read is "
+               "shown.";
+    }
+    if (problems.unbalanced) {
+        return "The RTF text has a closing brace too many; the text after it is not shown.";
+    }
+    return {};
+}
 
 RtfParser::RtfParser(std::string_view input, RtfSink& sink)
     : m_tokenizer(input), m_sink(sink), m_out(&sink), m_formatsMatter(sink.WantsFormats()) {
@@ -1315,6 +1342,21 @@ void RtfParser::OnControlWord(const Token& token) {
                 Mut().chr.font = p;
             }
             return;
+        case Kw::FontClass:
+            if (s.dest == Dest::FontTable && m_fontNumber >= 0) {
+                static constexpr std::pair<std::string_view, FontFamily> kClasses[] = {
+                    {"froman", FontFamily::Roman},   {"fswiss", FontFamily::Swiss},
+                    {"fmodern", FontFamily::Modern}, {"fscript", FontFamily::Script},
+                    {"fdecor", FontFamily::Decor},   {"ftech", FontFamily::Tech},
+                    {"fbidi", FontFamily::Bidi}};
+                FontFamily family = FontFamily::Nil;
+                for (const auto& [word, value] : kClasses) {
+                    if (token.text == word)
+                        family = value;
+                }
+                m_fonts[m_fontNumber].family = family;
+            }
+            return;
         case Kw::Fcharset:
             if (s.dest == Dest::FontTable && m_fontNumber >= 0) {
                 FontEntry& entry = m_fonts[m_fontNumber];
@@ -1372,7 +1414,8 @@ void RtfParser::OnControlWord(const Token& token) {
             return;
         case Kw::Fs:
             FormatChanges();
-            Mut().chr.halfPoints = token.hasParam && p > 0 ? std::min(p, kMaxHalfPoints) : 24;
+            Mut().chr.halfPoints =
+                token.hasParam && p > 0 && p <= kMaxHalfPoints ? p : kDefaultHalfPoints;
             return;
         case Kw::Cf:
             FormatChanges();

@@ -58,10 +58,15 @@ struct ParaFormat {
     int listLevel = 0;
 };
 
+// The class of a font table entry (\fnil, \froman, ...), which tells a
+// reader without the font what to draw instead.
+enum class FontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor, Tech, Bidi };
+
 struct FontEntry {
     std::string name;  // UTF-8
     int charset = 0;
     int codePage = 0;  // 0: the document's code page
+    FontFamily family = FontFamily::Nil;
 };
 
 struct Color {
@@ -127,7 +132,13 @@ struct ParseProblems {
     bool truncated = false;   // input ended inside open groups
     bool unbalanced = false;  // text follows the document's closing "}"
     bool tooDeep = false;     // groups beyond the nesting limit were skipped
+
+    bool Any() const { return truncated || unbalanced || tooDeep; }
 };
+
+// What the problems mean to the reader of the note, as one sentence; empty
+// when there are none. tooDeep, the only one that loses text, comes first.
+std::string DescribeProblems(const ParseProblems& problems);
 
 // Interprets RTF for a sink: destinations, font and colour tables, code
 // pages, \uN with \ucN fallbacks, fields (their shown result only), objects

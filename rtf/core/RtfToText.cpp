@@ -72,6 +72,12 @@ bool LooksLikeRtf(std::string_view text) {
 }
 
 std::string RtfToPlainText(std::string_view rtf) {
+    ParseProblems problems;
+    return RtfToPlainText(rtf, problems);
+}
+
+std::string RtfToPlainText(std::string_view rtf, ParseProblems& problems) {
+    problems = ParseProblems{};
     if (!LooksLikeRtf(rtf))
         return std::string(rtf);
     std::string out;
@@ -79,6 +85,7 @@ std::string RtfToPlainText(std::string_view rtf) {
     PlainTextSink sink(out);
     RtfParser parser(rtf, sink);
     parser.Parse();
+    problems = parser.Problems();
     return out;
 }
 

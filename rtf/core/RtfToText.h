@@ -19,4 +19,8 @@ bool LooksLikeRtf(std::string_view text);
 // each byte of input.
 std::string RtfToPlainText(std::string_view rtf);
 
+struct ParseProblems;
+// The same, and what went wrong reading it (nothing for text that is not RTF).
+std::string RtfToPlainText(std::string_view rtf, ParseProblems& problems);
+
 }  // namespace rtf

@@ -271,6 +271,28 @@ const QTextCharFormat& RtfDocumentBuilder::QtFormat(const CharFormat& chr) {
         const FontEntry* font = m_parser->Font(chr.font >= 0 ? chr.font : m_parser->DefaultFont());
         if (font && !font->name.empty()) {
             f.setFontFamilies(QStringList{QString::fromStdString(font->name)});
+            // What to draw when the family is missing here.
+            switch (font->family) {
+                case FontFamily::Roman:
+                    f.setFontStyleHint(QFont::Serif);
+                    break;
+                case FontFamily::Swiss:
+                    f.setFontStyleHint(QFont::SansSerif);
+                    break;
+                case FontFamily::Modern:
+                    f.setFontStyleHint(QFont::Monospace);
+                    break;
+                case FontFamily::Script:
+                    f.setFontStyleHint(QFont::Cursive);
+                    break;
+                case FontFamily::Decor:
+                    f.setFontStyleHint(QFont::Decorative);
+                    break;
+                case FontFamily::Nil:
+                case FontFamily::Tech:
+                case FontFamily::Bidi:
+                    break;
+            }
         }
         if (const Color* c = m_parser->ColorAt(chr.color); c && !c->automatic && chr.color > 0) {
             f.setForeground(QColor(c->red, c->green, c->blue));
@@ -480,7 +502,7 @@ ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc) {
     }
     if (!LooksLikeRtf(rtf)) {
         doc.setPlainText(QString::fromUtf8(rtf.data(), static_cast<qsizetype>(rtf.size())));
-        return {false, "The text is not RTF; it is shown as plain text."};
+        return {false, false, "The text is not RTF; it is shown as plain text."};
     }
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
@@ -495,22 +517,8 @@ ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc) {
         batch.endEditBlock();
     }
     doc.setUndoRedoEnabled(undo);
-    const ParseProblems& problems = parser.Problems();
-    if (problems.truncated) {
-        return {false,
-                "The RTF text ends before all its groups are closed; what could be read "
-                "is shown."};
-    }
-    if (problems.unbalanced) {
-        return {false,
-                "The RTF text has a closing brace too many; the text after it is not "
-                "shown."};
-    }
-    if (problems.tooDeep) {
-        return {false,
-                "The RTF text nests more formatted groups than the reader can hold; the "
-                "deeper groups are not shown."};
-    }
+    if (parser.Problems().Any())
+        return {false, parser.Problems().tooDeep, DescribeProblems(parser.Problems())};
     return {};
 }
 

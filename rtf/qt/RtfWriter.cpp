@@ -1,6 +1,8 @@
 #include "RtfWriter.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -50,6 +52,95 @@ bool IsSymbolFont(const QString& family) {
     return IsSymbolFontFamily(family.toStdString());
 }
 
+// The family classes of the font table, as RTF names them.
+enum class FontClass { Nil, Roman, Swiss, Modern, Script, Decor, Tech };
+
+const char* ClassWord(FontClass c) {
+    switch (c) {
+        case FontClass::Roman:
+            return "\\froman";
+        case FontClass::Swiss:
+            return "\\fswiss";
+        case FontClass::Modern:
+            return "\\fmodern";
+        case FontClass::Script:
+            return "\\fscript";
+        case FontClass::Decor:
+            return "\\fdecor";
+        case FontClass::Tech:
+            return "\\ftech";
+        case FontClass::Nil:
+            break;
+    }
+    return "\\fnil";
+}
+
+FontClass ClassOfHint(QFont::StyleHint hint) {
+    switch (hint) {
+        case QFont::Serif:
+            return FontClass::Roman;
+        case QFont::SansSerif:
+            return FontClass::Swiss;
+        case QFont::Monospace:
+        case QFont::TypeWriter:
+            return FontClass::Modern;
+        case QFont::Cursive:
+            return FontClass::Script;
+        case QFont::Decorative:
+            return FontClass::Decor;
+        default:
+            return FontClass::Nil;
+    }
+}
+
+// Names that stand for a kind of font rather than one (Qt's and
+// fontconfig's), and the class each asks for: no reader elsewhere has a font
+// of that name.
+bool IsGenericFamily(const QString& family, FontClass& kind) {
+    static const std::pair<const char*, FontClass> kGeneric[] = {
+        {"Sans Serif", FontClass::Swiss}, {"sans-serif", FontClass::Swiss},
+        {"Sans", FontClass::Swiss},       {"SansSerif", FontClass::Swiss},
+        {"system-ui", FontClass::Swiss},  {"Serif", FontClass::Roman},
+        {"Monospace", FontClass::Modern}, {"Mono", FontClass::Modern},
+        {"cursive", FontClass::Script},   {"fantasy", FontClass::Decor}};
+    for (const auto& [name, c] : kGeneric) {
+        if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            kind = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The class of a family known only by its name: fixed pitch, or what its
+// name says, or the common Windows and Linux families.
+FontClass ClassOfFamily(const QString& family) {
+    if (IsSymbolFont(family)) {
+        return FontClass::Tech;
+    }
+    const auto has = [&](const char* part) {
+        return family.contains(QLatin1String(part), Qt::CaseInsensitive);
+    };
+    if (QFontDatabase::isFixedPitch(family) || has("Mono") || has("Courier") ||
+        has("Consol") || has("Typewriter")) {
+        return FontClass::Modern;
+    }
+    if (has("Sans") || has("Arial") || has("Helvetica") || has("Calibri") || has("Verdana") ||
+        has("Tahoma") || has("Segoe") || has("Trebuchet") || has("Carlito") || has("Arimo") ||
+        has("Gothic") || has("Futura") || has("Franklin") || has("Ubuntu") || has("Cantarell")) {
+        return FontClass::Swiss;
+    }
+    if (has("Serif") || has("Times") || has("Georgia") || has("Cambria") || has("Garamond") ||
+        has("Palatino") || has("Book Antiqua") || has("Bookman") || has("Century") ||
+        has("Tinos") || has("Caladea") || has("Mincho")) {
+        return FontClass::Roman;
+    }
+    if (has("Script") || has("Comic")) {
+        return FontClass::Script;
+    }
+    return FontClass::Nil;
+}
+
 struct CharState {
     int font = -1;        // -1: not written yet, so the first run always names its font
     int halfPoints = -1;  // likewise for the size
@@ -87,6 +178,7 @@ class Writer {
     explicit Writer(const QTextDocument& doc) : m_doc(doc) {
         const QFont font = doc.defaultFont();
         m_defaultFamily = font.family();
+        m_defaultHint = font.styleHint();
         m_defaultPoints = font.pointSizeF() > 0  ? font.pointSizeF()
                           : font.pixelSize() > 0 ? font.pixelSize() * 0.75
                                                  : 12.0;
@@ -104,7 +196,7 @@ class Writer {
                 break;
             }
         }
-        FontIndex(FamilyOf(firstFormat));
+        FontIndexOf(firstFormat);
         WriteFrame(m_doc.rootFrame());
 
         std::string head;
@@ -114,7 +206,8 @@ class Writer {
             const Font& font = m_fonts[i];
             head += "{\\f";
             head += std::to_string(i);
-            head += "\\fnil\\fcharset";
+            head += ClassWord(font.kind);
+            head += "\\fcharset";
             head += std::to_string(font.charset);
             head += ' ';
             if (font.charset == 0 || font.charset == 2) {
@@ -142,7 +235,52 @@ class Writer {
   private:
     // --- tables of the header ---
 
-    int FontIndex(const QString& family) {
+    // The entry of the family a format's text is drawn with: a generic
+    // family (the editor's default "Sans Serif") is written as the family it
+    // stands for here, with its class, so readers elsewhere get a font that
+    // exists or one of the same kind.
+    int FontIndexOf(const QTextCharFormat& f) {
+        const QStringList families = f.fontFamilies().toStringList();
+        const bool own = !families.isEmpty() && !families.front().isEmpty();
+        const QString name = own ? families.front() : m_defaultFamily;
+        const QFont::StyleHint hint =
+            own ? (f.hasProperty(QTextFormat::FontStyleHint) ? f.fontStyleHint() : QFont::AnyStyle)
+                : m_defaultHint;
+        auto known = m_drawnFamily.constFind(name);
+        if (known == m_drawnFamily.constEnd()) {
+            FontClass kind = ClassOfHint(hint);
+            QString drawn = name;
+            FontClass generic = FontClass::Nil;
+            if (name.isEmpty() || IsGenericFamily(name, generic)) {
+                QFont font(name);
+                font.setStyleHint(hint != QFont::AnyStyle ? hint : HintOfClass(generic));
+                drawn = QFontInfo(font).family();
+                if (kind == FontClass::Nil)
+                    kind = generic;
+            }
+            if (kind == FontClass::Nil)
+                kind = ClassOfFamily(drawn);
+            known = m_drawnFamily.insert(name, {drawn, kind});
+        }
+        return FontIndex(known->first, known->second);
+    }
+
+    static QFont::StyleHint HintOfClass(FontClass c) {
+        switch (c) {
+            case FontClass::Roman:
+                return QFont::Serif;
+            case FontClass::Modern:
+                return QFont::Monospace;
+            case FontClass::Script:
+                return QFont::Cursive;
+            case FontClass::Decor:
+                return QFont::Decorative;
+            default:
+                return QFont::SansSerif;
+        }
+    }
+
+    int FontIndex(const QString& family, FontClass kind) {
         auto it = m_fontIndex.constFind(family);
         if (it != m_fontIndex.constEnd()) {
             return *it;
@@ -150,6 +288,7 @@ class Writer {
         const int index = static_cast<int>(m_fonts.size());
         Font font;
         font.family = family;
+        font.kind = kind;
         if (IsSymbolFont(family)) {
             font.charset = 2;
         } else {
@@ -292,17 +431,9 @@ class Writer {
 
     // --- character formatting ---
 
-    QString FamilyOf(const QTextCharFormat& f) const {
-        const QStringList families = f.fontFamilies().toStringList();
-        if (!families.isEmpty() && !families.front().isEmpty()) {
-            return families.front();
-        }
-        return m_defaultFamily;
-    }
-
     CharState StateOf(const QTextCharFormat& f) {
         CharState s;
-        s.font = FontIndex(FamilyOf(f));
+        s.font = FontIndexOf(f);
         const double points = f.fontPointSize() > 0 ? f.fontPointSize() : m_defaultPoints;
         s.halfPoints = static_cast<int>(std::lround(points * 2));
         if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
@@ -450,7 +581,7 @@ class Writer {
     void WriteListDefinition(const QTextList& list) {
         const QTextListFormat f = list.format();
         if (IsBullet(f.style())) {
-            const int symbol = FontIndex(QStringLiteral("Symbol"));
+            const int symbol = FontIndex(QStringLiteral("Symbol"), FontClass::Tech);
             Raw("{\\*\\pn\\pnlvlblt");
             Word("\\pnf", symbol);
             Word("\\pnindent0");
@@ -493,7 +624,7 @@ class Writer {
     void WriteListLabel(const QTextList& list, const QTextBlock& block) {
         if (IsBullet(list.format().style())) {
             Raw("{\\pntext");
-            Word("\\f", FontIndex(QStringLiteral("Symbol")));
+            Word("\\f", FontIndex(QStringLiteral("Symbol"), FontClass::Tech));
             Raw("\\'b7");
             Word("\\tab");
             Raw("}");
@@ -700,6 +831,9 @@ class Writer {
 
     const QTextDocument& m_doc;
     QString m_defaultFamily;
+    QFont::StyleHint m_defaultHint = QFont::AnyStyle;
+    // Family names of the document -> the family written and its class.
+    QHash<QString, std::pair<QString, FontClass>> m_drawnFamily;
     double m_defaultPoints = 12.0;
 
     std::string m_out;
@@ -710,6 +844,7 @@ class Writer {
 
     struct Font {
         QString family;
+        FontClass kind = FontClass::Nil;
         int charset = 0;
         std::string encodedName;  // in the font's character set, when not 0 or 2
     };

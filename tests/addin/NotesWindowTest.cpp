@@ -414,3 +414,28 @@ TEST_F(AddinFixture, AnEditOfAShapeThatVanishedIsDroppedWithoutAQuestion) {
     EXPECT_TRUE(m_boxes.Shown().empty()) << "neither a question nor an error report";
     EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
 }
+
+// A stored note deeper than the editor can show is reported, and the pane,
+// which shows only part of it, does not count as holding the stored note.
+TEST_F(AddinFixture, ANoteThatCannotBeShownWholeIsReportedAndNotTakenForLoaded) {
+    OpenAndDisplay();
+    DrawingWindow().Select({&Shape(0)});
+    Type("x");
+    Form().ButtonSaveNoteClick();
+    std::string deep = "{\\rtf1 a";
+    for (int i = 0; i < (1 << 20); ++i)
+        deep += i % 2 ? "{\\b0" : "{\\b";
+    deep += " lost";
+    deep.append(std::size_t{1} << 20, '}');
+    deep += "}";
+    m_document->ShapeObject(Shape(0))->Cells("User.JotNote1")->SetFormula("\"" + deep + "\"");
+    DrawingWindow().Select({&Shape(1)});
+    m_boxes.Clear();
+    DrawingWindow().Select({&Shape(0)});
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_TRUE(m_boxes.Shown()[0].text.startsWith(
+        "Problem in modGeneral.LoadNoteFromShape\r\nError Number: 380\r\n"))
+        << m_boxes.Shown()[0].text.toStdString();
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "a");
+    EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+}

@@ -7,12 +7,17 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "rtf/core/RtfToText.h"
+#include "rtf/core/SevenBitRtf.h"
 
 namespace {
 
@@ -322,3 +327,133 @@ TEST(Cli, SetHonoursTheLockFileAndNamesItsHolder) {
     EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, "after");
     EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
+
+namespace {
+
+const std::string kRtfData = std::string(JOTLET_TEST_DATA) + "/rtf/";
+
+bool IsSevenBitText(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+    });
+}
+
+// An RTF file through set --rtf-file, then get and get --rtf: the reader's
+// own plain text of the file, and the stored note as it was stored: 7-bit,
+// and what the store form of the file is.
+void ExpectStoredAsRtf(const QTemporaryDir& dir, const std::string& drawing,
+                       const std::string& rtfFile) {
+    const std::string original = Slurp(rtfFile);
+    Result r = Jotlet(dir, {"set", drawing, "Process", "1", "--page", "Flow 1", "--rtf-file",
+                            rtfFile});
+    ASSERT_EQ(r.code, 0) << rtfFile << ": " << r.err;
+    r = Jotlet(dir, {"get", drawing, "Process", "1", "--page", "Flow 1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, rtf::RtfToPlainText(original)) << rtfFile;
+    r = Jotlet(dir, {"get", drawing, "Process", "1", "--page", "Flow 1", "--rtf"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsSevenBitText(r.out)) << rtfFile;
+    EXPECT_EQ(r.out, rtf::MakeSevenBitRtf(original).rtf) << rtfFile;
+    EXPECT_EQ(Jotlet(dir, {"text", rtfFile}).out, rtf::RtfToPlainText(original)) << rtfFile;
+}
+
+}  // namespace
+
+// RTF written by older programs (raw 8-bit bytes), with \bin data, a NUL
+// after the end: stored as RTF, read back as the file reads.
+TEST(Cli, RtfFilesAreStoredAsRtf) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    for (const char* name : {"raw-8bit-bytes.rtf", "bin-picture.rtf", "nul-after-end.rtf",
+                             "fcharset0-in-cp932.rtf", "nested-2700-deep.rtf"}) {
+        ExpectStoredAsRtf(dir, file, kRtfData + "faults/" + name);
+    }
+    EXPECT_NE(Jotlet(dir, {"get", file, "Process", "1", "--page", "Flow 1"}).out.find("deepest"),
+              std::string::npos);
+
+    // Much \bin data is picture data like any other.
+    const std::string big = dir.path().toStdString() + "/big.rtf";
+    std::string data(3 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    std::ofstream(big, std::ios::binary)
+        << "{\\rtf1\\ansi before{\\pict\\pngblip\\bin" << data.size() << " " << data << "}after}";
+    ExpectStoredAsRtf(dir, file, big);
+}
+
+TEST(Cli, RtfFilesThatCannotBeStoredAreRefusedWithAMessage) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string before = Slurp(file);
+    const std::string deep = dir.path().toStdString() + "/deep.rtf";
+    {
+        std::ofstream out(deep, std::ios::binary);
+        out << "{\\rtf1 a";
+        for (int i = 0; i < (1 << 20); ++i)
+            out << (i % 2 ? "{\\b0" : "{\\b");
+        out << " lost" << std::string(std::size_t{1} << 20, '}') << "}";
+    }
+    const std::string text = dir.path().toStdString() + "/plain.txt";
+    std::ofstream(text) << "just text";
+    for (const auto& [path, message] :
+         {std::pair{text, std::string("not an RTF document")},
+          std::pair{deep, std::string("nests more formatted groups")}}) {
+        const Result r =
+            Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--rtf-file", path});
+        EXPECT_EQ(r.code, 1) << path;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Slurp(file), before);
+    // text gives what it could read, and says what it could not.
+    const Result r = Jotlet(dir, {"text", deep});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "a");
+    EXPECT_NE(r.err.find("nests more formatted groups"), std::string::npos) << r.err;
+    EXPECT_EQ(Jotlet(dir, {"text", text}).code, 1);
+    EXPECT_EQ(Jotlet(dir, {"text"}).code, 2);
+
+    // A document cut off is stored with its groups closed, and says so.
+    const std::string cut = dir.path().toStdString() + "/cut.rtf";
+    std::ofstream(cut) << "{\\rtf1 {\\b cut off";
+    const Result stored =
+        Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--rtf-file", cut});
+    EXPECT_EQ(stored.code, 0);
+    EXPECT_NE(stored.err.find("warning"), std::string::npos) << stored.err;
+    EXPECT_EQ(Jotlet(dir, {"get", file, "Process", "1", "--page", "Flow 1", "--rtf"}).out,
+              "{\\rtf1 {\\b cut off}}");
+}
+
+namespace {
+
+std::vector<std::string> CorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kRtfData)) {
+        if (entry.path().extension() == ".rtf")
+            files.push_back(std::filesystem::relative(entry.path(), kRtfData).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class CorpusThroughTheCli : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(CorpusThroughTheCli, SetThenGetGivesTheFileAsItReads) {
+    if (!rtf::LooksLikeRtf(Slurp(kRtfData + GetParam())))
+        GTEST_SKIP() << "not RTF";
+    QTemporaryDir dir;
+    ExpectStoredAsRtf(dir, Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx"),
+                      kRtfData + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, CorpusThroughTheCli, ::testing::ValuesIn(CorpusFiles()),
+                         [](const auto& row) {
+                             std::string name = row.param;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });

@@ -524,3 +524,73 @@ TEST(RichTextBox, PrintsEveryPageOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+QString FixturePath(const char* name) {
+    return QStringLiteral(JOTLET_TEST_DATA "/rtf/faults/") + QLatin1String(name);
+}
+
+}  // namespace
+
+// Notes of real-world shapes show all their text, and what the editor writes
+// of them reads back the same.
+TEST(RichTextBox, RealWorldNotesShowAndSaveAllTheirText) {
+    const struct {
+        const char* file;
+        const char* text;
+    } rows[] = {
+        {"raw-8bit-bytes.rtf",
+         "J\u00e4rvi, caf\u00e9 cr\u00e8me br\u00fbl\u00e9e \u20ac5\nNa\u00efve r\u00e9sum\u00e9"},
+        {"fcharset0-in-cp932.rtf", "J\u00e4rvi, \u65e5\u672c\u3042"},
+        {"nested-2700-deep.rtf", "Top deepest text after"},
+        {"htmlrtf-mail.rtf", "Tom & Jerry R&D"},
+        {"footnote.rtf",
+         "Pumps are checked weekly1.\nValves are checked monthly*.\n1 See the maintenance "
+         "log.\n* Except in winter."},
+        {"u-out-of-range.rtf", "caf\u00e9 Big\uFFFDSmall\uFFFDEnd"},
+        {"fs-absurd.rtf", "Huge normal"},
+    };
+    for (const auto& row : rows) {
+        RichTextBox box;
+        box.LoadFile(FixturePath(row.file));
+        EXPECT_EQ(box.Text(), QString::fromUtf8(row.text)) << row.file;
+        EXPECT_TRUE(box.LoadProblem().isEmpty()) << row.file;
+        RichTextBox again;
+        again.SetTextRTF(box.TextRTF());
+        EXPECT_EQ(again.Text(), box.Text()) << row.file;
+    }
+}
+
+// A size beyond what any editor takes reads as the default size, so the note
+// shows; sizes up to the largest are kept.
+TEST(RichTextBox, AbsurdFontSizesShowTheNote) {
+    RichTextBox box;
+    box.LoadFile(FixturePath("fs-absurd.rtf"));
+    Select(box, 0, 4);
+    EXPECT_EQ(box.SelFontSize(), 12.0f);
+    box.SetTextRTF("{\\rtf1\\fs3276 big\\fs3277 x}");
+    Select(box, 0, 3);
+    EXPECT_EQ(box.SelFontSize(), 1638.0f);
+    Select(box, 3, 1);
+    EXPECT_EQ(box.SelFontSize(), 12.0f);
+}
+
+// A note that cannot be read whole says so until the next content is set.
+TEST(RichTextBox, ANoteThatCannotBeShownWholeIsReported) {
+    std::string deep = "{\\rtf1 a";
+    for (int i = 0; i < (1 << 20); ++i)
+        deep += i % 2 ? "{\\b0" : "{\\b";
+    deep += " lost";
+    deep.append(std::size_t{1} << 20, '}');
+    deep += "}";
+    RichTextBox box;
+    box.SetTextRTF(deep);
+    EXPECT_EQ(box.Text(), QStringLiteral("a"));
+    EXPECT_FALSE(box.LoadProblem().isEmpty());
+    box.SetTextRTF("{\\rtf1 {\\b cut off");  // damaged, but nothing lost
+    EXPECT_TRUE(box.LoadProblem().isEmpty());
+    box.SetTextRTF(deep);
+    box.SetText(QStringLiteral("typed"));
+    EXPECT_TRUE(box.LoadProblem().isEmpty());
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFontInfo>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -38,7 +39,7 @@ TEST(RtfWriter, WritesRichEditHeaderTablesAndParagraphs) {
     auto doc = NewDocument();
     doc->setPlainText(QStringLiteral("Hello\nWorld"));
     EXPECT_EQ(Write(*doc),
-              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 "
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 "
               "Arial;}}\n"
               "\\viewkind4\\uc1\\pard\\f0\\fs20 Hello\\par\nWorld\\par\n}");
 }
@@ -100,8 +101,8 @@ TEST(RtfWriter, WritesCharacterFormatsAsChanges) {
     c.insertText(QStringLiteral("d"), symbol);
 
     const std::string rtf = Write(*doc);
-    EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 Courier "
-                       "New;}{\\f2\\fnil\\fcharset2 Symbol;}}"),
+    EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fmodern\\fcharset0 "
+                       "Courier New;}{\\f2\\ftech\\fcharset2 Symbol;}}"),
               std::string::npos)
         << rtf;
     EXPECT_NE(rtf.find("{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"),
@@ -124,6 +125,48 @@ TEST(RtfWriter, WritesFontNamesInTheirOwnCharacterSet) {
     EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"), std::string::npos)
         << rtf;
     EXPECT_NE(rtf.find("\\f1\\u233?x"), std::string::npos) << rtf;
+}
+
+// A generic family ("Sans Serif", the editor's default) is no font anywhere
+// else: the table names the family the text is drawn with, and its class.
+TEST(RtfWriter, NamesTheFamilyTheTextIsDrawnWith) {
+    struct Case {
+        const char* family;
+        QFont::StyleHint hint;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"Sans Serif", QFont::AnyStyle, "\\fswiss"},
+                          Case{"Serif", QFont::AnyStyle, "\\froman"},
+                          Case{"Monospace", QFont::AnyStyle, "\\fmodern"},
+                          Case{"", QFont::Serif, "\\froman"}}) {
+        QTextDocument doc;
+        QFont font{QString::fromLatin1(c.family)};
+        font.setStyleHint(c.hint);
+        doc.setDefaultFont(font);
+        doc.setPlainText(QStringLiteral("typed"));
+        const std::string rtf = Write(doc);
+        const std::string drawn = QFontInfo(font).family().toStdString();
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_NE(rtf.find(std::string("{\\f0") + c.kind + "\\fcharset0 " + drawn + ";}"),
+                  std::string::npos)
+            << c.family << ": " << rtf;
+        EXPECT_EQ(rtf.find("Sans Serif;"), std::string::npos) << rtf;
+    }
+    // A family of the note's own keeps its name, and the class it was read
+    // with.
+    QTextDocument doc;
+    QTextCharFormat calibri;
+    calibri.setFontFamilies({QStringLiteral("Calibri")});
+    QTextCharFormat book;
+    book.setFontFamilies({QStringLiteral("Unknown Book")});
+    book.setFontStyleHint(QFont::Serif);
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("a"), calibri);
+    c.insertText(QStringLiteral("b"), book);
+    const std::string rtf = Write(doc);
+    EXPECT_NE(rtf.find("{\\f0\\fswiss\\fcharset0 Calibri;}{\\f1\\froman\\fcharset0 Unknown Book;}"),
+              std::string::npos)
+        << rtf;
 }
 
 TEST(RtfWriter, WritesParagraphAlignmentAndIndents) {
