@@ -5,6 +5,7 @@
 #include "addin/Window.h"
 #include "addin/modVisioOperations.h"
 #include "addin/modWinAPI.h"
+#include "find/frmFindReplace.h"
 #include "window/frmJotNotesMain.h"
 
 #include "notes/modGeneral.h"
@@ -133,6 +134,7 @@ std::unique_ptr<window::INotesPane> Application::ShowFormAsFlyout(
 void Application::CleanUp() {
     IgnoringErrors([&] { SaveOptionSettingsToTheRegistry(); });
     m_optionsLoaded = false;
+    IgnoringErrors([&] { find::frmFindReplace::UnloadDefault(); });
     IgnoringErrors([&] {
         if (m_notesWindow) {
             m_notesWindow->CloseTheForm();

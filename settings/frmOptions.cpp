@@ -6,14 +6,13 @@
 #include <QRadioButton>
 
 #include "platform/pump/ModalShow.h"
+#include "platform/window/Twips.h"
 #include "resources/StringTable.h"
 #include "support/modSetIcons.h"
 
 namespace settings {
 
 namespace {
-
-constexpr int kTwipsPerInch = 1440;
 
 struct TwipRect {
     int left, top, width, height;
@@ -67,7 +66,7 @@ frmOptions::frmOptions(QWidget* parent)
 }
 
 int frmOptions::TwipsToPixels(int twips) const {
-    return (twips * logicalDpiX() + kTwipsPerInch / 2) / kTwipsPerInch;
+    return platform::TwipsToPixels(*this, twips);
 }
 
 void frmOptions::Display(IOptionsTarget& controller) {

@@ -11,6 +11,7 @@
 
 #include "about/frmAbout.h"
 #include "notes/NoteCells.h"
+#include "find/frmFindReplace.h"
 #include "notes/modGeneral.h"
 #include "notes/modTarnLib32API.h"
 #include "platform/commandbar/CommandBar.h"
@@ -658,6 +659,47 @@ void frmJotNotesMain::ButtonSpellCheckerClick() {
 void frmJotNotesMain::ButtonAboutClick() {
     about::frmAbout box(this);
     box.Display();
+}
+
+namespace {
+
+// The controller as the find dialog sees it, for one command.
+class FindController final : public find::IFindController {
+  public:
+    explicit FindController(window::INotesController* app) : m_app(app) {}
+    std::shared_ptr<hostapi::IApplication> VisioApplication() const override {
+        return m_app ? m_app->VisioApplication() : nullptr;
+    }
+
+  private:
+    window::INotesController* m_app;
+};
+
+}  // namespace
+
+void frmJotNotesMain::ButtonFindClick() {
+    if (!m_findDialog) {
+        m_findDialog = std::make_unique<find::frmFindReplace>();
+    }
+    FindController controller(m_app);
+    m_findDialog->Display(controller, *txtCurrentNote, false, false);
+    m_findDialog->hide();
+}
+
+void frmJotNotesMain::ButtonFindNextClick() {
+    if (!m_findDialog) {
+        m_findDialog = std::make_unique<find::frmFindReplace>();
+    }
+    // A new cycle at the caret each time, so repeated Find Next commands keep
+    // wrapping around the note without an end message.
+    FindController controller(m_app);
+    m_findDialog->Display(controller, *txtCurrentNote, false, true);
+    m_findDialog->FindNext();
+}
+
+void frmJotNotesMain::ButtonReplaceClick() {
+    FindController controller(m_app);
+    find::frmFindReplace::Default().Display(controller, *txtCurrentNote, true, false);
 }
 
 void frmJotNotesMain::CommandNotAvailable() {

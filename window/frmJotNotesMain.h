@@ -20,6 +20,10 @@ class RichTextBox;
 class Tool;
 }  // namespace platform
 
+namespace find {
+class frmFindReplace;
+}
+
 namespace jotlet {
 
 // The notes window: the editor of the current note of the bound shape, with
@@ -89,14 +93,17 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void ButtonTimeDateClick() override;
     void ButtonOptionsClicked() override;
     void ButtonContentsClick() override;
-    // Commands of the find, file, printing and picture features, which this
+    // Find (the window's own find dialog, shown), Find Next (the same dialog,
+    // one step without showing it) and Replace (the process-wide replace
+    // dialog).
+    void ButtonFindClick() override;
+    void ButtonFindNextClick() override;
+    void ButtonReplaceClick() override;
+    // Commands of the file, printing and picture features, which this
     // version does not have: each says so.
     void ButtonOpenClicked() override { CommandNotAvailable(); }
     void ButtonSaveAsClick() override { CommandNotAvailable(); }
     void ButtonPrintClicked() override { CommandNotAvailable(); }
-    void ButtonFindClick() override { CommandNotAvailable(); }
-    void ButtonFindNextClick() override { CommandNotAvailable(); }
-    void ButtonReplaceClick() override { CommandNotAvailable(); }
     void ButtonPictureClicked() override { CommandNotAvailable(); }
     void ButtonSpellCheckerClick() override;
     void ButtonAboutClick() override;
@@ -110,6 +117,9 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     // The client area as designed: 7395 x 3240 twips.
     static constexpr int kClientWidthTwips = 7395;
     static constexpr int kClientHeightTwips = 3240;
+
+    // The window's find dialog, or nullptr before the first Find or Find Next.
+    find::frmFindReplace* FindDialog() const { return m_findDialog.get(); }
 
     // The dictionary path the spell checker is given.
     const QString& MainDictionaryPath() const { return m_mainDictionary; }
@@ -148,6 +158,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     // The font chooser keeps its values from one use to the next, for as
     // long as the window lives.
     platform::FontChoice m_fontDialog;
+    std::unique_ptr<find::frmFindReplace> m_findDialog;
 };
 
 }  // namespace jotlet

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/RuntimeError.h"
+#include "platform/editor/TextSearch.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
 #include "rtf/qt/RtfWriter.h"
@@ -278,6 +279,7 @@ void RichTextBox::ReplaceDocument(QTextDocument* doc) {
     // note's last one.
     m_edit->setCurrentCharFormat(QTextCursor(doc).charFormat());
     m_plainTextValid = false;
+    m_foldedTextValid = false;
     emit DocumentReplaced();
     delete old;
     m_quiet = wasQuiet;
@@ -292,6 +294,7 @@ void RichTextBox::OnContentsChanged() {
         return;
     }
     m_plainTextValid = false;
+    m_foldedTextValid = false;
     if (!m_quiet) {
         emit Change();
     }
@@ -387,9 +390,56 @@ QString RichTextBox::SelText() const {
     return ToPlain(m_edit->textCursor().selectedText());
 }
 
+namespace {
+
+// The format text typed over the character at `position` takes: that
+// character's own, or for a picture (or another object) the paragraph's.
+QTextCharFormat FormatForReplacing(QTextDocument* doc, int position) {
+    QTextCursor probe(doc);
+    probe.setPosition(position + 1);
+    if (probe.atBlockStart()) {
+        probe.setPosition(position);  // a paragraph end: the format before it
+    }
+    QTextCharFormat format = probe.charFormat();
+    if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject) {
+        format = probe.block().charFormat();
+        format.clearProperty(QTextFormat::ObjectType);
+    }
+    return format;
+}
+
+}  // namespace
+
 void RichTextBox::SetSelText(const QString& text) {
     QTextCursor cursor = m_edit->textCursor();
-    cursor.insertText(NormalizeLineBreaks(text));
+    if (cursor.hasSelection()) {
+        cursor.insertText(NormalizeLineBreaks(text),
+                          FormatForReplacing(m_doc, cursor.selectionStart()));
+    } else {
+        cursor.insertText(NormalizeLineBreaks(text));
+    }
+    m_edit->setTextCursor(cursor);
+}
+
+void RichTextBox::ReplaceAt(const std::vector<int>& starts, int length, const QString& text) {
+    if (starts.empty()) {
+        return;
+    }
+    const QString inserted = NormalizeLineBreaks(text);
+    QTextCursor cursor(m_doc);
+    cursor.beginEditBlock();
+    // Back to front, so that the positions still to come stay valid.
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        const QTextCharFormat format = FormatForReplacing(m_doc, *it);
+        cursor.setPosition(*it);
+        cursor.setPosition(*it + length, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted, format);
+    }
+    cursor.endEditBlock();
+    const qsizetype growth = inserted.size() - length;
+    cursor.setPosition(static_cast<int>(starts.back() +
+                                        growth * static_cast<qsizetype>(starts.size() - 1) +
+                                        inserted.size()));
     m_edit->setTextCursor(cursor);
 }
 
@@ -606,41 +656,44 @@ void RichTextBox::SetSelAlignment(int alignment) {
     cursor.endEditBlock();
 }
 
-namespace {
-
-bool IsWordChar(QChar c) {
-    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+QString RichTextBox::FoldedText() const {
+    if (!m_foldedTextValid) {
+        m_foldedText = FoldCase(Text());
+        m_foldedTextValid = true;
+    }
+    return m_foldedText;
 }
 
-}  // namespace
-
 int RichTextBox::Find(const QString& pattern, int start, int end, int flags) {
-    const QString text = Text();
-    const qsizetype length = text.size();
     if (pattern.isEmpty()) {
         return -1;
     }
-    const qsizetype from = std::max(start, 0);
-    const qsizetype to = end < 0 ? length : std::min<qsizetype>(end, length);
-    const Qt::CaseSensitivity cs =
-        (flags & FindMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const bool wholeWord = (flags & FindWholeWord) != 0;
-    for (qsizetype at = text.indexOf(pattern, from, cs); at >= 0 && at + pattern.size() <= to;
-         at = text.indexOf(pattern, at + 1, cs)) {
-        if (wholeWord) {
-            const qsizetype after = at + pattern.size();
-            if ((at > 0 && IsWordChar(text[at - 1])) ||
-                (after < length && IsWordChar(text[after]))) {
-                continue;
-            }
-        }
-        QTextCursor cursor = m_edit->textCursor();
-        cursor.setPosition(static_cast<int>(at));
-        cursor.setPosition(static_cast<int>(at + pattern.size()), QTextCursor::KeepAnchor);
-        m_edit->setTextCursor(cursor);
-        return static_cast<int>(at);
+    const QString text = Text();
+    const QString folded = (flags & FindMatchCase) ? QString() : FoldedText();
+    const qsizetype at = FindInText(text, folded, pattern, start, end, flags);
+    if (at < 0) {
+        return -1;
     }
-    return -1;
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(static_cast<int>(at));
+    cursor.setPosition(static_cast<int>(at + pattern.size()), QTextCursor::KeepAnchor);
+    m_edit->setTextCursor(cursor);
+    return static_cast<int>(at);
+}
+
+std::vector<int> RichTextBox::FindAll(const QString& pattern, int start, int flags) const {
+    std::vector<int> found;
+    if (pattern.isEmpty()) {
+        return found;
+    }
+    const QString text = Text();
+    const QString folded = (flags & FindMatchCase) ? QString() : FoldedText();
+    const std::vector<qsizetype> at = FindAllInText(text, folded, pattern, start, flags);
+    found.reserve(at.size());
+    for (qsizetype p : at) {
+        found.push_back(static_cast<int>(p));
+    }
+    return found;
 }
 
 void RichTextBox::LoadFile(const QString& path) {

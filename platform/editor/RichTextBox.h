@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/editor/TextSearch.h"
 
 class QImage;
 class QPrinter;
@@ -43,8 +46,8 @@ class RichTextBox : public QWidget {
 
   public:
     // `Find` flags, added together.
-    static constexpr int FindWholeWord = 2;
-    static constexpr int FindMatchCase = 4;
+    static constexpr int FindWholeWord = TextSearchFlags::WholeWord;
+    static constexpr int FindMatchCase = TextSearchFlags::MatchCase;
     // `SelAlignment` values.
     static constexpr int AlignLeft = 0;
     static constexpr int AlignRight = 1;
@@ -85,8 +88,9 @@ class RichTextBox : public QWidget {
     void SetSelLength(int length);
     // The selection as plain text, line breaks as "\n".
     QString SelText() const;
-    // Replaces the selection (or inserts at the caret) with plain text in the
-    // caret's format; the caret ends after the inserted text.
+    // Replaces the selection with plain text in the format of the selection's
+    // first character (at a bare caret: inserts it in the caret's format);
+    // the caret ends after the inserted text.
     void SetSelText(const QString& text);
 
     // Three-valued selection formats: empty when the selection mixes values;
@@ -116,10 +120,21 @@ class RichTextBox : public QWidget {
 
     // The first occurrence of pattern lying wholly in [start, end) of
     // `Text` (end < 0: to the end of the text), with FindWholeWord and
-    // FindMatchCase. On success selects it and returns its position;
-    // otherwise returns -1 and leaves the selection. An empty pattern finds
-    // nothing.
+    // FindMatchCase, as FindInText (TextSearch.h) compares: case folded for
+    // all of Unicode, whole words of any script. On success selects it and
+    // returns its position; otherwise returns -1 and leaves the selection.
+    // An empty pattern finds nothing.
     int Find(const QString& pattern, int start = 0, int end = -1, int flags = 0);
+    // Every occurrence Find finds from `start` on when each search starts
+    // just after the one before: left to right, never overlapping. Changes
+    // nothing.
+    std::vector<int> FindAll(const QString& pattern, int start = 0, int flags = 0) const;
+    // Replaces the `length` characters at each of `starts` (ascending, not
+    // overlapping, positions of the current text) with plain text, each in
+    // the format of its first replaced character, as one undo step and one
+    // Change. The caret ends after the last inserted text; with no starts
+    // nothing changes.
+    void ReplaceAt(const std::vector<int>& starts, int length, const QString& text);
 
     // Replaces the content with a file: RTF when it starts like RTF, else
     // text (UTF-8 or UTF-16 with a byte-order mark, UTF-8 when valid,
@@ -186,6 +201,7 @@ class RichTextBox : public QWidget {
     template <typename T, typename Getter>
     std::optional<T> UniformCharFormat(Getter getter) const;
     void MergeCharFormat(const QTextCharFormat& format);
+    QString FoldedText() const;
 
     NoteTextEdit* m_edit = nullptr;
     QTextDocument* m_doc = nullptr;
@@ -196,6 +212,9 @@ class RichTextBox : public QWidget {
     QString m_loadProblem;
     mutable QString m_plainText;
     mutable bool m_plainTextValid = false;
+    // Text() with its case folded, for searches that ignore case.
+    mutable QString m_foldedText;
+    mutable bool m_foldedTextValid = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// Twips (1/1440 inch), the unit dialogs are laid out in, to the pixels of
+// `widget`'s screen (its logical dots per inch), rounded to the nearest.
+int TwipsToPixels(const QWidget& widget, int twips);
+
+}  // namespace platform
