@@ -21,9 +21,7 @@
 namespace find {
 namespace {
 
-struct TwipRect {
-    int left, top, width, height;
-};
+using platform::TwipRect;
 
 constexpr TwipRect kFindWhatLabel{120, 150, 1215, 255};
 constexpr TwipRect kReplaceWithLabel{120, 650, 1215, 255};
@@ -78,11 +76,7 @@ frmFindReplace::frmFindReplace(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmFindReplace"));
-    auto place = [this](QWidget* w, const TwipRect& r) {
-        w->setGeometry(platform::TwipsToPixels(*this, r.left), platform::TwipsToPixels(*this, r.top),
-                       platform::TwipsToPixels(*this, r.width),
-                       platform::TwipsToPixels(*this, r.height));
-    };
+    auto place = [](QWidget* w, const TwipRect& r) { platform::SetGeometryInTwips(*w, r); };
 
     lblFindWhat = new QLabel(this);
     lblFindWhat->setObjectName(QStringLiteral("lblFindWhat"));
@@ -122,6 +116,7 @@ frmFindReplace::frmFindReplace(QWidget* parent)
         f->setFrameShape(QFrame::HLine);
         f->setFrameShadow(QFrame::Plain);
         f->setForegroundRole(role);
+        // One pixel high, whatever the resolution.
         f->setGeometry(platform::TwipsToPixels(*this, kLineLeft),
                        platform::TwipsToPixels(*this, top),
                        platform::TwipsToPixels(*this, kLineRight - kLineLeft), 1);

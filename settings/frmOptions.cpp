@@ -14,9 +14,7 @@ namespace settings {
 
 namespace {
 
-struct TwipRect {
-    int left, top, width, height;
-};
+using platform::TwipRect;
 
 constexpr int kClientWidth = 4650;
 constexpr int kClientHeight = 1860;
@@ -33,10 +31,7 @@ frmOptions::frmOptions(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmOptions"));
-    auto place = [this](QWidget* w, const TwipRect& r) {
-        w->setGeometry(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
-                       TwipsToPixels(r.height));
-    };
+    auto place = [](QWidget* w, const TwipRect& r) { platform::SetGeometryInTwips(*w, r); };
 
     fraOptions = new QGroupBox(this);
     fraOptions->setObjectName(QStringLiteral("fraOptions"));

@@ -8,4 +8,12 @@ namespace platform {
 // `widget`'s screen (its logical dots per inch), rounded to the nearest.
 int TwipsToPixels(const QWidget& widget, int twips);
 
+// A control's place in its parent, in twips.
+struct TwipRect {
+    int left, top, width, height;
+};
+
+// Gives `widget` the geometry `rect`, in the pixels of its screen.
+void SetGeometryInTwips(QWidget& widget, const TwipRect& rect);
+
 }  // namespace platform
