@@ -116,52 +116,39 @@ void UndoJournal::SetAttribute(ShapeNode& shape, pugi::xml_node node, const char
     Record(std::move(c));
 }
 
-void UndoJournal::Inserted(ShapeNode& shape, pugi::xml_node node) {
+void UndoJournal::RecordNode(Change::Kind kind, ShapeNode* shape, Page* page,
+                             pugi::xml_node node) {
     Change c;
-    c.kind = Change::Insert;
-    c.shape = &shape;
-    c.part = shape.m_part;
+    c.kind = kind;
+    c.shape = shape;
+    c.page = page;
+    c.part = shape ? shape->m_part : &page->PartName();
     c.node = node;
     c.parent = node.parent();
     c.prev = node.previous_sibling();
-    shape.ForgetCells();
+    if (kind == Change::Remove) {
+        MoveToGraveyard(node);
+    }
+    if (shape) {
+        shape->ForgetCells();
+    }
     Record(std::move(c));
+}
+
+void UndoJournal::Inserted(ShapeNode& shape, pugi::xml_node node) {
+    RecordNode(Change::Insert, &shape, nullptr, node);
 }
 
 void UndoJournal::Inserted(Page& page, pugi::xml_node node) {
-    Change c;
-    c.kind = Change::Insert;
-    c.page = &page;
-    c.part = &page.PartName();
-    c.node = node;
-    c.parent = node.parent();
-    c.prev = node.previous_sibling();
-    Record(std::move(c));
+    RecordNode(Change::Insert, nullptr, &page, node);
 }
 
 void UndoJournal::Remove(ShapeNode& shape, pugi::xml_node node) {
-    Change c;
-    c.kind = Change::Remove;
-    c.shape = &shape;
-    c.part = shape.m_part;
-    c.node = node;
-    c.parent = node.parent();
-    c.prev = node.previous_sibling();
-    MoveToGraveyard(node);
-    shape.ForgetCells();
-    Record(std::move(c));
+    RecordNode(Change::Remove, &shape, nullptr, node);
 }
 
 void UndoJournal::Remove(Page& page, pugi::xml_node node) {
-    Change c;
-    c.kind = Change::Remove;
-    c.page = &page;
-    c.part = &page.PartName();
-    c.node = node;
-    c.parent = node.parent();
-    c.prev = node.previous_sibling();
-    MoveToGraveyard(node);
-    Record(std::move(c));
+    RecordNode(Change::Remove, nullptr, &page, node);
 }
 
 // ---------------------------------------------------------------- applying

@@ -104,6 +104,9 @@ class UndoJournal {
     };
 
     void Record(Change change);
+    // Records an insertion or removal into a shape (shape set) or into a
+    // page's shape list (page set); a removal takes the node out first.
+    void RecordNode(Change::Kind kind, ShapeNode* shape, Page* page, pugi::xml_node node);
     void MarkPart(const std::string* part);
     // Undoes (or redoes) the changes in the DOM and reindexes the pages whose
     // shape lists changed. Tells nobody.
