@@ -1,6 +1,7 @@
 #include "host/HostApplication.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 namespace host {
@@ -784,10 +785,21 @@ void HostApplication::EndUndoScope(std::int32_t scopeId, bool commit) {
                            "Undo scope " + std::to_string(scopeId) + " is not the open one.");
     }
     m_scopes.pop_back();
+    // Every document's step ends, also when a view of an earlier one fails.
+    std::exception_ptr failure;
     for (auto& d : m_documents) {
-        if (d->m_drawing->InStep()) {
-            d->m_drawing->EndStep(commit);
+        try {
+            if (d->m_drawing->InStep()) {
+                d->m_drawing->EndStep(commit);
+            }
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
         }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "HostTestSupport.h"
 #include "host/Drawing.h"
+#include "host/HostApplication.h"
 
 using namespace hosttest;
 using host::Drawing;
@@ -112,4 +113,33 @@ TEST_F(ObserverFailure, RolledBackScopeStillClosesTheAdoptedStep) {
     refusing.refuse = false;
     d->Undo();
     EXPECT_FALSE(shape->Section("User", -1, true));
+}
+
+// An add-in's undo scope spans every open drawing: a failing view of the first
+// leaves the second's step closed too.
+TEST(ObserverFailureInScopes, EveryDrawingsStepEndsWhenOneViewFails) {
+    QTemporaryDir dir;
+    auto app = host::HostApplication::Create();
+    auto first = app->Open(CopyToTemp(dir, "pyvsdx__test1.vsdx"));
+    auto second = app->Open(CopyToTemp(dir, "pyvsdx__test2.vsdx"));
+    Refusing refusing;
+    first->Model().AddObserver(&refusing);
+    ShapeNode& a = *first->Model().Pages()[0]->Shapes().front();
+    ShapeNode& b = *second->Model().Pages()[0]->Shapes().front();
+    const std::string pinA = a.Formula("PinX");
+    const std::string pinB = b.Formula("PinX");
+    refusing.refuse = false;
+
+    const auto scope = app->BeginUndoScope("Move");
+    first->ShapeObject(a)->Cells("PinX")->SetFormula("3");
+    second->ShapeObject(b)->Cells("PinX")->SetFormula("4");
+    refusing.refuse = true;
+    EXPECT_THROW(app->EndUndoScope(scope, false), std::runtime_error);
+
+    for (auto* doc : {first.get(), second.get()}) {
+        EXPECT_FALSE(doc->Model().InStep());
+        EXPECT_FALSE(doc->Model().CanUndo());
+    }
+    EXPECT_EQ(a.Formula("PinX"), pinA);
+    EXPECT_EQ(b.Formula("PinX"), pinB);
 }
