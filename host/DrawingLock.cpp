@@ -93,6 +93,11 @@ std::string LockHolder::Describe() const {
     if (!since.empty()) {
         who += " since " + since;
     }
+    // Our own programs name themselves: "jotlet:<program>:<pid>".
+    if (program.rfind(kOwnMark, 0) == 0) {
+        const std::string rest = program.substr(kOwnMark.size());
+        who += " (" + rest.substr(0, rest.find(':')) + ")";
+    }
     return who;
 }
 

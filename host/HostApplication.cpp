@@ -4,6 +4,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "host/FileAttributes.h"
+
 namespace host {
 
 namespace {
@@ -580,6 +582,7 @@ void HostDocument::SetSaved(bool saved) {
     if (saved) {
         m_drawing->SetClean();
     }
+    Changed();
 }
 
 void HostDocument::Close() {
@@ -595,14 +598,44 @@ std::shared_ptr<HostShape> HostDocument::ShapeObject(ShapeNode& node) {
     return slot;
 }
 
-void HostDocument::Save(const Progress& progress) {
+bool HostDocument::Save(const Progress& progress) {
     CheckOpen();
+    if (ReadOnly()) {
+        throw RuntimeError(HostError::InvalidOperation,
+                           m_name + ": the drawing was opened read-only (" + m_readOnly +
+                               "); save it under another name");
+    }
     auto self = shared_from_this();
     CloseImplicitStep();
     m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->BeforeDocumentSave(*this); });
     CheckOpen();
+    TakeLock(true);
+    if (ChangedOnDisk()) {
+        if (!m_app->m_diskQuestion) {
+            throw RuntimeError(HostError::InvalidOperation,
+                               m_name +
+                                   ": another program changed the file since it was read; it "
+                                   "was not saved over");
+        }
+        const DiskChangeAnswer answer = m_app->m_diskQuestion(*this);
+        CheckOpen();
+        switch (answer.kind) {
+            case DiskChangeAnswer::Reload:
+                Reload(progress);
+                return false;
+            case DiskChangeAnswer::SaveAs:
+                SaveAs(answer.path, progress);
+                return true;
+            case DiskChangeAnswer::Cancel:
+                m_declined = FileIdentity::Of(m_name).value_or(FileIdentity{});
+                return false;
+            case DiskChangeAnswer::KeepMine:
+                break;
+        }
+    }
     m_drawing->Save(m_name, progress);
-    m_forcedUnsaved = false;
+    AfterSave();
+    return true;
 }
 
 void HostDocument::SaveAs(const std::string& path, const Progress& progress) {
@@ -612,9 +645,190 @@ void HostDocument::SaveAs(const std::string& path, const Progress& progress) {
     m_sinks.Raise([this](hostapi::DocumentEvents* s) { s->BeforeDocumentSaveAs(*this); });
     CheckOpen();
     const std::string target = AbsolutePath(path);
+    if (target == m_name) {
+        TakeLock(true);
+    } else {
+        auto lock = DrawingLock::Acquire(target, m_app->m_lockWait, m_app->m_program);
+        m_drawing->Save(target, progress);
+        m_lock = std::move(lock);
+        m_name = target;
+        m_readOnly.clear();
+        if (m_window && !m_window->IsClosed()) {
+            m_window->SetCaption(std::filesystem::path(target).filename().string());
+        }
+        AfterSave();
+        return;
+    }
     m_drawing->Save(target, progress);
-    m_name = target;
+    m_readOnly.clear();
+    AfterSave();
+}
+
+void HostDocument::AfterSave() {
     m_forcedUnsaved = false;
+    m_declined.reset();
+    m_lockedBy.reset();
+    if (Saved()) {
+        m_lock.reset();
+    }
+}
+
+void HostDocument::TakeLock(bool wait) {
+    if (m_lock) {
+        return;
+    }
+    if (wait) {
+        m_lock = DrawingLock::Acquire(m_name, m_app->m_lockWait, m_app->m_program);
+        m_lockedBy.reset();
+        return;
+    }
+    std::optional<LockHolder> holder;
+    m_lock = DrawingLock::TryAcquire(m_name, m_app->m_program, &holder);
+    m_lockedBy = m_lock ? std::nullopt : holder;
+}
+
+void HostDocument::Changed() {
+    if (m_closed) {
+        return;
+    }
+    if (Saved()) {
+        // Back where the file is: nothing to guard any more.
+        m_lock.reset();
+        m_lockedBy.reset();
+    } else if (!m_lock && !ReadOnly()) {
+        TakeLock(false);
+    }
+}
+
+void HostDocument::AdoptLock(std::unique_ptr<DrawingLock> lock) {
+    m_lock = std::move(lock);
+    m_lockedBy.reset();
+}
+
+void HostDocument::SetReadOnly(const std::string& reason) {
+    CheckOpen();
+    m_readOnly = reason.empty() ? std::string("read-only") : reason;
+    m_lock.reset();
+}
+
+bool HostDocument::ChangedOnDisk() const {
+    if (m_closed) {
+        return false;
+    }
+    const std::optional<FileIdentity> now = FileIdentity::Of(m_name);
+    return !now || *now != m_drawing->Parts().Identity();
+}
+
+void HostDocument::CheckDisk(const Progress& progress) {
+    if (m_closed || !ChangedOnDisk()) {
+        return;
+    }
+    auto self = shared_from_this();
+    const FileIdentity now = FileIdentity::Of(m_name).value_or(FileIdentity{});
+    if (Saved()) {
+        // Nothing of this document's own to lose; a removed file is written
+        // again by the next save.
+        if (now != FileIdentity{}) {
+            Reload(progress);
+        }
+        return;
+    }
+    if (m_declined == now || !m_app->m_diskQuestion) {
+        return;
+    }
+    const DiskChangeAnswer answer = m_app->m_diskQuestion(*this);
+    if (m_closed) {
+        return;
+    }
+    switch (answer.kind) {
+        case DiskChangeAnswer::Reload:
+            Reload(progress);
+            break;
+        case DiskChangeAnswer::KeepMine:
+            if (ReadOnly()) {
+                m_declined = now;
+                break;
+            }
+            TakeLock(true);
+            m_drawing->Save(m_name, progress);
+            AfterSave();
+            break;
+        case DiskChangeAnswer::SaveAs:
+            SaveAs(answer.path, progress);
+            break;
+        case DiskChangeAnswer::Cancel:
+            m_declined = now;
+            break;
+    }
+}
+
+void HostDocument::Reload(const Progress& progress) {
+    CheckOpen();
+    auto self = shared_from_this();
+    std::unique_ptr<Drawing> fresh = Drawing::Open(m_name, progress, m_limits);
+    CloseImplicitStep();
+    std::unique_ptr<Drawing> old = std::move(m_drawing);
+    old->RemoveObserver(this);
+    m_drawing = std::move(fresh);
+    m_drawing->AddObserver(this);
+
+    // A shape of the old drawing is the new drawing's shape with the same ID
+    // on the page at the same place.
+    auto counterpart = [&](ShapeNode* node) -> ShapeNode* {
+        Page* page = node->OwnerPage();
+        const auto& oldPages = old->Pages();
+        const auto at = std::find_if(oldPages.begin(), oldPages.end(),
+                                     [page](const auto& p) { return p.get() == page; });
+        const auto index = static_cast<std::size_t>(at - oldPages.begin());
+        if (page == nullptr || at == oldPages.end() || index >= m_drawing->Pages().size() ||
+            node->IsDeleted()) {
+            return nullptr;
+        }
+        return m_drawing->Pages()[index]->FindShape(node->Id());
+    };
+    std::unordered_map<ShapeNode*, std::shared_ptr<HostShape>> shapes;
+    std::vector<std::shared_ptr<HostShape>> kept;
+    for (auto& [node, shape] : m_shapes) {
+        if (ShapeNode* now = counterpart(node); now != nullptr && !shapes.count(now)) {
+            shape->m_node = now;
+            shapes.emplace(now, shape);
+            kept.push_back(shape);
+        } else {
+            shape->m_closed = true;
+        }
+    }
+    m_shapes = std::move(shapes);
+    bool selectionLost = false;
+    if (m_window) {
+        std::vector<ShapeNode*> selected;
+        for (ShapeNode* node : m_window->m_selected) {
+            if (ShapeNode* now = counterpart(node)) {
+                selected.push_back(now);
+            } else {
+                selectionLost = true;
+            }
+        }
+        m_window->m_selected = std::move(selected);
+        if (m_window->m_page >= m_drawing->Pages().size()) {
+            m_window->m_page = 0;
+        }
+    }
+    m_forcedUnsaved = false;
+    m_lock.reset();
+    m_lockedBy.reset();
+    m_declined.reset();
+    if (m_window && m_app->m_presenter) {
+        m_app->m_presenter->DocumentReloaded(*m_window);
+    }
+    old.reset();
+    for (const auto& shape : kept) {
+        if (!shape->m_closed) {
+            shape->RaiseShapeChanged();
+        }
+    }
+    if (selectionLost && m_window && !m_window->IsClosed()) {
+        m_window->SelectionDidChange();
+    }
 }
 
 bool HostDocument::AskToClose() {
@@ -635,7 +849,9 @@ bool HostDocument::AskToClose() {
         }
         if (answer == SaveAnswer::Save) {
             try {
-                Save();
+                if (!Save() || !Saved()) {
+                    return cancelled();
+                }
             } catch (...) {
                 cancelled();
                 throw;
@@ -705,7 +921,9 @@ void HostDocument::PageShapesChanged(Page& /*page*/) {
     }
 }
 
-void HostDocument::UndoStackChanged() {}
+void HostDocument::UndoStackChanged() {
+    Changed();
+}
 
 // ---------------------------------------------------------------- HostApplication
 
@@ -816,6 +1034,7 @@ std::shared_ptr<HostDocument> HostApplication::Open(const std::string& path,
         }
     }
     auto doc = std::make_shared<HostDocument>(*this, Drawing::Open(path, progress, limits));
+    doc->m_limits = limits;
     auto window = std::make_shared<HostWindow>(*doc, nullptr, hostapi::visDrawing);
     window->m_caption = std::filesystem::path(name).filename().string();
     doc->m_window = window;

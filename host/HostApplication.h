@@ -11,8 +11,10 @@
 // base::RuntimeError with HostError::ObjectDeleted. Events are delivered
 // synchronously, in order.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 
 #include "hostapi/HostApi.h"
 #include "host/Drawing.h"
+#include "host/DrawingLock.h"
 #include "host/EventList.h"
 
 namespace host {
@@ -47,11 +50,26 @@ class WindowPresenter {
     virtual void SelectionChanged(HostWindow& /*window*/) {}
     // The window is gone from the model (after BeforeWindowClosed).
     virtual void WindowClosed(HostWindow& /*window*/) {}
+    // The window's document was read again from its file: its Drawing is a
+    // new one (the old one is destroyed when this returns).
+    virtual void DocumentReloaded(HostWindow& /*window*/) {}
 };
 
 // The host's own question before closing a changed drawing.
 enum class SaveAnswer { Save, DontSave, Cancel };
 using SaveQuestion = std::function<SaveAnswer(HostDocument& document)>;
+
+// The host's question when another program changed or replaced a drawing's
+// file since the host read or last wrote it, and the document has changes of
+// its own: read the file again (the document's changes are dropped), keep
+// this version (save it over the file), save this version under another name
+// (`path`), or leave it for now.
+struct DiskChangeAnswer {
+    enum Kind { Reload, KeepMine, SaveAs, Cancel };
+    Kind kind = Cancel;
+    std::string path;
+};
+using DiskChangeQuestion = std::function<DiskChangeAnswer(HostDocument& document)>;
 
 class HostCell final : public hostapi::ICell {
   public:
@@ -234,10 +252,44 @@ class HostDocument final : public hostapi::IDocument,
     std::shared_ptr<HostWindow> DrawingWindow() const { return m_window; }
     // The one host object of a model shape.
     std::shared_ptr<HostShape> ShapeObject(ShapeNode& node);
-    // Raises BeforeDocumentSave, then saves atomically to the own path.
-    void Save(const Progress& progress = {});
-    // Raises BeforeDocumentSaveAs, saves to `path`; the document takes that name.
+    // Raises BeforeDocumentSave, then saves atomically to the own path, with
+    // the drawing's lock held (see DrawingLock; waits HostApplication::LockWait
+    // for another holder, then throws naming it). When the file changed on
+    // disk since it was read, the disk-change question decides (without one
+    // the save throws); false when its answer left the file as it was.
+    // A read-only document throws.
+    bool Save(const Progress& progress = {});
+    // Raises BeforeDocumentSaveAs, saves to `path`; the document takes that
+    // name (and its window that caption) and is no longer read-only.
     void SaveAs(const std::string& path, const Progress& progress = {});
+
+    // The file on disk is not the one this document read or last wrote:
+    // another program rewrote, replaced or removed it.
+    bool ChangedOnDisk() const;
+    // Called when the document's window gains focus: when the file changed on
+    // disk, a document without changes of its own is read again; one with
+    // changes asks the disk-change question, once for each state of the file.
+    void CheckDisk(const Progress& progress = {});
+    // Reads the drawing again from its file and drops the document's changes
+    // and undo steps. Shapes keep their objects where their page and ID are
+    // still there; the others are deleted. Raises ShapeChanged for the kept
+    // shapes that have sinks and SelectionChanged when the selection lost
+    // shapes. Throws, changing nothing, when the file cannot be read.
+    void Reload(const Progress& progress = {});
+
+    // A read-only document is never saved over its file; `reason` says why
+    // (another holds it, this user may not write it).
+    void SetReadOnly(const std::string& reason);
+    bool ReadOnly() const { return !m_readOnly.empty(); }
+    const std::string& ReadOnlyReason() const { return m_readOnly; }
+    // The drawing's lock, held from the first unsaved change to the save
+    // (taken without waiting when the document changes). A caller that took
+    // it before reading the drawing hands it over here.
+    void AdoptLock(std::unique_ptr<DrawingLock> lock);
+    bool HoldsLock() const { return m_lock != nullptr; }
+    // Who held the drawing when this document last could not take its lock;
+    // nullopt once it has it.
+    const std::optional<LockHolder>& LockedBy() const { return m_lockedBy; }
     // Close as the user asked it; returns false when cancelled (veto or question).
     bool RequestClose();
     // Undo and redo of the document's steps (ShapeChanged is raised for the shapes).
@@ -257,12 +309,21 @@ class HostDocument final : public hostapi::IDocument,
     void UndoStackChanged() override;
     bool AskToClose();
     void FinishClose();
+    void Changed();
+    void TakeLock(bool wait);
+    void AfterSave();
 
     HostApplication* m_app;
     std::unique_ptr<Drawing> m_drawing;
     std::string m_name;
     bool m_closed = false;
     bool m_forcedUnsaved = false;
+    std::string m_readOnly;
+    PackageLimits m_limits;
+    std::unique_ptr<DrawingLock> m_lock;
+    std::optional<LockHolder> m_lockedBy;
+    // The state of the file whose disk-change question was answered Cancel.
+    std::optional<FileIdentity> m_declined;
     std::shared_ptr<HostWindow> m_window;
     std::unordered_map<ShapeNode*, std::shared_ptr<HostShape>> m_shapes;
     EventList<hostapi::DocumentEvents> m_sinks;
@@ -303,6 +364,16 @@ class HostApplication final : public hostapi::IApplication,
     WindowPresenter* Presenter() const { return m_presenter; }
     // Without a question, closing a changed drawing is cancelled (nothing is lost).
     void SetSaveQuestion(SaveQuestion question) { m_question = std::move(question); }
+    // Without one, saving over a file changed on disk throws (nothing is lost).
+    void SetDiskChangeQuestion(DiskChangeQuestion question) {
+        m_diskQuestion = std::move(question);
+    }
+    // How long a save waits for another holder of the drawing's lock.
+    void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+    std::chrono::milliseconds LockWait() const { return m_lockWait; }
+    // The program named in the lock files this application writes.
+    void SetProgramName(std::string name) { m_program = std::move(name); }
+    const std::string& ProgramName() const { return m_program; }
     void SetMainWindowHandle(hostapi::WindowHandle handle) { m_mainHandle = handle; }
     // A handle for a window that has no native one (headless).
     hostapi::WindowHandle NewHandle() { return ++m_lastHandle; }
@@ -319,6 +390,9 @@ class HostApplication final : public hostapi::IApplication,
     std::weak_ptr<HostWindow> m_active;
     WindowPresenter* m_presenter = nullptr;
     SaveQuestion m_question;
+    DiskChangeQuestion m_diskQuestion;
+    std::chrono::milliseconds m_lockWait{5000};
+    std::string m_program = "jotlet-host";
     hostapi::WindowHandle m_mainHandle = 0;
     hostapi::WindowHandle m_lastHandle = 0x10000;
     std::string m_clipboard;

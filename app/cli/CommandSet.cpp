@@ -30,9 +30,10 @@ int Run(const std::vector<std::string>& args) {
         text = ReadRtfDocument(a.Value("--rtf-file"));
     }
     // Held from the read to the write, so that no other writer's update is lost.
-    const auto lock = LockDrawing(a.positional[0], a);
+    auto lock = LockDrawing(a.positional[0], a);
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
+    doc->AdoptLock(std::move(lock));
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
     try {
         NoteCells::WriteNote(*doc->ShapeObject(node), note, text);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -25,8 +26,6 @@
 
 namespace hostui {
 namespace {
-
-const char* const kDrawingFilter = "Drawings (*.vsdx);;All files (*)";
 
 // Shows a progress dialog for work that turns out to take long.
 class ProgressShower {
@@ -118,7 +117,6 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
       m_document(window.OwnerDocument().shared_from_this()),
       m_drawing(&m_document->Model()) {
     m_drawing->AddObserver(this);
-    m_parts = std::make_unique<render::DrawingParts>(*m_drawing);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -132,11 +130,7 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
     layout->addWidget(m_tabs);
     setCentralWidget(central);
 
-    for (const host::Page* page : m_drawing->TabOrder()) {
-        m_tabToModel.push_back(page->Index());
-        const std::string name = page->Name();
-        m_tabs->addTab(QString::fromStdString(name.empty() ? "Page" : name));
-    }
+    BindModel();
 
     // The first tab is the first foreground page; the core's window shows it too.
     if (!m_tabToModel.empty() && m_window->PageIndex() != m_tabToModel.front()) {
@@ -144,8 +138,10 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
     }
 
     m_statusShapes = new QLabel(this);
+    m_statusFile = new QLabel(this);
     m_statusZoom = new QLabel(this);
     statusBar()->addWidget(m_statusShapes, 1);
+    statusBar()->addPermanentWidget(m_statusFile);
     statusBar()->addPermanentWidget(m_statusZoom);
 
     m_refresh = new QTimer(this);
@@ -188,6 +184,66 @@ DrawingMainWindow::~DrawingMainWindow() {
     m_drawing->RemoveObserver(this);
 }
 
+// The parts the renderer reads and the page tabs, from the document's model.
+void DrawingMainWindow::BindModel() {
+    m_parts = std::make_unique<render::DrawingParts>(*m_drawing);
+    const QSignalBlocker quiet(m_tabs);
+    while (m_tabs->count() > 0) {
+        m_tabs->removeTab(0);
+    }
+    m_tabToModel.clear();
+    for (const host::Page* page : m_drawing->TabOrder()) {
+        m_tabToModel.push_back(page->Index());
+        const std::string name = page->Name();
+        m_tabs->addTab(QString::fromStdString(name.empty() ? "Page" : name));
+    }
+}
+
+void DrawingMainWindow::ModelReloaded() {
+    m_drawing->RemoveObserver(this);
+    m_drawing = &m_document->Model();
+    m_drawing->AddObserver(this);
+    m_changedShapes.clear();
+    m_looks.clear();
+    m_pageDirty = false;
+    BindModel();
+    {
+        const QSignalBlocker quiet(m_tabs);
+        const auto at = std::find(m_tabToModel.begin(), m_tabToModel.end(), m_window->PageIndex());
+        m_tabs->setCurrentIndex(at == m_tabToModel.end() ? 0
+                                                         : static_cast<int>(at - m_tabToModel.begin()));
+    }
+    RefreshPage();
+    ShowSelection();
+    UpdateActions();
+    UpdateTitle();
+}
+
+void DrawingMainWindow::CheckDisk() {
+    if (m_coreClosed || m_checkingDisk || m_document->IsClosed()) {
+        return;
+    }
+    if (!m_document->ChangedOnDisk()) {
+        return;
+    }
+    m_checkingDisk = true;
+    Guard(tr("Reload"), [&] {
+        ProgressShower progress(
+            this, tr("Reading %1...").arg(QString::fromStdString(m_window->Caption())));
+        m_document->CheckDisk(progress.Callback());
+    });
+    m_checkingDisk = false;
+    UpdateTitle();
+}
+
+void DrawingMainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // After the activation is over, so a question it asks is not nested in it.
+        QTimer::singleShot(0, this, [this] { CheckDisk(); });
+    }
+}
+
 void DrawingMainWindow::CreateActions() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* open =
@@ -195,7 +251,7 @@ void DrawingMainWindow::CreateActions() {
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, [this] {
         const QString path =
-            QFileDialog::getOpenFileName(this, tr("Open Drawing"), QString(), tr(kDrawingFilter));
+            QFileDialog::getOpenFileName(this, tr("Open Drawing"), QString(), tr(kDrawingFileFilter));
         if (!path.isEmpty()) {
             m_ui.OpenFile(path);
         }
@@ -220,7 +276,7 @@ void DrawingMainWindow::CreateActions() {
     connect(saveAs, &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getSaveFileName(
             this, tr("Save Drawing As"), QString::fromStdString(m_document->Name()),
-            tr(kDrawingFilter));
+            tr(kDrawingFileFilter));
         if (!path.isEmpty()) {
             SaveDocumentAs(path);
         }
@@ -470,9 +526,21 @@ void DrawingMainWindow::UpdateTitle() {
     if (m_coreClosed) {
         return;
     }
+    const bool readOnly = m_document->ReadOnly();
     setWindowTitle(QString::fromStdString(m_window->Caption()) +
+                   (readOnly ? tr(" (read-only)") : QString()) +
                    QStringLiteral("[*] - Jotlet Host"));
     setWindowModified(!m_document->Saved());
+    m_save->setEnabled(!readOnly);
+    if (readOnly) {
+        m_statusFile->setText(tr("Read-only: %1").arg(
+            QString::fromStdString(m_document->ReadOnlyReason())));
+    } else if (const auto& holder = m_document->LockedBy()) {
+        m_statusFile->setText(tr("Locked by %1: your changes can be saved when it lets go")
+                                  .arg(QString::fromStdString(holder->Describe())));
+    } else {
+        m_statusFile->clear();
+    }
 }
 
 void DrawingMainWindow::UpdateStatus() {

@@ -56,8 +56,17 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     // The page tab shown, as an index into the model's pages.
     std::size_t ModelPageIndex() const;
     void ShowModelPage(std::size_t modelIndex);
+    // The title (caption, read-only, changed) and the file's state in the
+    // status bar (read-only, locked by another program).
+    void UpdateTitle();
     // Lets the window go without asking again (the core closed it).
     void CoreClosed();
+    // The document was read again from its file: shows its new model.
+    void ModelReloaded();
+    // Reads the drawing again when another program changed it and nothing
+    // here would be lost, else asks (the core's disk-change question); the
+    // window does it whenever it gains focus.
+    void CheckDisk();
 
     // Menu commands, public so that tests and the keyboard reach the same code.
     void SaveDocument();
@@ -84,6 +93,7 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,9 +104,9 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void PageShapesChanged(host::Page& page) override;
     void UndoStackChanged() override;
 
+    void BindModel();
     void CreateActions();
     void UpdateActions();
-    void UpdateTitle();
     void UpdateStatus();
     void ReportPaneRect(QDockWidget* dock);
     void ReportWindowRect();
@@ -141,6 +151,8 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     // change that leaves every look as it was (a note, a name) keeps the picture.
     std::unordered_map<const host::ShapeNode*, std::uint64_t> m_looks;
     bool m_coreClosed = false;
+    bool m_checkingDisk = false;
+    QLabel* m_statusFile = nullptr;
     bool m_applyingRect = false;
 };
 

@@ -3,15 +3,18 @@
 #include "DrawingMainWindow.h"
 #include "VirtualKeys.h"
 
+#include "host/FileAttributes.h"
 #include "platform/window/WindowRegistry.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QThread>
 
@@ -55,6 +58,55 @@ HostUi::HostUi(std::shared_ptr<host::HostApplication> app, QObject* parent)
         QMessageBox::warning(QApplication::activeWindow(), title, text);
     };
     m_app->SetSaveQuestion([this](host::HostDocument& doc) { return m_question(doc); });
+    m_diskQuestion = [](host::HostDocument& doc) {
+        const QString name = QFileInfo(QString::fromStdString(doc.Name())).fileName();
+        QWidget* owner = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Warning, tr("Jotlet Host"),
+                        tr("Another program changed \"%1\" since you opened it, and you have "
+                           "changes of your own.")
+                            .arg(name),
+                        QMessageBox::NoButton, owner);
+        box.setInformativeText(tr("Reload shows the file as it is now and drops your changes. "
+                                  "Keep Mine saves your version over it. Save As keeps both."));
+        QPushButton* reload = box.addButton(tr("&Reload"), QMessageBox::DestructiveRole);
+        QPushButton* keep = box.addButton(tr("&Keep Mine"), QMessageBox::AcceptRole);
+        QPushButton* saveAs = box.addButton(tr("Save &As..."), QMessageBox::ActionRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(saveAs);
+        box.exec();
+        host::DiskChangeAnswer answer;
+        if (box.clickedButton() == reload) {
+            answer.kind = host::DiskChangeAnswer::Reload;
+        } else if (box.clickedButton() == keep) {
+            answer.kind = host::DiskChangeAnswer::KeepMine;
+        } else if (box.clickedButton() == saveAs) {
+            const QString path = QFileDialog::getSaveFileName(
+                owner, tr("Save Drawing As"), QString::fromStdString(doc.Name()),
+                tr(kDrawingFileFilter));
+            if (!path.isEmpty()) {
+                answer.kind = host::DiskChangeAnswer::SaveAs;
+                answer.path = path.toStdString();
+            }
+        }
+        return answer;
+    };
+    m_app->SetDiskChangeQuestion([this](host::HostDocument& doc) {
+        return m_diskQuestion ? m_diskQuestion(doc) : host::DiskChangeAnswer{};
+    });
+    m_readOnlyQuestion = [](const QString& path, const host::LockHolder& holder) {
+        QMessageBox box(QMessageBox::Question, tr("Jotlet Host"),
+                        tr("\"%1\" is locked by %2.")
+                            .arg(QFileInfo(path).fileName(),
+                                 QString::fromStdString(holder.Describe())),
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        box.setInformativeText(tr("Open it read-only? You can save your changes under another "
+                                  "name."));
+        QPushButton* readOnly = box.addButton(tr("Open &Read-Only"), QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(readOnly);
+        box.exec();
+        return box.clickedButton() == readOnly;
+    };
 
     qApp->installEventFilter(this);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
@@ -76,6 +128,7 @@ HostUi::~HostUi() {
     m_running.clear();
     m_app->SetPresenter(nullptr);
     m_app->SetSaveQuestion({});
+    m_app->SetDiskChangeQuestion({});
     for (auto& [window, view] : m_windows) {
         delete view.data();
     }
@@ -83,6 +136,16 @@ HostUi::~HostUi() {
 
 void HostUi::SetSaveQuestion(std::function<host::SaveAnswer(host::HostDocument&)> question) {
     m_question = std::move(question);
+}
+
+void HostUi::SetDiskChangeQuestion(
+    std::function<host::DiskChangeAnswer(host::HostDocument&)> question) {
+    m_diskQuestion = std::move(question);
+}
+
+void HostUi::SetReadOnlyQuestion(
+    std::function<bool(const QString& path, const host::LockHolder&)> question) {
+    m_readOnlyQuestion = std::move(question);
 }
 
 void HostUi::SetErrorReporter(std::function<void(const QString&, const QString&)> reporter) {
@@ -98,6 +161,27 @@ void HostUi::ReportError(const QString& title, const QString& text) const {
 DrawingMainWindow* HostUi::OpenFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     try {
+        // Read-only when another holds the drawing (if the user agrees) or
+        // when this user may not write it; a drawing open here already is
+        // only shown again.
+        std::string readOnly;
+        const bool open = std::any_of(m_app->Documents().begin(), m_app->Documents().end(),
+                                      [&](const auto& d) {
+                                          return QFileInfo(QString::fromStdString(d->Name())) ==
+                                                 QFileInfo(absolute);
+                                      });
+        if (!open && QFileInfo::exists(absolute)) {
+            if (std::optional<host::LockHolder> holder =
+                    host::DrawingLock::HeldBy(absolute.toStdString())) {
+                if (!m_readOnlyQuestion || !m_readOnlyQuestion(absolute, *holder)) {
+                    return nullptr;
+                }
+                readOnly = "locked by " + holder->Describe();
+            } else if (std::optional<std::string> problem =
+                           host::WriteProblem(absolute.toStdString())) {
+                readOnly = *problem;
+            }
+        }
         QProgressDialog progress(tr("Opening %1...").arg(QFileInfo(path).fileName()), QString(), 0,
                                  1000, QApplication::activeWindow());
         progress.setCancelButton(nullptr);
@@ -110,10 +194,14 @@ DrawingMainWindow* HostUi::OpenFile(const QString& path) {
             }
         });
         progress.reset();
+        if (!readOnly.empty()) {
+            doc->SetReadOnly(readOnly);
+        }
         NoteRecentFile(QString::fromStdString(doc->Name()));
         auto window = doc->DrawingWindow();
         DrawingMainWindow* view = window ? WindowFor(*window) : nullptr;
         if (view != nullptr) {
+            view->UpdateTitle();
             view->show();
             view->raise();
             view->activateWindow();
@@ -251,8 +339,7 @@ void HostUi::CaptionChanged(host::HostWindow& window) {
             view->ApplyPaneCaption(window);
         }
     } else if (DrawingMainWindow* view = WindowFor(window)) {
-        view->setWindowTitle(QString::fromStdString(window.Caption()) +
-                             QStringLiteral("[*] - Jotlet Host"));
+        view->UpdateTitle();
     }
 }
 
@@ -279,6 +366,12 @@ void HostUi::WindowRectChanged(host::HostWindow& window) {
 void HostUi::SelectionChanged(host::HostWindow& window) {
     if (DrawingMainWindow* view = WindowFor(window)) {
         view->ShowSelection();
+    }
+}
+
+void HostUi::DocumentReloaded(host::HostWindow& window) {
+    if (DrawingMainWindow* view = WindowFor(window)) {
+        view->ModelReloaded();
     }
 }
 

@@ -26,6 +26,9 @@ namespace hostui {
 
 class DrawingMainWindow;
 
+// The file dialogs' filter for drawings.
+inline constexpr const char* kDrawingFileFilter = "Drawings (*.vsdx);;All files (*)";
+
 class HostUi final : public QObject, public host::WindowPresenter {
     Q_OBJECT
   public:
@@ -39,6 +42,8 @@ class HostUi final : public QObject, public host::WindowPresenter {
 
     // Opens a drawing in a new window, with progress for a large file. On
     // failure reports the reason through the error reporter and returns null.
+    // A drawing another program holds is opened read-only when the user
+    // agrees; one this user may not write is opened read-only.
     DrawingMainWindow* OpenFile(const QString& path);
     // The window showing a core drawing window; null when none.
     DrawingMainWindow* WindowFor(const host::HostWindow& window) const;
@@ -56,6 +61,13 @@ class HostUi final : public QObject, public host::WindowPresenter {
     // How the host asks before closing a changed drawing, and how it reports
     // errors. Defaults show message boxes; tests install scripted ones.
     void SetSaveQuestion(std::function<host::SaveAnswer(host::HostDocument&)> question);
+    // Asked when a drawing with changes of its own changed on disk (see
+    // host::DiskChangeAnswer); the default asks with a message box and a file
+    // dialog for Save As.
+    void SetDiskChangeQuestion(std::function<host::DiskChangeAnswer(host::HostDocument&)> question);
+    // Asked before opening a drawing another program holds: true opens it
+    // read-only, false leaves it closed.
+    void SetReadOnlyQuestion(std::function<bool(const QString& path, const host::LockHolder&)> question);
     void SetErrorReporter(std::function<void(const QString& title, const QString& text)> reporter);
     void ReportError(const QString& title, const QString& text) const;
 
@@ -75,6 +87,7 @@ class HostUi final : public QObject, public host::WindowPresenter {
     void WindowRectChanged(host::HostWindow& window) override;
     void SelectionChanged(host::HostWindow& window) override;
     void WindowClosed(host::HostWindow& window) override;
+    void DocumentReloaded(host::HostWindow& window) override;
 
   signals:
     void RecentFilesChanged();
@@ -96,6 +109,8 @@ class HostUi final : public QObject, public host::WindowPresenter {
     std::vector<std::unique_ptr<hostapi::IAddin>> m_running;
     std::map<const host::HostWindow*, QPointer<DrawingMainWindow>> m_windows;
     std::function<host::SaveAnswer(host::HostDocument&)> m_question;
+    std::function<host::DiskChangeAnswer(host::HostDocument&)> m_diskQuestion;
+    std::function<bool(const QString&, const host::LockHolder&)> m_readOnlyQuestion;
     std::function<void(const QString&, const QString&)> m_reporter;
     bool m_quitting = false;
     bool m_busySinceIdle = true;

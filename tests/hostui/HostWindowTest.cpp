@@ -697,3 +697,63 @@ TEST_F(HostWindowTest, PagesAreTabsAndTheCoreFollowsTheTab) {
 }
 
 }  // namespace
+
+// A drawing another program holds opens read-only when the user agrees (and
+// is never saved over); one another program changed while it was open with
+// nothing unsaved is shown as the file is now.
+TEST_F(HostWindowTest, DrawingsOthersHoldOpenReadOnlyAndOthersChangesAreShown) {
+    const QString lockFile = m_dir.filePath(QStringLiteral(".~lock.drawing.vsdx#"));
+    {
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Jane Doe,jdoe,far-away,18.12.2024 13:56,file:///home/jdoe/.config/x;");
+    }
+    std::vector<std::string> holders;
+    bool agree = false;
+    m_ui->SetReadOnlyQuestion([&](const QString&, const host::LockHolder& holder) {
+        holders.push_back(holder.fullName);
+        return agree;
+    });
+    EXPECT_EQ(Open(), nullptr);
+    agree = true;
+    const QByteArray original = ReadAll(m_path);
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(holders, (std::vector<std::string>{"Jane Doe", "Jane Doe"}));
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("(read-only)")))
+        << w->windowTitle().toStdString();
+    w->SelectAll();
+    w->DeleteSelection();
+    w->SaveDocument();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors[0].contains(QStringLiteral("read-only"))) << m_errors[0].toStdString();
+    EXPECT_EQ(ReadAll(m_path), original);
+    m_answers.push_back(host::SaveAnswer::DontSave);
+    ASSERT_TRUE(w->CoreDocument().RequestClose());
+    QApplication::processEvents();
+    ASSERT_TRUE(QFile::remove(lockFile));
+
+    w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->windowTitle().contains(QStringLiteral("(read-only)")));
+    const std::size_t page = w->CoreWindow().PageIndex();
+    const std::size_t before = w->View()->Page()->tops.size();
+    ASSERT_GT(before, 1u);
+    {
+        // Another program deletes a shape and saves.
+        auto other = host::HostApplication::Create();
+        auto doc = other->Open(m_path.toStdString());
+        doc->DrawingWindow()->SetPageIndex(page);
+        doc->DrawingWindow()->Select({doc->Model().Pages()[page]->Shapes().front()});
+        doc->DrawingWindow()->DeleteSelection();
+        ASSERT_TRUE(doc->Save());
+    }
+    const host::Drawing* old = &w->CoreDocument().Model();
+    w->CheckDisk();
+    EXPECT_NE(&w->CoreDocument().Model(), old);
+    EXPECT_EQ(w->CoreWindow().PageIndex(), page);
+    QApplication::processEvents();
+    EXPECT_EQ(w->View()->Page()->tops.size(), before - 1);
+    EXPECT_TRUE(w->CoreDocument().Saved());
+    EXPECT_EQ(m_errors.size(), 1);
+}
