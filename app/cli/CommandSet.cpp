@@ -5,6 +5,7 @@
 
 #include "CliCommon.h"
 #include "CliRtf.h"
+#include "TextEncoding.h"
 #include "notes/NoteCells.h"
 
 namespace cli {
@@ -13,19 +14,22 @@ namespace {
 
 int Run(const std::vector<std::string>& args) {
     const ParsedArgs a =
-        ParseArgs(args, {"--page", "--text", "--file", "--rtf-file", "--wait"}, {});
+        ParseArgs(args, {"--page", "--text", "--file", "--rtf-file", "--wait", "--encoding"}, {});
     if (a.positional.size() != 3) {
         throw UsageError("set takes a drawing, a shape and a note number");
     }
     if (int(a.Has("--text")) + int(a.Has("--file")) + int(a.Has("--rtf-file")) != 1) {
         throw UsageError("set needs one of --text T, --file F or --rtf-file F");
     }
+    if (a.Has("--encoding") && !a.Has("--file")) {
+        throw UsageError("--encoding goes with --file");
+    }
     const std::int16_t note = ParseNoteNumber(a.positional[2]);
     std::string text;
     if (a.Has("--text")) {
         text = a.Value("--text");
     } else if (a.Has("--file")) {
-        text = ReadFileText(a.Value("--file"));
+        text = DecodeText(ReadFileText(a.Value("--file")), a.Value("--encoding"), a.Value("--file"));
     } else {
         text = ReadRtfDocument(a.Value("--rtf-file"));
     }
@@ -49,7 +53,7 @@ int Run(const std::vector<std::string>& args) {
 extern const Command kSetCommand = {
     "set", "store a plain-text note on a shape",
     "Usage: jotlet set FILE SHAPE N (--text TEXT | --file PATH | --rtf-file PATH)\n"
-    "                  [--page PAGE] [--wait SECONDS]\n"
+    "                  [--encoding NAME] [--page PAGE] [--wait SECONDS]\n"
     "\n"
     "Stores TEXT, or the contents of PATH (- for standard input), as note N\n"
     "(1, 2 or 3) of SHAPE in plain text; --rtf-file stores an RTF document as an\n"
@@ -57,6 +61,11 @@ extern const Command kSetCommand = {
     "read the same). The note cells are created where missing,\n"
     "and saves FILE in place. The save is atomic: on failure FILE is unchanged.\n"
     "SHAPE and --page as for get.\n"
+    "\n"
+    "PATH is read as UTF-8 (with or without a byte-order mark) or UTF-16 with a\n"
+    "byte-order mark; other text is refused, naming the first byte that is not\n"
+    "UTF-8, unless --encoding NAME (an iconv name: WINDOWS-1252, ISO-8859-15,\n"
+    "SHIFT_JIS, ...) says how to read it.\n"
     "\n"
     "FILE is locked while it is read, changed and written (a .~lock.NAME# file\n"
     "beside it says who holds it). When another program holds it, set waits up\n"

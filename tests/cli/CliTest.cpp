@@ -457,3 +457,49 @@ INSTANTIATE_TEST_SUITE_P(Rtf, CorpusThroughTheCli, ::testing::ValuesIn(CorpusFil
                              }
                              return name;
                          });
+
+// --file reads UTF-8 with or without its mark and UTF-16 with a mark; other
+// bytes are refused at their offset unless --encoding says what they are.
+TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "pyvsdx__test1.vsdx");
+    const std::string cafe = "caf\xC3\xA9 \xE2\x82\xAC" "5 \xF0\x9F\x98\x80";  // café €5 😀
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string encoding;
+        int code;
+        std::string expected;  // the stored note, or a part of the message
+    };
+    const std::vector<Case> cases = {
+        {"utf-8", cafe, "", 0, cafe},
+        {"utf-8 with its mark", "\xEF\xBB\xBF" + cafe, "", 0, cafe},
+        {"utf-16le", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0 \0\xAC\x20" "5\0 \0\x3D\xD8\x00\xDE", 22),
+         "", 0, cafe},
+        {"utf-16be", std::string("\xFE\xFF\0c\0a\0f\0\xE9\0 \x20\xAC\0" "5\0 \xD8\x3D\xDE\x00", 22),
+         "", 0, cafe},
+        {"windows-1252", "caf\xE9 \x80" "5", "", 1, "not UTF-8 at byte 3"},
+        {"windows-1252 named", "caf\xE9 \x80" "5", "WINDOWS-1252", 0, "caf\xC3\xA9 \xE2\x82\xAC" "5"},
+        {"a lone surrogate", std::string("\xFF\xFE" "a\0\x3D\xD8" "b\0", 8), "", 1,
+         "not UTF-16 at byte 4"},
+        {"bad bytes for the named encoding", "ok \xFF", "UTF-8", 1, "not UTF-8 at byte 3"},
+        {"an unknown encoding", "text", "NO-SUCH-CODE", 2, "unknown encoding"},
+    };
+    const std::string before = Slurp(file);
+    for (const Case& c : cases) {
+        const std::string noteFile = dir.path().toStdString() + "/note.txt";
+        std::ofstream(noteFile, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::vector<std::string> args = {"set", file, "2", "1", "--page", "1", "--file", noteFile};
+        if (!c.encoding.empty()) {
+            args.insert(args.end(), {"--encoding", c.encoding});
+        }
+        const Result r = Jotlet(dir, args);
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        if (c.code == 0) {
+            EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, c.expected) << c.name;
+        } else {
+            EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.name << ": " << r.err;
+        }
+    }
+    EXPECT_EQ(Jotlet(dir, {"set", file, "2", "1", "--text", "x", "--encoding", "UTF-8"}).code, 2);
+}
