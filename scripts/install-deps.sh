@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   fp-utils libchm-dev
+  desktop-file-utils appstream man-db groff-base bsdextrautils lintian dpkg-dev file
   "$@"
 )
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "Manual.h"
 
 namespace cli {
 
@@ -33,13 +34,15 @@ void PrintHelp(std::FILE* to) {
     std::fprintf(to,
                  "Usage: jotlet COMMAND [ARGUMENTS]\n"
                  "\n"
-                 "Reads and writes the notes Jotlet keeps on the shapes of a .vsdx drawing.\n"
+                 "%s"
                  "\n"
-                 "Commands:\n");
+                 "Commands:\n",
+                 cli::kOverview);
     for (const cli::Command& c : cli::Commands()) {
         std::fprintf(to, "  %-8s %s\n", c.name, c.summary);
     }
-    std::fprintf(to, "\nRun 'jotlet COMMAND --help' for the arguments of a command.\n");
+    std::fprintf(to, "\nRun 'jotlet COMMAND --help' for the arguments of a command,\n"
+                     "'jotlet --version' for the version.\n");
 }
 
 }  // namespace
@@ -49,6 +52,20 @@ int main(int argc, char** argv) {
     if (args.empty()) {
         PrintHelp(stderr);
         return 2;
+    }
+    if (args[0] == "--version") {
+        std::printf("jotlet %s\n", JOTLET_VERSION);
+        return 0;
+    }
+    // The manual page and the completion script, written at build time from
+    // the texts --help prints.
+    if (args[0] == "--manual-page") {
+        std::fputs(cli::ManualPage(cli::Commands(), JOTLET_VERSION).c_str(), stdout);
+        return 0;
+    }
+    if (args[0] == "--bash-completion") {
+        std::fputs(cli::BashCompletion(cli::Commands()).c_str(), stdout);
+        return 0;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         if (args.size() > 1 && args[0] == "help") {

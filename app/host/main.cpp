@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -91,19 +92,69 @@ QMainWindow* StartWindow(hostui::HostUi& ui) {
     return w;
 }
 
+// The manual page of jotlet-host in roff, made from the options --help lists.
+QString ManualPage(const QCommandLineParser& parser, const QList<QCommandLineOption>& options) {
+    auto esc = [](QString t) {
+        t.replace(QLatin1Char('\\'), QStringLiteral("\\e")).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+        return t;
+    };
+    QString man;
+    man += QStringLiteral(".TH JOTLET\\-HOST 1 \"\" \"jotlet-host %1\" \"User Commands\"\n")
+               .arg(esc(QCoreApplication::applicationVersion()));
+    man += QStringLiteral(".SH NAME\njotlet\\-host \\- %1\n").arg(esc(parser.applicationDescription()));
+    man += QStringLiteral(".SH SYNOPSIS\n.B jotlet\\-host\n[\\fIOPTIONS\\fR] [\\fIFILE\\fR...]\n");
+    man += QStringLiteral(
+        ".SH DESCRIPTION\n"
+        "Opens each FILE, a .vsdx drawing, in a window of its own: its pages as tabs, its shapes "
+        "drawn, selected, renamed, copied, deleted and undone, and the drawing saved as a .vsdx "
+        "file again. Add\\-ins such as Jotlet's notes pane are loaded from the add\\-ons folder "
+        "and started from the Add\\-ons menu. Without a FILE a start window offers to open one.\n"
+        ".SH OPTIONS\n");
+    for (const QCommandLineOption& option : options) {
+        if (option.flags() & QCommandLineOption::HiddenFromHelp) {
+            continue;
+        }
+        QStringList names;
+        for (const QString& name : option.names()) {
+            names << (name.size() == 1 ? QStringLiteral("\\fB\\-%1\\fR") : QStringLiteral("\\fB\\-\\-%1\\fR"))
+                         .arg(esc(name));
+        }
+        man += QStringLiteral(".TP\n") + names.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty()) {
+            man += QStringLiteral(" \\fI%1\\fR").arg(esc(option.valueName()));
+        }
+        man += QStringLiteral("\n%1\n").arg(esc(option.description()));
+    }
+    man += QStringLiteral(".SH FILES\n.TP\n.I ~/.config/jotlet/\nsettings of the host and of the add\\-ins\n");
+    man += QStringLiteral(".SH SEE ALSO\n.BR jotlet (1)\n");
+    return man;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Jotlet"));
-    QApplication::setApplicationName(QStringLiteral("jotlet-host"));
+    // Printing the help, the version or the manual page needs no display.
+    bool textOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        textOnly |= a == "--help" || a == "-h" || a == "--help-all" || a == "--version" ||
+                    a == "-v" || a == "--manual-page";
+    }
+    std::unique_ptr<QCoreApplication> application =
+        textOnly ? std::make_unique<QCoreApplication>(argc, argv)
+                 : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
+    QCoreApplication::setOrganizationName(QStringLiteral("Jotlet"));
+    QCoreApplication::setApplicationName(QStringLiteral("jotlet-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(JOTLET_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Jotlet's diagram host: view and edit .vsdx drawings."));
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption addin(QStringLiteral("addin"),
                              QStringLiteral("Start add-in PROGID on the drawing."),
                              QStringLiteral("PROGID"));
@@ -112,12 +163,26 @@ int main(int argc, char** argv) {
     QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Save the window to FILE once painted, then quit."), QStringLiteral("FILE"));
+    QCommandLineOption manualPage(QStringLiteral("manual-page"),
+                                  QStringLiteral("Print the manual page."));
+    manualPage.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QList<QCommandLineOption> documented = {
+        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                           QStringLiteral("Show the options and quit.")),
+        QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                           QStringLiteral("Show the version and quit.")),
+        addin, firstPaint, screenshot};
     parser.addOption(addin);
     parser.addOption(firstPaint);
     parser.addOption(screenshot);
+    parser.addOption(manualPage);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Drawings to open."),
                                  QStringLiteral("[FILE...]"));
     parser.process(app);
+    if (parser.isSet(manualPage)) {
+        std::fputs(ManualPage(parser, documented).toUtf8().constData(), stdout);
+        return 0;
+    }
 
     auto hostApp = host::HostApplication::Create();
     hostui::HostUi ui(hostApp);

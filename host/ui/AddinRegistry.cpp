@@ -122,9 +122,15 @@ QStringList AddinRegistry::AddonFolders() {
             out << configured;
         }
     }
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/addons");
-    if (!out.contains(beside)) {
-        out << beside;
+    // Beside the program in the build tree; where the installed layout puts
+    // them otherwise.
+    const QDir programs(QCoreApplication::applicationDirPath());
+    for (const QString& folder : {programs.filePath(QStringLiteral("addons")),
+                                  QDir::cleanPath(programs.filePath(
+                                      QStringLiteral(JOTLET_ADDONS_FROM_BINDIR)))}) {
+        if (!out.contains(folder) && (out.isEmpty() || QDir(folder).exists())) {
+            out << folder;
+        }
     }
     return out;
 }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree and checks it with lintian.
+# Usage: package-test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$tmp" >/dev/null
+deb=$(ls "$tmp"/jotlet_*.deb)
+dpkg-deb --field "$deb" Depends | grep -q "libqt6widgets6" || {
+    echo "FAIL: the dependencies were not computed from the binaries" >&2; exit 1; }
+contents=$(dpkg-deb --contents "$deb")
+grep -q "usr/lib/jotlet/addons/Jotlet.so" <<<"$contents" || {
+    echo "FAIL: the add-in is missing from the package" >&2; exit 1; }
+# Errors fail the test; warnings are listed.
+lintian --tag-display-limit 0 --fail-on error "$deb"
