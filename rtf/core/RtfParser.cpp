@@ -90,6 +90,9 @@ enum class Kw : std::uint8_t {
     Pnlcltr,
     Pnucrm,
     Pnlcrm,
+    Pnstart,
+    Pntxta,
+    Pntxtb,
     // content
     Par,
     Line,
@@ -224,8 +227,6 @@ const KeywordTable& Keywords() {
                                       "aftncn",
                                       "background",
                                       "pnseclvl",
-                                      "pntxta",
-                                      "pntxtb",
                                       "generator",
                                       "fchars",
                                       "lchars",
@@ -370,6 +371,9 @@ const KeywordTable& Keywords() {
             {"pnlcltr", Kw::Pnlcltr},
             {"pnucrm", Kw::Pnucrm},
             {"pnlcrm", Kw::Pnlcrm},
+            {"pnstart", Kw::Pnstart},
+            {"pntxta", Kw::Pntxta},
+            {"pntxtb", Kw::Pntxtb},
             {"par", Kw::Par},
             {"sect", Kw::Par},
             {"page", Kw::Par},
@@ -567,6 +571,12 @@ RtfParser::~RtfParser() = default;
 const FontEntry* RtfParser::Font(int number) const {
     auto it = m_fonts.find(number);
     return it == m_fonts.end() ? nullptr : &it->second;
+}
+
+const std::pair<std::string, std::string>* RtfParser::ListAffixes(int index) const {
+    if (index < 1 || static_cast<std::size_t>(index) > m_affixes.size())
+        return nullptr;
+    return &m_affixes[static_cast<std::size_t>(index) - 1];
 }
 
 const Color* RtfParser::ColorAt(int index) const {
@@ -771,6 +781,27 @@ void RtfParser::OnGroupEnd(std::size_t endOffset) {
     }
     if (s.dest == Dest::ListText)
         Flush();
+    if (s.dest == Dest::PnAffix && Parent().dest == Dest::Pn) {
+        std::string text;
+        AppendDecoded(CodePageForFont(s.chr.font), m_affixBytes, text);
+        (m_pnAffixAfter ? m_pnSuffix : m_pnPrefix) = std::move(text);
+        m_affixBytes.clear();
+    }
+    if (s.dest == Dest::Pn && m_depth >= 2 && Parent().dest == Dest::Text) {
+        // A \pn group ends: its number's text belongs to the paragraph.
+        auto [it, added] =
+            m_affixIndex.try_emplace(std::pair(m_pnPrefix, m_pnSuffix), m_affixes.size() + 1);
+        if (added)
+            m_affixes.emplace_back(m_pnPrefix, m_pnSuffix);
+        const int index = it->second;
+        m_pnPrefix.clear();
+        m_pnSuffix.clear();
+        MutParent().para.listAffixes = index;
+        // s may be gone with the split of the parent; a \pn group is
+        // nothing else.
+        PopGroup();
+        return;
+    }
     if (s.dest == Dest::Pict && m_depth == m_pictureDepth) {
         const std::string_view input = m_tokenizer.Input();
         const std::size_t start = std::min(m_pictureStart, input.size());
@@ -1029,6 +1060,9 @@ void RtfParser::OnText(std::string_view text) {
                 }
             }
             return;
+        case Dest::PnAffix:
+            m_affixBytes.append(text);
+            return;
         case Dest::ColorTable:
             for (const char c : text) {
                 if (c == ';') {
@@ -1061,6 +1095,10 @@ void RtfParser::OnText(std::string_view text) {
 void RtfParser::OnHexByte(unsigned char byte) {
     if (Cur().dest == Dest::FontTable) {
         m_fontName.push_back(static_cast<char>(byte));
+        return;
+    }
+    if (Cur().dest == Dest::PnAffix) {
+        m_affixBytes.push_back(static_cast<char>(byte));
         return;
     }
     if (!TakesText())
@@ -1216,8 +1254,24 @@ void RtfParser::OnControlWord(const Token& token) {
             State& owner = MutParent();
             owner.para.listKey = -1;
             owner.para.listStyle = ListStyle::Decimal;
+            owner.para.listStart = 1;
             return;
         }
+        case Kw::Pnstart:
+            if (s.dest == Dest::Pn)
+                MutParent().para.listStart = std::max(p, 0);
+            return;
+        case Kw::Pntxta:
+        case Kw::Pntxtb:
+            // The text after or before a \pn list's number.
+            if (s.dest != Dest::Pn || !opensGroup) {
+                SkipGroup();
+                return;
+            }
+            Mut().dest = Dest::PnAffix;
+            m_pnAffixAfter = info.kw == Kw::Pntxta;
+            m_affixBytes.clear();
+            return;
         case Kw::Pnlvlblt:
         case Kw::Pnlvlbody:
         case Kw::Pnlvlcont:
@@ -1259,6 +1313,12 @@ void RtfParser::OnControlWord(const Token& token) {
             return;
         }
         case Kw::Pict:
+            if (!m_sink.WantsPictures() && m_pictureDepth == 0 && Shows()) {
+                // The picture is there, though its data is not read.
+                Flush();
+                m_out->PictureFound(Picture{}, s.chr, ResolvedPara());
+                Delivered(false);
+            }
             if (!m_sink.WantsPictures() || m_pictureDepth != 0 || s.dest != Dest::Text) {
                 SkipGroup();
                 return;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ struct ParaFormat {
     ListStyle listStyle = ListStyle::None;
     int listKey = 0;
     int listLevel = 0;
+    // \pnstart of an older \pn list: the number of its first paragraph; a
+    // list that starts past 1 goes on with the list of its kind before it.
+    int listStart = 0;
+    // The \pn list's text before and after the number (RtfParser::ListAffixes),
+    // 0 for a list that gives none.
+    int listAffixes = 0;
 };
 
 // The class of a font table entry (\fnil, \froman, ...), which tells a
@@ -120,7 +127,8 @@ class RtfSink {
     // Footnotes arrive before it, after the text of the document, each as
     // paragraphs of its own.
     virtual void DocumentEnd(const ParaFormat& para) = 0;
-    // False skips picture data unread (the plain-text path).
+    // False skips picture data unread (the plain-text path): PictureFound
+    // then gets an empty picture, only to say where one stands.
     virtual bool WantsPictures() const { return true; }
     // False lets text arrive in runs that span format changes (the formats
     // passed are then those at the run's end).
@@ -164,6 +172,9 @@ class RtfParser {
     // The font with \f number, or nullptr.
     const FontEntry* Font(int number) const;
     int DefaultFont() const { return m_defaultFont; }
+    // The prefix and suffix of a \pn list's numbers, by ParaFormat::listAffixes;
+    // nullptr for 0 or an unknown index.
+    const std::pair<std::string, std::string>* ListAffixes(int index) const;
     // Colour table entry, or nullptr when index is outside the table.
     const Color* ColorAt(int index) const;
     int DocumentCodePage() const { return m_codePage; }
@@ -180,6 +191,7 @@ class RtfParser {
         Pn,
         Pict,
         ListText,  // \pntext, \listtext: a list paragraph's marker
+        PnAffix,   // \pntxta, \pntxtb inside \pn: text around its number
     };
 
     // What a group sets; a group that opens inherits its parent's.
@@ -287,6 +299,14 @@ class RtfParser {
     char32_t m_highSurrogate = 0;
     int m_skipFallback = 0;       // \ucN characters still to skip after \uN
     bool m_markerSymbol = false;  // the pending list marker is in a symbol font
+
+    // \pn number texts: the group's being read, and all given so far.
+    std::string m_affixBytes;
+    bool m_pnAffixAfter = false;
+    std::string m_pnPrefix;
+    std::string m_pnSuffix;
+    std::vector<std::pair<std::string, std::string>> m_affixes;
+    std::map<std::pair<std::string, std::string>, int> m_affixIndex;
 
     // Footnotes: their content is kept until the document's text is done.
     std::unique_ptr<Recorder> m_footnotes;

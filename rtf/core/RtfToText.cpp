@@ -25,18 +25,22 @@ class PlainTextSink final : public RtfSink {
         m_out.push_back('\n');
         m_last = Last::Text;
     }
-    void CellEnd(const ParaFormat&, bool) override {
+    void CellEnd(const ParaFormat&, bool nested) override {
         m_out.push_back('\t');
-        m_last = Last::Cell;
+        m_last = nested ? Last::NestedCell : Last::Cell;
     }
-    void RowEnd(const ParaFormat&, bool) override {
-        // Cells are separated by tabs; the row's last one ends with the row.
-        if (m_last == Last::Cell)
+    void RowEnd(const ParaFormat&, bool nested) override {
+        // Cells are separated by tabs; the row's last one ends with the row
+        // (a nested row's with its own last cell, not the outer cell before).
+        if (m_last == (nested ? Last::NestedCell : Last::Cell))
             m_out.pop_back();
         m_out.push_back('\n');
         m_last = Last::Text;
     }
-    void PictureFound(const Picture&, const CharFormat&, const ParaFormat&) override {}
+    void PictureFound(const Picture&, const CharFormat&, const ParaFormat&) override {
+        // No text, but content: a paragraph end before it is no final one.
+        m_last = Last::Text;
+    }
     void DocumentEnd(const ParaFormat&) override {
         // The final paragraph mark is not part of the text.
         if (m_last == Last::Paragraph)
@@ -46,7 +50,7 @@ class PlainTextSink final : public RtfSink {
     bool WantsFormats() const override { return false; }
 
   private:
-    enum class Last { Text, Paragraph, Cell };
+    enum class Last { Text, Paragraph, Cell, NestedCell };
 
     void Break() {
         m_out.push_back('\n');

@@ -322,6 +322,12 @@ void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
         if (!m_table) {
             // A table inserted after text opens its own block boundary: the
             // pending paragraph end needs no empty block of its own.
+            if (m_blockPending && m_cursor.block() == m_doc.begin() &&
+                m_cursor.block().length() == 1) {
+                QTextBlockFormat f = m_cursor.blockFormat();
+                f.setProperty(EmptyParagraphProperty, true);
+                m_cursor.setBlockFormat(f);
+            }
             m_blockPending = false;
             QTextTableFormat format;
             format.setBorder(1);
@@ -350,8 +356,11 @@ void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
             m_blockPending = false;
             if (m_column + 1 < kMaxColumns) {
                 ++m_column;
-                if (m_column >= m_table->columns())
+                if (m_column >= m_table->columns()) {
                     m_table->appendColumns(1);
+                    for (int r = 0; r < m_row; ++r)
+                        MarkPadding(r, m_column);
+                }
                 m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
             } else {
                 // Cells beyond the last column share it, separated by tabs.
@@ -395,6 +404,15 @@ void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
             list = it->second;
     } else if (m_legacyList && m_legacyStyle == para.listStyle && m_legacyLevel == para.listLevel) {
         list = m_legacyList;
+    } else if (para.listStart > 1) {
+        // Numbered on from an earlier list of its kind, after other paragraphs.
+        auto it = m_lastLegacy.find(std::pair(static_cast<int>(para.listStyle), para.listLevel));
+        if (it != m_lastLegacy.end() && it->second->count() + 1 == para.listStart) {
+            list = it->second;
+            m_legacyList = list;
+            m_legacyStyle = para.listStyle;
+            m_legacyLevel = para.listLevel;
+        }
     }
     if (list) {
         list->add(m_cursor.block());
@@ -403,6 +421,12 @@ void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
     QTextListFormat lf;
     lf.setStyle(QtListStyle(para.listStyle));
     lf.setIndent(para.listLevel + 1);
+    if (const auto* affixes = m_parser ? m_parser->ListAffixes(para.listAffixes) : nullptr;
+        affixes && para.listKey < 0) {
+        // An older list says what stands around its numbers ("1)", "(a)").
+        lf.setNumberPrefix(QString::fromStdString(affixes->first));
+        lf.setNumberSuffix(QString::fromStdString(affixes->second));
+    }
     list = m_cursor.createList(lf);
     if (para.listKey > 0) {
         m_lists[std::pair(para.listKey, para.listLevel)] = list;
@@ -411,6 +435,7 @@ void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
         m_legacyList = list;
         m_legacyStyle = para.listStyle;
         m_legacyLevel = para.listLevel;
+        m_lastLegacy[std::pair(static_cast<int>(para.listStyle), para.listLevel)] = list;
     }
 }
 
@@ -432,12 +457,22 @@ void RtfDocumentBuilder::LineBreak(const CharFormat& chr, const ParaFormat& para
     m_cursor.insertText(QString(QChar::LineSeparator), QtFormat(chr));
 }
 
+void RtfDocumentBuilder::MarkPadding(int row, int column) {
+    QTextTableCell cell = m_table->cellAt(row, column);
+    if (cell.row() != row || cell.column() != column)
+        return;  // part of a cell spanning from elsewhere
+    QTextCharFormat format = cell.format();
+    format.setProperty(PaddingCellProperty, true);
+    cell.setFormat(format);
+}
+
 void RtfDocumentBuilder::CellEnd(const ParaFormat& para, bool nested) {
     if (nested || para.tableDepth == 0) {
         // Cells of nested tables (and cell marks outside tables) are kept in
         // the enclosing cell, separated by tabs.
         EnsureBlock(para);
         m_cursor.insertText(QStringLiteral("\t"));
+        m_cellTabEnd = m_cursor.position();
         return;
     }
     EnsureBlock(para);
@@ -447,11 +482,17 @@ void RtfDocumentBuilder::CellEnd(const ParaFormat& para, bool nested) {
 
 void RtfDocumentBuilder::RowEnd(const ParaFormat& para, bool nested) {
     if (nested || !m_table) {
-        // A nested row ends a line in the enclosing cell.
+        // A nested row ends a line in the enclosing cell; the tab after its
+        // last cell separates nothing.
         EnsureBlock(para);
+        if (m_cellTabEnd == m_cursor.position())
+            m_cursor.deletePreviousChar();
+        m_cellTabEnd = -1;
         m_blockPending = true;
         return;
     }
+    for (int c = m_column + 1; c < m_table->columns(); ++c)
+        MarkPadding(m_row, c);
     m_cellPending = false;
     m_rowEnded = true;
     m_blockPending = false;

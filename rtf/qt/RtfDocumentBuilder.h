@@ -53,6 +53,7 @@ class RtfDocumentBuilder final : public RtfSink {
   private:
     void EnsureBlock(const ParaFormat& para);
     void EndTable();
+    void MarkPadding(int row, int column);
     void ApplyBlockFormat(const ParaFormat& para);
     const QTextCharFormat& QtFormat(const CharFormat& chr);
 
@@ -66,11 +67,13 @@ class RtfDocumentBuilder final : public RtfSink {
     int m_column = 0;
     bool m_cellPending = false;  // a cell ended; the next content goes to the next cell
     bool m_rowEnded = false;
+    int m_cellTabEnd = -1;  // where the tab after a nested table's cell ends
 
     std::map<std::pair<int, int>, QTextList*> m_lists;  // (\ls number, level) -> list
     QTextList* m_legacyList = nullptr;                  // the running \pn list
     ListStyle m_legacyStyle = ListStyle::None;
     int m_legacyLevel = 0;
+    std::map<std::pair<int, int>, QTextList*> m_lastLegacy;  // (style, level) -> last \pn list
 
     CharFormat m_lastChr;
     QTextCharFormat m_lastQtFormat;

@@ -12,6 +12,16 @@ inline constexpr int OriginalRtfProperty = QTextFormat::UserProperty + 100;
 // picture's goal size is shown instead.
 inline constexpr int PlaceholderProperty = QTextFormat::UserProperty + 101;
 
+// Marks a table cell the reader added to fill a row shorter than the table
+// (the document gave the row fewer cells): the writer leaves it out while it
+// is empty, so the row keeps the cells it had.
+inline constexpr int PaddingCellProperty = QTextFormat::UserProperty + 102;
+
+// Marks the first block of a document that starts with a table as a
+// paragraph of the note (the document gave an empty paragraph there), not
+// the empty block a document always has before a table.
+inline constexpr int EmptyParagraphProperty = QTextFormat::UserProperty + 103;
+
 // Document resource names of pictures read from RTF start with this scheme.
 inline constexpr const char* PictureResourceScheme = "rtfpict";
 

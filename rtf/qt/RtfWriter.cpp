@@ -551,7 +551,7 @@ class Writer {
                 Word("\\sa", p.sa);
             }
             if (p.list) {
-                WriteListDefinition(*p.list);
+                WriteListDefinition(*p.list, block);
             }
             m_para = p;
             m_haveParagraph = true;
@@ -578,7 +578,9 @@ class Writer {
                style == QTextListFormat::ListSquare;
     }
 
-    void WriteListDefinition(const QTextList& list) {
+    // The list's definition, for a run of its paragraphs from `first` on: a
+    // numbered run after other paragraphs starts at its number.
+    void WriteListDefinition(const QTextList& list, const QTextBlock& first) {
         const QTextListFormat f = list.format();
         if (IsBullet(f.style())) {
             const int symbol = FontIndex(QStringLiteral("Symbol"), FontClass::Tech);
@@ -591,7 +593,7 @@ class Writer {
         Raw("{\\*\\pn\\pnlvlbody");
         Word("\\pnf", 0);
         Word("\\pnindent0");
-        Word("\\pnstart1");
+        Word("\\pnstart", std::max(list.itemNumber(first), 0) + 1);
         switch (f.style()) {
             case QTextListFormat::ListLowerAlpha:
                 Word("\\pnlcltr");
@@ -617,7 +619,11 @@ class Writer {
         }
         Raw("{\\pntxta");
         m_needSpace = true;
-        AppendText(m_out, f.numberSuffix(), m_needSpace);
+        // Without a suffix of its own a list's numbers end in ".".
+        AppendText(m_out,
+                   f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix()
+                                                                 : QStringLiteral("."),
+                   m_needSpace);
         Raw("}}");
     }
 
@@ -732,6 +738,9 @@ class Writer {
 
     void WriteFrame(const QTextFrame* frame) {
         for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
+            if (IsBlockBeforeLeadingTable(frame, it)) {
+                continue;
+            }
             if (QTextFrame* child = it.currentFrame()) {
                 if (auto* table = qobject_cast<QTextTable*>(child)) {
                     WriteTable(*table);
@@ -746,6 +755,37 @@ class Writer {
                 Raw("\\par\n");
             }
         }
+    }
+
+    // A document cannot start with a table: an empty block always stands
+    // before it, which is no paragraph of the note.
+    bool IsBlockBeforeLeadingTable(const QTextFrame* frame, QTextFrame::iterator it) const {
+        if (frame != m_doc.rootFrame() || it != frame->begin() || it.currentFrame() != nullptr) {
+            return false;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid() || block.length() != 1 ||
+            block.blockFormat().boolProperty(EmptyParagraphProperty)) {
+            return false;
+        }
+        ++it;
+        return !it.atEnd() && qobject_cast<QTextTable*>(it.currentFrame()) != nullptr;
+    }
+
+    // The cells of row r that are written: up to the last one the document
+    // gave the row or that holds something (cells added only to fill a
+    // shorter row stay out).
+    static int WrittenColumns(const QTextTable& table, int r) {
+        int written = 0;
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            const bool padding = cell.format().boolProperty(PaddingCellProperty) &&
+                                 cell.firstPosition() == cell.lastPosition();
+            if (!padding) {
+                written = c + cell.columnSpan();
+            }
+        }
+        return std::max(written, 1);
     }
 
     // Blocks of a cell, nested frames flattened into paragraphs of the cell.
@@ -782,9 +822,10 @@ class Writer {
 
         std::vector<QTextBlock> blocks;
         for (int r = 0; r < table.rows(); ++r) {
+            const int written = WrittenColumns(table, r);
             Raw("\\trowd");
             Word("\\trgaph108");
-            for (int c = 0; c < columns; ++c) {
+            for (int c = 0; c < written; ++c) {
                 const QTextTableCell cell = table.cellAt(r, c);
                 if (cell.column() != c) {
                     continue;  // covered by a cell spanning from the left
@@ -794,7 +835,7 @@ class Writer {
                 }
                 Word("\\cellx", edges[static_cast<std::size_t>(c + cell.columnSpan() - 1)]);
             }
-            for (int c = 0; c < columns; ++c) {
+            for (int c = 0; c < written; ++c) {
                 const QTextTableCell cell = table.cellAt(r, c);
                 if (cell.column() != c) {
                     continue;

@@ -5,10 +5,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "QtTestApp.h"
+#include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfFormat.h"
 #include "rtf/qt/RtfReader.h"
 #include "rtf/qt/RtfWriter.h"
@@ -150,3 +155,91 @@ TEST(RtfRoundTrip, RichEditFormatsSurvive) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> EveryRtfFile() {
+    std::vector<std::string> files;
+    const std::filesystem::path root = std::filesystem::path(JOTLET_TEST_DATA) / "rtf";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() == ".rtf")
+            files.push_back(std::filesystem::relative(entry.path(), root).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ReadRtfData(const std::string& name) {
+    QFile file(QStringLiteral(JOTLET_TEST_DATA "/rtf/") + QString::fromStdString(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+}
+
+class EveryFileRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+// Files whose list markers disagree with their lists: paragraphs of a list
+// without a marker of their own (pandoc), a bullet given in a text font (the
+// fuzz find). The writer gives every list paragraph the marker of its list,
+// so for these the text is compared without the markers.
+bool MarkersDisagreeWithTheLists(const std::string& file) {
+    return file == "pandoc/list_legacy.rtf" || file == "fuzz/list-number-overflow.rtf";
+}
+
+// The text without a list marker ("1.", "2)", a bullet, then a tab) at the
+// start of a line.
+std::string WithoutListMarkers(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        for (const char* bullet : {"\u2022\t", "\u00b7\t"}) {
+            if (line.rfind(bullet, 0) == 0)
+                line.erase(0, std::strlen(bullet));
+        }
+        std::size_t digits = 0;
+        while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])))
+            ++digits;
+        if (digits > 0 && line.size() > digits + 1 && (line[digits] == '.' || line[digits] == ')') &&
+            line[digits + 1] == '\t')
+            line.erase(0, digits + 2);
+        out += line;
+        if (end < text.size())
+            out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Loading a file into the editor and writing it keeps its plain text, and the
+// written note is a fixed point of the next load and write.
+TEST_P(EveryFileRoundTrip, KeepsThePlainTextAndReachesAFixedPoint) {
+    const std::string original = ReadRtfData(GetParam());
+    if (!rtf::LooksLikeRtf(original))
+        GTEST_SKIP() << "not RTF";
+    const auto doc = Read(original);
+    const std::string first = rtf::WriteRtfFromDocument(*doc);
+    if (MarkersDisagreeWithTheLists(GetParam())) {
+        EXPECT_EQ(WithoutListMarkers(rtf::RtfToPlainText(first)),
+                  WithoutListMarkers(rtf::RtfToPlainText(original)));
+    } else {
+        EXPECT_EQ(rtf::RtfToPlainText(first), rtf::RtfToPlainText(original));
+    }
+    const auto again = Read(first);
+    EXPECT_EQ(again->toPlainText(), doc->toPlainText());
+    EXPECT_EQ(rtf::WriteRtfFromDocument(*again), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, EveryFileRoundTrip, ::testing::ValuesIn(EveryRtfFile()),
+                         [](const auto& row) {
+                             std::string name = row.param;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
