@@ -11,6 +11,9 @@ packages=(
   libhunspell-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  # faces with the widths of Arial, Times New Roman, Courier New, Calibri and
+  # Cambria, so that drawings' text wraps where it wraps for their authors
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fp-utils libchm-dev
   desktop-file-utils appstream man-db groff-base bsdextrautils lintian dpkg-dev file
   "$@"

@@ -29,19 +29,46 @@ QColor SrgbChild(pugi::xml_node node) {
 
 }  // namespace
 
-QSizeF PageSizeOf(const host::Page& page) {
+PageSetup PageSetupOf(const host::Page& page) {
+    PageSetup setup;
     const double w = page.Width();
     const double h = page.Height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
-        return {8.5, 11};
+    if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)) {
+        setup.size = QSizeF(w, h);
     }
-    return {w, h};
+    double pageScale = 1;
+    double drawingScale = 1;
+    for (pugi::xml_node cell : page.PageXml().child("PageSheet").children("Cell")) {
+        const char* name = cell.attribute("N").value();
+        char* end = nullptr;
+        const char* text = cell.attribute("V").value();
+        const double v = std::strtod(text, &end);
+        if (end == text || !std::isfinite(v)) {
+            continue;
+        }
+        if (std::strcmp(name, "PageScale") == 0) {
+            pageScale = v;
+        } else if (std::strcmp(name, "DrawingScale") == 0) {
+            drawingScale = v;
+        } else if (std::strcmp(name, "ShdwOffsetX") == 0) {
+            setup.shadowOffset.setX(v);
+        } else if (std::strcmp(name, "ShdwOffsetY") == 0) {
+            setup.shadowOffset.setY(v);
+        }
+    }
+    // Paper sizes beyond about 2 miles are damage, not a scale.
+    const double scale = pageScale / drawingScale;
+    if (pageScale > 0 && drawingScale > 0 && std::isfinite(scale) &&
+        std::max(setup.size.width(), setup.size.height()) * scale < 1e5 && scale > 1e-9) {
+        setup.scale = scale;
+    }
+    return setup;
 }
 
 DrawingParts::DrawingParts(host::Drawing& drawing) : m_drawing(drawing) {}
 
 RenderPage DrawingParts::BuildPage(const host::Page& page) {
-    RenderPage scene = BuildRenderPage(*this, page.Contents(), PageSizeOf(page));
+    RenderPage scene = BuildRenderPage(*this, page.Contents(), PageSetupOf(page));
     std::vector<const host::Page*> chain;
     for (std::int32_t back = page.BackPageId(); back >= 0;) {
         const host::Page* behind = m_drawing.FindPage(back);
@@ -57,7 +84,7 @@ RenderPage DrawingParts::BuildPage(const host::Page& page) {
     }
     std::vector<RenderItem> items;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        RenderPage bg = BuildRenderPage(*this, (*it)->Contents(), PageSizeOf(**it));
+        RenderPage bg = BuildRenderPage(*this, (*it)->Contents(), PageSetupOf(**it));
         for (RenderItem& item : bg.items) {
             item.topIndex = -1;
             items.push_back(std::move(item));
@@ -161,6 +188,13 @@ void DrawingParts::ReadTheme() {
     }
     m_accent = SrgbChild(theme->find_node(
         [](pugi::xml_node n) { return std::strcmp(LocalName(n.name()), "accent1") == 0; }));
+    const pugi::xml_node minor = theme->find_node(
+        [](pugi::xml_node n) { return std::strcmp(LocalName(n.name()), "minorFont") == 0; });
+    for (pugi::xml_node c : minor.children()) {
+        if (std::strcmp(LocalName(c.name()), "latin") == 0) {
+            m_font = QString::fromUtf8(c.attribute("typeface").value());
+        }
+    }
     const pugi::xml_node scheme = theme->find_node([](pugi::xml_node n) {
         return std::strcmp(LocalName(n.name()), "variationClrScheme") == 0;
     });
@@ -180,6 +214,13 @@ QColor DrawingParts::ThemeAccent() {
         ReadTheme();
     }
     return m_accent;
+}
+
+QString DrawingParts::ThemeFont() {
+    if (!m_themeRead) {
+        ReadTheme();
+    }
+    return m_font;
 }
 
 QColor DrawingParts::ThemeVariationColor(int index) {

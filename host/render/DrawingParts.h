@@ -34,6 +34,7 @@ class DrawingParts final : public IDrawingParts {
                                                const std::string& relId) override;
     QColor ThemeAccent() override;
     QColor ThemeVariationColor(int index) override;
+    QString ThemeFont() override;
 
   private:
     // The part name of a page's or master's root element; empty when unknown.
@@ -46,10 +47,12 @@ class DrawingParts final : public IDrawingParts {
     std::unordered_map<std::string, std::shared_ptr<const QImage>> m_images;
     bool m_themeRead = false;
     QColor m_accent;
+    QString m_font;
     std::array<QColor, 8> m_variation;  // [1..7]
 };
 
-// The page's size in inches; 8.5 x 11 when a side is not a positive number.
-QSizeF PageSizeOf(const host::Page& page);
+// The page's size and drawing scale from its page sheet: 8.5 x 11 when a side
+// is not a positive number, scale 1 when PageScale or DrawingScale is not.
+PageSetup PageSetupOf(const host::Page& page);
 
 }  // namespace render

@@ -56,7 +56,7 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
         painter.fillRect(QRectF(0, 0, page.size.width(), page.size.height()), Qt::white);
     }
     const double pixel = scale > 0 ? 1.0 / scale : 1.0;  // one device pixel in inches
-    QFont font = painter.font();
+    TextPainter texts;
     const bool axisAligned = full.m12() == 0 && full.m21() == 0;
     // The painter's transform changes only when the kind of piece does: each
     // change costs the engine more than drawing a small box.
@@ -82,12 +82,7 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
             }
             painter.setTransform(t.toPage * full);
             space = Space::Other;
-            font.setPixelSize(t.pixelSize);
-            font.setBold(t.bold);
-            font.setItalic(t.italic);
-            painter.setFont(font);
-            painter.setPen(t.color);
-            painter.drawText(t.rect, t.flags, t.text);
+            texts.Draw(painter, t);
             continue;
         }
         if (item.bounds.width() < pixel && item.bounds.height() < pixel) {

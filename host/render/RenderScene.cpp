@@ -18,46 +18,6 @@
 namespace render {
 namespace {
 
-// Where a text block's text really lies, in the block's points: the block
-// itself, grown by the lines that do not fit it. Most labels fit; those are
-// told apart by a cheap estimate and never laid out here.
-QRectF OverflowRect(const RenderText& t) {
-    // Metrics per look, kept for the thread that builds scenes.
-    thread_local std::map<int, QFontMetricsF> metricsOfLook;
-    const int look = t.pixelSize * 4 + (t.bold ? 1 : 0) + (t.italic ? 2 : 0);
-    auto found = metricsOfLook.find(look);
-    if (found == metricsOfLook.end()) {
-        QFont font;
-        font.setPixelSize(t.pixelSize);
-        font.setBold(t.bold);
-        font.setItalic(t.italic);
-        found = metricsOfLook.emplace(look, QFontMetricsF(font)).first;
-    }
-    const QFontMetricsF& metrics = found->second;
-    const double lineHeight = metrics.lineSpacing();
-    const qsizetype lines = t.text.count(QLatin1Char('\n')) + 1;
-    if (static_cast<double>(lines + 1) * lineHeight <= t.rect.height()) {
-        bool fits = true;
-        for (qsizetype start = 0; fits && start <= t.text.size();) {
-            qsizetype end = t.text.indexOf(QLatin1Char('\n'), start);
-            if (end < 0) {
-                end = t.text.size();
-            }
-            // Measured only when the widest glyphs would not surely fit.
-            fits = static_cast<double>(end - start) * metrics.maxWidth() <= t.rect.width() ||
-                   metrics.horizontalAdvance(t.text.mid(start, end - start)) <= t.rect.width();
-            start = end + 1;
-        }
-        if (fits) {
-            return t.rect;
-        }
-    }
-    // One line of slack for hinting differences at the size it is painted.
-    return metrics.boundingRect(t.rect, t.flags, t.text)
-        .adjusted(0, -lineHeight, 0, lineHeight)
-        .united(t.rect);
-}
-
 // The shape cells the painter reads; one pass over a shape's children fills them.
 enum CellKey : int {
     kPinX,
@@ -104,7 +64,21 @@ enum CellKey : int {
     kCharColor,
     kCharSize,
     kCharStyle,
+    kCharFont,
+    kCharColorTrans,
+    kCharStrikethru,
+    kCharDblUnderline,
+    kCharPos,
+    kCharCase,
     kParaHorzAlign,
+    kParaIndFirst,
+    kParaIndLeft,
+    kParaIndRight,
+    kParaSpLine,
+    kParaSpBefore,
+    kParaSpAfter,
+    kParaBullet,
+    kParaBulletStr,
     kCellCount
 };
 
@@ -152,7 +126,21 @@ constexpr std::array<const char*, kCellCount> kCellNames = {"PinX",
                                                             "Color",
                                                             "Size",
                                                             "Style",
-                                                            "HorzAlign"};
+                                                            "Font",
+                                                            "ColorTrans",
+                                                            "Strikethru",
+                                                            "DblUnderline",
+                                                            "Pos",
+                                                            "Case",
+                                                            "HorzAlign",
+                                                            "IndFirst",
+                                                            "IndLeft",
+                                                            "IndRight",
+                                                            "SpLine",
+                                                            "SpBefore",
+                                                            "SpAfter",
+                                                            "Bullet",
+                                                            "BulletStr"};
 
 enum class StyleKind { Line, Fill, Text };
 
@@ -276,8 +264,9 @@ const std::array<QRgb, 24> kPalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0
 
 class SceneBuilder {
   public:
-    SceneBuilder(IDrawingParts& parts, QSizeF pageSize) : m_parts(parts) {
-        m_page.size = pageSize;
+    SceneBuilder(IDrawingParts& parts, const PageSetup& setup)
+        : m_parts(parts), m_setup(setup) {
+        m_page.size = setup.size * setup.scale;
         m_doc = parts.DocumentRoot();
         for (pugi::xml_node style : m_doc.child("StyleSheets").children("StyleSheet")) {
             m_styles[style.attribute("ID").as_int(-1)] = style;
@@ -307,7 +296,7 @@ class SceneBuilder {
             t.name = *name != '\0' ? name : shape.attribute("NameU").value();
             m_page.tops.push_back(std::move(t));
             const std::size_t firstItem = m_page.items.size();
-            ShapeInstance(shape, ctx, QTransform(), top, 0);
+            ShapeInstance(shape, ctx, m_toPaper, top, 0);
             FinishTop(top, firstItem);
         }
         return std::move(m_page);
@@ -855,14 +844,198 @@ class SceneBuilder {
         m_page.items.push_back(std::move(item));
     }
 
-    static void AppendText(pugi::xml_node node, QString& out) {
+    // The characters of a <Text> element and where its character (cp) and
+    // paragraph (pp) markers fall; fields (fld) show the text they hold.
+    struct TextMarks {
+        QString text;
+        std::vector<std::pair<int, int>> chars;  // (position, Character row IX)
+        std::vector<std::pair<int, int>> paras;  // (position, Paragraph row IX)
+    };
+    static void AppendText(pugi::xml_node node, TextMarks& out) {
         for (pugi::xml_node c : node.children()) {
             if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-                out += QString::fromUtf8(c.value());
+                out.text += QString::fromUtf8(c.value());
             } else if (c.type() == pugi::node_element) {
-                AppendText(c, out);
+                const char* tag = c.name();
+                const int pos = static_cast<int>(out.text.size());
+                if (std::strcmp(tag, "cp") == 0) {
+                    out.chars.emplace_back(pos, c.attribute("IX").as_int(0));
+                } else if (std::strcmp(tag, "pp") == 0) {
+                    out.paras.emplace_back(pos, c.attribute("IX").as_int(0));
+                } else {
+                    AppendText(c, out);
+                }
             }
         }
+    }
+
+    // Row `ix` of the named section of a sheet; null when it has none.
+    static pugi::xml_node SectionRow(pugi::xml_node sheet, const char* section, int ix) {
+        for (pugi::xml_node sec : sheet.children("Section")) {
+            if (std::strcmp(sec.attribute("N").value(), section) != 0) {
+                continue;
+            }
+            int next = 0;
+            for (pugi::xml_node row : sec.children("Row")) {
+                const int rix = row.attribute("IX").as_int(next);
+                next = rix + 1;
+                if (rix == ix) {
+                    return row;
+                }
+            }
+        }
+        return {};
+    }
+
+    // The value of a row cell of row `ix`: the shape's row, else its master's,
+    // else what row 0 inherits.
+    const char* RowValue(const Sheet& s, pugi::xml_node localRow, pugi::xml_node masterRow,
+                         int key) {
+        const char* name = kCellNames[static_cast<std::size_t>(key)];
+        for (pugi::xml_node row : {localRow, masterRow}) {
+            if (row) {
+                if (pugi::xml_node c = row.find_child_by_attribute("Cell", "N", name)) {
+                    return c.attribute("V").value();
+                }
+            }
+        }
+        return Value(s, key);
+    }
+
+    // A face of the document: a name, the ID of an entry of its face names, or
+    // "Themed" for the theme's face; its class comes from the face's PANOSE
+    // numbers, else from its name.
+    std::pair<QString, QFont::StyleHint> Face(const char* value) {
+        const std::string key = value != nullptr ? value : "";
+        auto it = m_faces.find(key);
+        if (it != m_faces.end()) {
+            return it->second;
+        }
+        QString family;
+        pugi::xml_node entry;
+        char* end = nullptr;
+        const long id = std::strtol(key.c_str(), &end, 10);
+        const bool numeric = !key.empty() && end != nullptr && *end == '\0';
+        if (key == "Themed") {
+            family = m_parts.ThemeFont();
+        } else if (!key.empty() && !numeric) {
+            family = QString::fromStdString(key);
+        }
+        for (pugi::xml_node f : m_doc.child("FaceNames").children("FaceName")) {
+            const char* name = f.attribute("NameU") ? f.attribute("NameU").value()
+                                                    : f.attribute("Name").value();
+            if ((numeric && f.attribute("ID").as_int(-1) == id) ||
+                (!numeric && !family.isEmpty() && family == QString::fromUtf8(name))) {
+                entry = f;
+                if (numeric) {
+                    family = QString::fromUtf8(name);
+                }
+                break;
+            }
+        }
+        QFont::StyleHint hint = QFont::AnyStyle;
+        const char* panose = entry.attribute("Panose") ? entry.attribute("Panose").value()
+                                                       : entry.attribute("Panos").value();
+        int digits[10] = {};
+        int n = 0;
+        for (const char* p = panose; *p != '\0' && n < 10;) {
+            char* next = nullptr;
+            const long d = std::strtol(p, &next, 10);
+            if (next == p) {
+                break;
+            }
+            digits[n++] = static_cast<int>(d);
+            p = next;
+        }
+        if (n >= 4 && digits[0] == 2) {
+            hint = digits[3] == 9                      ? QFont::TypeWriter
+                   : digits[1] >= 11 && digits[1] <= 15 ? QFont::SansSerif
+                   : digits[1] >= 2 && digits[1] <= 10  ? QFont::Serif
+                                                        : QFont::AnyStyle;
+        } else if (n >= 1 && digits[0] == 3) {
+            hint = QFont::Cursive;
+        }
+        if (hint == QFont::AnyStyle) {
+            const QString lower = family.toLower();
+            static const char* const kSerif[] = {"serif", "times", "roman", "garamond", "georgia",
+                                                 "cambria", "book", "palatino", "caslon"};
+            static const char* const kMono[] = {"mono", "courier", "consolas", "typewriter"};
+            for (const char* w : kMono) {
+                hint = lower.contains(QLatin1String(w)) ? QFont::TypeWriter : hint;
+            }
+            for (const char* w : kSerif) {
+                if (hint == QFont::AnyStyle && lower.contains(QLatin1String(w)) &&
+                    !lower.contains(QLatin1String("sans"))) {
+                    hint = QFont::Serif;
+                }
+            }
+        }
+        return m_faces.emplace(key, std::make_pair(family, hint)).first->second;
+    }
+
+    // The character format of a row from its cells.
+    template <typename ValueOf>
+    TextLook LookOf(ValueOf value) {
+        TextLook look;
+        const auto face = Face(value(kCharFont));
+        look.family = face.first;
+        look.styleHint = face.second;
+        look.size = std::clamp(ToDouble(value(kCharSize), 1.0 / 6) * 72, 0.5, 2000.0);
+        const int style = static_cast<int>(ToDouble(value(kCharStyle), 0));
+        look.bold = (style & 1) != 0;
+        look.italic = (style & 2) != 0;
+        look.underline = (style & 4) != 0 || ToDouble(value(kCharDblUnderline), 0) != 0;
+        look.smallCaps = (style & 8) != 0;
+        look.strikeOut = ToDouble(value(kCharStrikethru), 0) != 0;
+        look.position = static_cast<int>(ToDouble(value(kCharPos), 0));
+        look.letterCase = static_cast<int>(ToDouble(value(kCharCase), 0));
+        QColor c = ParseColor(value(kCharColor), m_doc);
+        look.color = c.isValid() ? c : QColor(Qt::black);
+        const double trans = std::clamp(ToDouble(value(kCharColorTrans), 0), 0.0, 1.0);
+        look.color.setAlphaF(static_cast<float>(1.0 - trans));
+        return look;
+    }
+
+    // The format of a paragraph row from its cells; lengths in text units.
+    template <typename ValueOf>
+    static TextParagraph ParagraphOf(ValueOf value) {
+        TextParagraph p;
+        switch (static_cast<int>(ToDouble(value(kParaHorzAlign), 1))) {
+            case 0:
+                p.align = Qt::AlignLeft;
+                break;
+            case 2:
+                p.align = Qt::AlignRight;
+                break;
+            case 3:
+            case 4:
+                p.align = Qt::AlignJustify;
+                break;
+            default:
+                p.align = Qt::AlignHCenter;
+                break;
+        }
+        constexpr double units = 72 * kTextUnitsPerPoint;  // per paper inch
+        auto length = [&](int key) {
+            return std::clamp(ToDouble(value(key), 0), -100.0, 100.0) * units;
+        };
+        p.indentFirst = length(kParaIndFirst);
+        p.indentLeft = std::max(0.0, length(kParaIndLeft));
+        p.indentRight = std::max(0.0, length(kParaIndRight));
+        p.spaceBefore = std::max(0.0, length(kParaSpBefore));
+        p.spaceAfter = std::max(0.0, length(kParaSpAfter));
+        const double spLine = std::clamp(ToDouble(value(kParaSpLine), 0), -100.0, 100.0);
+        p.lineSpacing = spLine < 0 ? spLine : spLine * units;
+        const int bullet = static_cast<int>(ToDouble(value(kParaBullet), 0));
+        const char* bulletStr = value(kParaBulletStr);
+        static const char16_t kBullets[] = {u'\u2022', u'\u25CB', u'\u25A0', u'\u25A1',
+                                            u'\u25C6', u'\u27A2', u'\u2713'};
+        if (bullet > 0) {
+            p.bullet = bulletStr != nullptr && *bulletStr != '\0'
+                           ? QString::fromUtf8(bulletStr)
+                           : QString(QChar(kBullets[std::min(bullet, 7) - 1]));
+        }
+        return p;
     }
 
     void Text(const Sheet& s, double w, double h, const QTransform& toPage, int top) {
@@ -873,57 +1046,139 @@ class SceneBuilder {
         if (!textNode || Num(s, kHideText, 0) != 0) {
             return;
         }
-        QString text;
-        AppendText(textNode, text);
+        TextMarks marks;
+        AppendText(textNode, marks);
+        QString& text = marks.text;
         while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
             text.chop(1);
         }
-        text.replace(QChar(0x2028), QLatin1Char('\n'));
-        text.replace(QLatin1Char('\r'), QString());
         if (text.trimmed().isEmpty()) {
             return;
         }
+        auto t = std::make_shared<RenderText>();
+        // Carriage returns go; the markers behind them move with the text.
+        for (qsizetype i = text.size(); i-- > 0;) {
+            if (text[i] == QLatin1Char('\r')) {
+                text.remove(i, 1);
+                for (auto* marksOf : {&marks.chars, &marks.paras}) {
+                    for (auto& m : *marksOf) {
+                        m.first -= m.first > i ? 1 : 0;
+                    }
+                }
+            }
+        }
+        const int length = static_cast<int>(text.size());
+
+        // Character runs: row 0 until the first marker, then each marker's row.
+        const TextLook base = LookOf([&](int key) { return Value(s, key); });
+        std::map<int, TextLook> lookOfRow{{0, base}};
+        auto lookOf = [&](int ix) -> const TextLook& {
+            auto found = lookOfRow.find(ix);
+            if (found == lookOfRow.end()) {
+                const pugi::xml_node lr = SectionRow(s.local, "Character", ix);
+                const pugi::xml_node mr = s.master ? SectionRow(s.master, "Character", ix)
+                                                   : pugi::xml_node();
+                found = lookOfRow
+                            .emplace(ix, LookOf([&](int key) { return RowValue(s, lr, mr, key); }))
+                            .first;
+            }
+            return found->second;
+        };
+        int row = 0;
+        int from = 0;
+        auto addRun = [&](int to) {
+            if (to <= from) {
+                return;
+            }
+            const TextLook& look = lookOf(row);
+            if (!t->runs.empty() && t->runs.back().look == look) {
+                t->runs.back().length += to - from;
+            } else {
+                t->runs.push_back({from, to - from, look});
+            }
+            from = to;
+        };
+        for (const auto& [pos, ix] : marks.chars) {
+            addRun(std::min(pos, length));
+            row = ix;
+        }
+        addRun(length);
+        if (t->runs.empty()) {
+            t->runs.push_back({0, length, base});
+        }
+
+        // Paragraphs end at each line feed and take the row of the last
+        // paragraph marker at or before their first character.
+        const TextParagraph baseParagraph = ParagraphOf([&](int key) { return Value(s, key); });
+        std::map<int, TextParagraph> paraOfRow{{0, baseParagraph}};
+        auto paraOf = [&](int ix) -> const TextParagraph& {
+            auto found = paraOfRow.find(ix);
+            if (found == paraOfRow.end()) {
+                const pugi::xml_node lr = SectionRow(s.local, "Paragraph", ix);
+                const pugi::xml_node mr = s.master ? SectionRow(s.master, "Paragraph", ix)
+                                                   : pugi::xml_node();
+                found =
+                    paraOfRow
+                        .emplace(ix, ParagraphOf([&](int key) { return RowValue(s, lr, mr, key); }))
+                        .first;
+            }
+            return found->second;
+        };
+        std::size_t nextMark = 0;
+        int paraRow = 0;
+        for (int start = 0; start <= length;) {
+            int end = static_cast<int>(text.indexOf(QLatin1Char('\n'), start));
+            if (end < 0) {
+                end = length;
+            }
+            while (nextMark < marks.paras.size() && marks.paras[nextMark].first <= start) {
+                paraRow = marks.paras[nextMark++].second;
+            }
+            TextParagraph p = paraOf(paraRow);
+            p.start = start;
+            p.length = end - start;
+            t->paragraphs.push_back(std::move(p));
+            // Markers inside the paragraph format the ones after it.
+            while (nextMark < marks.paras.size() && marks.paras[nextMark].first <= end) {
+                paraRow = marks.paras[nextMark++].second;
+            }
+            start = end + 1;
+        }
+        const TextParagraph& first = t->paragraphs.front();
+        t->simple = t->runs.size() == 1 && first.bullet.isEmpty() && first.indentFirst == 0 &&
+                    first.indentLeft == 0 && first.indentRight == 0 && first.spaceBefore == 0 &&
+                    first.spaceAfter == 0 && first.lineSpacing == 0 &&
+                    std::all_of(t->paragraphs.begin(), t->paragraphs.end(),
+                                [&](const TextParagraph& p) { return p == first; });
+        if (t->simple) {
+            text.replace(QChar(0x2028), QLatin1Char('\n'));
+        }
+        t->text = std::move(text);
+
         const double tw = Num(s, kTxtWidth, w);
         const double th = Num(s, kTxtHeight, h);
         QTransform block;
         block.translate(Num(s, kTxtPinX, w / 2), Num(s, kTxtPinY, h / 2));
         block.rotateRadians(Num(s, kTxtAngle, 0));
         block.translate(-Num(s, kTxtLocPinX, tw / 2), -Num(s, kTxtLocPinY, th / 2));
-        auto t = std::make_shared<RenderText>();
-        t->text = std::move(text);
-        // Points, y down, inside the block.
-        const QTransform pointsToBlock(1.0 / 72, 0, 0, -1.0 / 72, 0, th);
-        t->toPage = pointsToBlock * block * toPage;
-        const double l = Num(s, kLeftMargin, 0.055) * 72;
-        const double r = Num(s, kRightMargin, 0.055) * 72;
-        const double tp = Num(s, kTopMargin, 0.055) * 72;
-        const double bt = Num(s, kBottomMargin, 0.055) * 72;
-        t->rect = QRectF(l, tp, std::max(1.0, std::abs(tw) * 72 - l - r),
-                         std::max(1.0, std::abs(th) * 72 - tp - bt));
-        t->color = Color(s, kCharColor, Qt::black);
-        const double size = Num(s, kCharSize, 1.0 / 6);
-        t->heightIn = size;
-        t->pixelSize = std::clamp(static_cast<int>(std::lround(size * 72)), 1, 2000);
-        const int style = static_cast<int>(Num(s, kCharStyle, 0));
-        t->bold = (style & 1) != 0;
-        t->italic = (style & 2) != 0;
+        // Text units, y down, inside the block; the block's lengths are in
+        // drawing units, the text's on paper.
+        const double unitsPerDrawingUnit = 72 * kTextUnitsPerPoint * m_setup.scale;
+        const QTransform unitsToBlock(1.0 / unitsPerDrawingUnit, 0, 0, -1.0 / unitsPerDrawingUnit,
+                                      0, th);
+        t->toPage = unitsToBlock * block * toPage;
+        constexpr double unitsPerInch = 72 * kTextUnitsPerPoint;
+        const double l = Num(s, kLeftMargin, 0.055) * unitsPerInch;
+        const double r = Num(s, kRightMargin, 0.055) * unitsPerInch;
+        const double tp = Num(s, kTopMargin, 0.055) * unitsPerInch;
+        const double bt = Num(s, kBottomMargin, 0.055) * unitsPerInch;
+        const double bw = std::abs(tw) * unitsPerDrawingUnit;
+        const double bh = std::abs(th) * unitsPerDrawingUnit;
+        t->rect = QRectF(l, tp, std::max(1.0, bw - l - r), std::max(1.0, bh - tp - bt));
+        t->heightIn = t->runs.front().look.size / 72;
         // Text that does not fit its block runs out of it (above and below
         // when centred) instead of being cut at its edges.
         int flags = Qt::TextWordWrap | Qt::TextDontClip;
-        switch (static_cast<int>(Num(s, kParaHorzAlign, 1))) {
-            case 0:
-                flags |= Qt::AlignLeft;
-                break;
-            case 2:
-                flags |= Qt::AlignRight;
-                break;
-            case 3:
-                flags |= Qt::AlignJustify;
-                break;
-            default:
-                flags |= Qt::AlignHCenter;
-                break;
-        }
         switch (static_cast<int>(Num(s, kVerticalAlign, 1))) {
             case 0:
                 flags |= Qt::AlignTop;
@@ -938,8 +1193,7 @@ class SceneBuilder {
         t->flags = flags;
         RenderItem item;
         item.topIndex = top;
-        item.bounds = t->toPage.mapRect(
-            QRectF(0, 0, std::abs(tw) * 72, std::abs(th) * 72) | OverflowRect(*t));
+        item.bounds = t->toPage.mapRect(QRectF(0, 0, bw, bh) | TextExtent(*t));
         item.text = std::move(t);
         m_page.items.push_back(std::move(item));
     }
@@ -959,6 +1213,9 @@ class SceneBuilder {
     }
 
     IDrawingParts& m_parts;
+    PageSetup m_setup;
+    // Drawing units to paper inches: the root of every shape's transform.
+    QTransform m_toPaper = QTransform::fromScale(m_setup.scale, m_setup.scale);
     RenderPage m_page;
     pugi::xml_node m_doc;
     pugi::xml_node m_pagePart;
@@ -968,6 +1225,7 @@ class SceneBuilder {
     std::unordered_map<const void*, CellSet> m_cells;
     std::map<std::pair<const void*, int>, pugi::xml_node> m_masterShapes;
     std::unordered_map<std::string, std::shared_ptr<const QImage>> m_images;
+    std::unordered_map<std::string, std::pair<QString, QFont::StyleHint>> m_faces;
 };
 
 }  // namespace
@@ -996,8 +1254,9 @@ QColor ParseColor(const char* value, pugi::xml_node documentRoot) {
     return {};
 }
 
-RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents, QSizeF pageSize) {
-    SceneBuilder builder(parts, pageSize);
+RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents,
+                           const PageSetup& setup) {
+    SceneBuilder builder(parts, setup);
     return builder.Build(pageContents);
 }
 

@@ -21,19 +21,10 @@
 
 #include <pugixml.hpp>
 
+#include "SceneText.h"
+
 namespace render {
 
-struct RenderText {
-    QString text;
-    QTransform toPage;  // text-block coordinates (points, y down) to page
-    QRectF rect;        // the block inside its margins, in points
-    QColor color;
-    int pixelSize = 12;  // font size in points
-    bool bold = false;
-    bool italic = false;
-    int flags = 0;        // Qt::AlignmentFlag | Qt::TextWordWrap
-    double heightIn = 0;  // font height in inches, for the level of detail
-};
 
 struct RenderItem {
     int topIndex = -1;  // the top-level shape this piece belongs to
@@ -69,7 +60,7 @@ struct RenderTopShape {
 };
 
 struct RenderPage {
-    QSizeF size{8.5, 11};  // inches
+    QSizeF size{8.5, 11};  // paper inches
     std::vector<RenderItem> items;
     std::vector<RenderTopShape> tops;
     int shapeCount = 0;  // every shape, sub-shapes included
@@ -93,11 +84,24 @@ class IDrawingParts {
     // Colour `index` (1-7) of the theme's first colour variation; invalid
     // when the theme has none.
     virtual QColor ThemeVariationColor(int /*index*/) { return {}; }
+    // The theme's face for Latin text (its minor font); empty when unknown.
+    virtual QString ThemeFont() { return {}; }
 };
 
-// Builds the scene of the page whose <PageContents> root is given. Never
-// throws on odd content: unknown rows, cells and parts draw nothing.
-RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents, QSizeF pageSize);
+// How the stored lengths of a page become lengths on paper. Sizes and
+// coordinates are stored in drawing units (a plan at 1 in = 12 ft stores a
+// 10 ft wall as 120 in); line weights, text sizes, margins, indents and shadow
+// offsets are stored as they lie on paper.
+struct PageSetup {
+    QSizeF size{8.5, 11};  // PageWidth x PageHeight, drawing units
+    double scale = 1;      // paper length of one drawing unit: PageScale / DrawingScale
+    QPointF shadowOffset{0.125, -0.125};  // the page's default shadow offset, paper inches
+};
+
+// Builds the scene of the page whose <PageContents> root is given, in paper
+// inches. Never throws on odd content: unknown rows, cells and parts draw nothing.
+RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents,
+                           const PageSetup& setup);
 
 // A colour cell's stored value: "#rrggbb", a palette index (the document's
 // colour table beyond 23); invalid for "Themed" and unknown values.

@@ -223,7 +223,7 @@ render::RenderPage Build(MemoryParts& parts, const std::string& shapesXml) {
     pugi::xml_document page;
     const std::string xml = "<PageContents><Shapes>" + shapesXml + "</Shapes></PageContents>";
     page.load_string(xml.c_str());
-    return render::BuildRenderPage(parts, page.document_element(), QSizeF(10, 10));
+    return render::BuildRenderPage(parts, page.document_element(), render::PageSetup{QSizeF(10, 10)});
 }
 
 TEST(RenderScene, PinLocPinAngleAndFlipsPlaceTheShape) {

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Writes the small drawings that show one rendering feature each.
+
+Usage: tests/data/hostui/features/make-features.py [OUT_DIR]
+
+Every drawing has one page; shapes are placed in page inches (y up) and sized
+so that a test can tell where the feature shows. The files are kept in the
+repository; run this again after changing it.
+"""
+import os
+import struct
+import sys
+import zipfile
+
+NS = ("xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+      "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'")
+REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
+DOC_REL = "http://schemas.microsoft.com/visio/2010/relationships"
+IMAGE_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"
+OLE_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject"
+
+FACES = ("<FaceNames>"
+         "<FaceName ID='1' NameU='Calibri' Panose='2 15 5 2 2 2 4 3 2 4'/>"
+         "<FaceName ID='2' NameU='Times New Roman' Panose='2 2 6 3 5 4 5 2 3 4'/>"
+         "<FaceName ID='3' NameU='Courier New' Panose='2 7 3 9 2 2 5 2 4 4'/>"
+         "<FaceName ID='4' NameU='Cambria' Panose='2 4 5 3 5 4 6 3 2 4'/>"
+         "<FaceName ID='5' NameU='Jotlet Unknown Serif' Panose='2 2 6 3 5 4 5 2 3 4'/>"
+         "</FaceNames>")
+
+
+def cell(name, value, unit=None):
+    u = f" U='{unit}'" if unit else ""
+    return f"<Cell N='{name}' V='{value}'{u}/>"
+
+
+def rect_geometry():
+    rows = [("RelMoveTo", 0, 0), ("RelLineTo", 1, 0), ("RelLineTo", 1, 1), ("RelLineTo", 0, 1),
+            ("RelLineTo", 0, 0)]
+    out = "<Section N='Geometry' IX='0'>"
+    for i, (t, x, y) in enumerate(rows, 1):
+        out += f"<Row T='{t}' IX='{i}'>{cell('X', x)}{cell('Y', y)}</Row>"
+    return out + "</Section>"
+
+
+def line_geometry(width):
+    return ("<Section N='Geometry' IX='0'>"
+            f"<Row T='MoveTo' IX='1'>{cell('X', 0)}{cell('Y', 0)}</Row>"
+            f"<Row T='LineTo' IX='2'>{cell('X', width)}{cell('Y', 0)}</Row></Section>")
+
+
+def box(sid, name, pin, size, cells="", extra="", text=None, geometry=None):
+    w, h = size
+    out = (f"<Shape ID='{sid}' NameU='{name}' Name='{name}' Type='Shape' LineStyle='0' "
+           "FillStyle='0' TextStyle='0'>"
+           + cell("PinX", pin[0]) + cell("PinY", pin[1]) + cell("Width", w) + cell("Height", h)
+           + cell("LocPinX", w / 2) + cell("LocPinY", h / 2) + cells + extra
+           + (geometry if geometry is not None else rect_geometry()))
+    if text is not None:
+        out += f"<Text>{text}</Text>"
+    return out + "</Shape>"
+
+
+def write_drawing(path, shapes, page_cells, document_extra="", media=(), page_rels=()):
+    """media: (part name under visio/, bytes); page_rels: (id, type, target)."""
+    pages = ("<?xml version='1.0' encoding='utf-8' ?>"
+             f"<Pages {NS} xml:space='preserve'><Page ID='0' NameU='Page-1' Name='Page-1'>"
+             f"<PageSheet LineStyle='0' FillStyle='0' TextStyle='0'>{page_cells}</PageSheet>"
+             "<Rel r:id='rId1'/></Page></Pages>")
+    page = ("<?xml version='1.0' encoding='utf-8' ?>"
+            f"<PageContents {NS} xml:space='preserve'><Shapes>{shapes}</Shapes></PageContents>")
+    document = ("<?xml version='1.0' encoding='utf-8' ?>"
+                f"<VisioDocument {NS} xml:space='preserve'>{FACES}"
+                "<StyleSheets><StyleSheet ID='0' NameU='No Style' Name='No Style'>"
+                + cell("LineWeight", 0.01) + cell("LineColor", 0) + cell("LinePattern", 1)
+                + cell("FillForegnd", 1) + cell("FillBkgnd", 0) + cell("FillPattern", 1)
+                + "<Section N='Character'><Row IX='0'>" + cell("Font", "Calibri")
+                + cell("Color", 0) + cell("Size", 0.1666666666666667) + "</Row></Section>"
+                "</StyleSheet></StyleSheets>" + document_extra + "</VisioDocument>")
+    content_types = (
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
+        "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+        "<Default Extension='rels' ContentType='application/vnd.openxmlformats-package.relationships+xml'/>"
+        "<Default Extension='xml' ContentType='application/xml'/>"
+        "<Default Extension='emf' ContentType='image/x-emf'/>"
+        "<Default Extension='wmf' ContentType='image/x-wmf'/>"
+        "<Default Extension='png' ContentType='image/png'/>"
+        "<Default Extension='bin' ContentType='application/vnd.openxmlformats-officedocument.oleObject'/>"
+        "<Override PartName='/visio/document.xml' ContentType='application/vnd.ms-visio.drawing.main+xml'/>"
+        "<Override PartName='/visio/pages/pages.xml' ContentType='application/vnd.ms-visio.pages+xml'/>"
+        "<Override PartName='/visio/pages/page1.xml' ContentType='application/vnd.ms-visio.page+xml'/>"
+        "</Types>")
+
+    def rels(items):
+        body = "".join(f"<Relationship Id='{i}' Type='{t}' Target='{target}'/>"
+                       for i, t, target in items)
+        return ("<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
+                f"<Relationships xmlns='{REL_NS}'>{body}</Relationships>")
+
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", content_types)
+        z.writestr("_rels/.rels", rels([("rId1", f"{DOC_REL}/document", "visio/document.xml")]))
+        z.writestr("visio/document.xml", document)
+        z.writestr("visio/_rels/document.xml.rels",
+                   rels([("rId1", f"{DOC_REL}/pages", "pages/pages.xml")]))
+        z.writestr("visio/pages/pages.xml", pages)
+        z.writestr("visio/pages/_rels/pages.xml.rels",
+                   rels([("rId1", f"{DOC_REL}/page", "page1.xml")]))
+        z.writestr("visio/pages/page1.xml", page)
+        if page_rels:
+            z.writestr("visio/pages/_rels/page1.xml.rels", rels(page_rels))
+        for name, data in media:
+            z.writestr("visio/" + name, data)
+
+
+def letter(width=8.5, height=11, scale="", extra=""):
+    return (cell("PageWidth", width) + cell("PageHeight", height) + scale + extra)
+
+
+def char_section(*rows):
+    out = "<Section N='Character'>"
+    for ix, cells in enumerate(rows):
+        out += f"<Row IX='{ix}'>{cells}</Row>"
+    return out + "</Section>"
+
+
+def para_section(*rows):
+    out = "<Section N='Paragraph'>"
+    for ix, cells in enumerate(rows):
+        out += f"<Row IX='{ix}'>{cells}</Row>"
+    return out + "</Section>"
+
+
+def scale_drawing(out):
+    # A plan at 1 in = 12 ft on 11 x 8.5 in paper: the page is 132 x 102 ft.
+    k = 144
+    shapes = box(1, "Room", (66 * 12, 51 * 12), (240, 180),
+                 cell("FillForegnd", "#ff0000") + cell("LineWeight", 0.02)
+                 + char_section(cell("Size", 12 / 72)), text="Living room")
+    shapes += box(2, "Wall", (30 * 12, 20 * 12), (120, 6), cell("FillForegnd", "#0000ff"))
+    write_drawing(os.path.join(out, "scale.vsdx"), shapes,
+                  letter(11 * k, 8.5 * k,
+                         cell("PageScale", 1, "IN") + cell("DrawingScale", k, "FT")))
+
+
+def fonts_drawing(out):
+    # The same words in four faces, one shape each, left aligned at 24 pt.
+    words = "Quick brown foxes jump"
+    left = para_section(cell("HorzAlign", 0))
+    shapes = ""
+    for sid, (face, y) in enumerate([("1", 9.5), ("Times New Roman", 7.5), ("3", 5.5),
+                                     ("Themed", 3.5), ("5", 1.5)], 1):
+        shapes += box(sid, f"Face{sid}", (4.25, y), (7, 1),
+                      cell("LinePattern", 0) + cell("FillPattern", 0)
+                      + char_section(cell("Font", face) + cell("Size", 24 / 72)) + left,
+                      text=words)
+    theme = ("<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' name='T'>"
+             "<a:themeElements><a:fontScheme name='F'><a:majorFont><a:latin typeface='Cambria'/>"
+             "</a:majorFont><a:minorFont><a:latin typeface='Cambria'/></a:minorFont>"
+             "</a:fontScheme></a:themeElements></a:theme>")
+    path = os.path.join(out, "fonts.vsdx")
+    write_drawing(path, shapes, letter())
+    # The theme hangs off the document.
+    with zipfile.ZipFile(path, "a") as z:
+        z.writestr("visio/theme/theme1.xml", theme)
+    rewrite(path, "visio/_rels/document.xml.rels",
+            lambda s: s.replace("</Relationships>",
+                                "<Relationship Id='rId9' Type='http://schemas.openxmlformats.org/"
+                                "officeDocument/2006/relationships/theme' "
+                                "Target='theme/theme1.xml'/></Relationships>"))
+
+
+def rewrite(path, part, change):
+    with zipfile.ZipFile(path) as z:
+        items = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in items:
+            if name == part:
+                data = change(data.decode("utf-8")).encode("utf-8")
+            z.writestr(name, data)
+
+
+def runs_drawing(out):
+    # One shape, two paragraphs. The first, left aligned, has a plain run, a
+    # bold red run and a 36 pt run; the second is right aligned, bulleted and
+    # indented by an inch.
+    chars = char_section(cell("Size", 12 / 72) + cell("Color", "#000000"),
+                         cell("Style", 1) + cell("Color", "#ff0000") + cell("Size", 12 / 72),
+                         cell("Size", 36 / 72) + cell("Color", "#0000ff"),
+                         cell("Style", 6) + cell("Color", "#00a000") + cell("Size", 12 / 72))
+    paras = para_section(cell("HorzAlign", 0),
+                         cell("HorzAlign", 2) + cell("IndRight", 1) + cell("Bullet", 1))
+    text = ("<cp IX='0'/><pp IX='0'/>plain <cp IX='1'/>REDBOLD <cp IX='2'/>BIG\n"
+            "<cp IX='3'/><pp IX='1'/>green italic")
+    shapes = box(1, "Runs", (4.25, 5.5), (7, 3),
+                 cell("LinePattern", 0) + cell("FillPattern", 0) + chars + paras, text=text)
+    write_drawing(os.path.join(out, "runs.vsdx"), shapes, letter())
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    scale_drawing(out)
+    fonts_drawing(out)
+    runs_drawing(out)
+
+
+if __name__ == "__main__":
+    main()
