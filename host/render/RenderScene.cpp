@@ -1,5 +1,6 @@
 #include "RenderScene.h"
 
+#include "SceneFill.h"
 #include "ShapeGeometry.h"
 
 #include <QFont>
@@ -32,6 +33,7 @@ enum CellKey : int {
     kLineWeight,
     kLineColor,
     kLinePattern,
+    kLineCap,
     kLineColorTrans,
     kBeginArrow,
     kEndArrow,
@@ -41,6 +43,17 @@ enum CellKey : int {
     kFillForegnd,
     kFillPattern,
     kFillForegndTrans,
+    kFillBkgnd,
+    kFillBkgndTrans,
+    kFillGradientEnabled,
+    kFillGradientDir,
+    kFillGradientAngle,
+    kShdwForegnd,
+    kShdwForegndTrans,
+    kShdwPattern,
+    kShapeShdwOffsetX,
+    kShapeShdwOffsetY,
+    kShapeShdwType,
     kQuickStyleFillColor,
     kTxtPinX,
     kTxtPinY,
@@ -94,6 +107,7 @@ constexpr std::array<const char*, kCellCount> kCellNames = {"PinX",
                                                             "LineWeight",
                                                             "LineColor",
                                                             "LinePattern",
+                                                            "LineCap",
                                                             "LineColorTrans",
                                                             "BeginArrow",
                                                             "EndArrow",
@@ -103,6 +117,17 @@ constexpr std::array<const char*, kCellCount> kCellNames = {"PinX",
                                                             "FillForegnd",
                                                             "FillPattern",
                                                             "FillForegndTrans",
+                                                            "FillBkgnd",
+                                                            "FillBkgndTrans",
+                                                            "FillGradientEnabled",
+                                                            "FillGradientDir",
+                                                            "FillGradientAngle",
+                                                            "ShdwForegnd",
+                                                            "ShdwForegndTrans",
+                                                            "ShdwPattern",
+                                                            "ShapeShdwOffsetX",
+                                                            "ShapeShdwOffsetY",
+                                                            "ShapeShdwType",
                                                             "QuickStyleFillColor",
                                                             "TxtPinX",
                                                             "TxtPinY",
@@ -606,6 +631,8 @@ class SceneBuilder {
             const double trans = std::clamp(Num(s, kFillForegndTrans, 0), 0.0, 1.0);
             c.setAlphaF(static_cast<float>(1.0 - trans));
             item.fillColor = c;
+            item.fillBrush = FillBrush(s, static_cast<int>(fillPattern), c, QRectF(0, 0, w, h),
+                                       toPage, item.fillColor);
             item.fill = toPage.map(fill);
         }
         const char* linePatternText = Value(s, kLinePattern);
@@ -623,17 +650,28 @@ class SceneBuilder {
             if (!(weight > 0)) {
                 weight = 0.01;
             }
-            item.pen = QPen(c, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            item.thinPen = QPen(c, 0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            ApplyDash(item.pen, linePattern);
-            ApplyDash(item.thinPen, linePattern);
+            const char* capText = Value(s, kLineCap);
+            const Qt::PenCapStyle cap = CapOf(static_cast<int>(ToDouble(capText, 0)));
+            item.pen = QPen(c, weight, Qt::SolidLine, cap, Qt::RoundJoin);
+            item.thinPen = QPen(c, 0, Qt::SolidLine, cap, Qt::RoundJoin);
+            ApplyLinePattern(item.pen, linePattern);
+            ApplyLinePattern(item.thinPen, linePattern);
+            if (capText != nullptr) {
+                item.pen.setCapStyle(cap);
+                item.thinPen.setCapStyle(cap);
+            }
             item.line = toPage.map(line);
         }
         if (item.fill.isEmpty() && item.line.isEmpty()) {
             return;
         }
-        item.fillBrush = QBrush(item.fillColor);
+        if (item.fillBrush.style() == Qt::NoBrush) {
+            item.fillBrush = QBrush(item.fillColor);
+        }
         ClassifySimple(item);
+        if (item.fillBrush.style() != Qt::SolidPattern) {
+            item.simple = RenderItem::Simple::None;  // gradients and patterns need the path
+        }
         if (HasCurves(item.fill)) {
             item.flatFill = Flatten(item.fill, true);
         }
@@ -654,6 +692,7 @@ class SceneBuilder {
             arrows = Arrows(s, item.line, item.pen.widthF());
         }
         const QColor arrowColor = item.pen.color();
+        Shadow(s, item);
         m_page.items.push_back(std::move(item));
         if (!arrows.isEmpty()) {
             RenderItem head;
@@ -664,6 +703,118 @@ class SceneBuilder {
             head.bounds = arrows.boundingRect();
             m_page.items.push_back(std::move(head));
         }
+    }
+
+    // The stops of the shape's FillGradient rows (the shape's, else its
+    // master's, else its fill style's), by position.
+    QGradientStops GradientStopsOf(const Sheet& s) {
+        auto sectionOf = [](pugi::xml_node sheet) {
+            return sheet.find_child_by_attribute("Section", "N", "FillGradient");
+        };
+        std::map<int, pugi::xml_node> rows;
+        auto collect = [&](pugi::xml_node section) {
+            int next = 0;
+            for (pugi::xml_node row : section.children("Row")) {
+                const int ix = row.attribute("IX").as_int(next);
+                next = ix + 1;
+                rows[ix] = row;
+            }
+        };
+        pugi::xml_node section = sectionOf(s.local);
+        pugi::xml_node inherited = s.master ? sectionOf(s.master) : pugi::xml_node();
+        int styleId = s.styleIds[static_cast<std::size_t>(StyleKind::Fill)];
+        for (int depth = 0; !inherited && depth < 16 && styleId >= 0; ++depth) {
+            auto it = m_styles.find(styleId);
+            if (it == m_styles.end()) {
+                break;
+            }
+            inherited = sectionOf(it->second);
+            const int parent = StyleAttr(it->second, StyleKind::Fill);
+            styleId = parent == styleId ? -1 : parent;
+        }
+        collect(inherited);
+        collect(section);
+        QGradientStops stops;
+        for (const auto& [ix, row] : rows) {
+            if (row.attribute("Del").as_int() != 0) {
+                continue;
+            }
+            auto cellOf = [&](const char* name) {
+                return row.find_child_by_attribute("Cell", "N", name).attribute("V").value();
+            };
+            QColor c = ParseColor(cellOf("GradientStopColor"), m_doc);
+            if (!c.isValid()) {
+                continue;
+            }
+            const double trans = std::clamp(ToDouble(cellOf("GradientStopColorTrans"), 0), 0.0, 1.0);
+            c.setAlphaF(static_cast<float>(1.0 - trans));
+            const double pos = std::clamp(ToDouble(cellOf("GradientStopPosition"), 0), 0.0, 1.0);
+            // Stops at one position keep their order.
+            while (!stops.isEmpty() && stops.back().first > pos) {
+                stops.pop_back();
+            }
+            stops.append({pos, c});
+        }
+        return stops;
+    }
+
+    // The brush of a fill: a gradient (its stops, or an older gradient
+    // pattern), a hatch or dot pattern, else none (the plain colour).
+    // `dotColor` becomes what the fill looks like from afar.
+    QBrush FillBrush(const Sheet& s, int pattern, const QColor& foreground, const QRectF& box,
+                     const QTransform& toPage, QColor& dotColor) {
+        QColor background = Color(s, kFillBkgnd, QColor(Qt::white));
+        const double bgTrans = std::clamp(Num(s, kFillBkgndTrans, 0), 0.0, 1.0);
+        background.setAlphaF(static_cast<float>(1.0 - bgTrans));
+        GradientSpec spec;
+        if (pattern == 1 && Num(s, kFillGradientEnabled, 0) != 0) {
+            spec.stops = GradientStopsOf(s);
+            spec.direction = static_cast<int>(Num(s, kFillGradientDir, 0));
+            spec.angle = Num(s, kFillGradientAngle, 0);
+        } else if (pattern >= 25) {
+            spec = PatternGradient(pattern, foreground, background);
+        }
+        if (!spec.stops.isEmpty()) {
+            dotColor = MeanColor(spec.stops);
+            return GradientBrush(spec, box, toPage);
+        }
+        if (pattern >= 2 && pattern <= 24) {
+            return PatternBrush(pattern, foreground, background);
+        }
+        return QBrush();
+    }
+
+    // A shadow under the piece when the shape has one: its fill (or, with no
+    // fill, its line) in the shadow colour, moved by the shadow offset, which
+    // lies on paper. Pushed before the piece, so the piece covers it.
+    void Shadow(const Sheet& s, const RenderItem& item) {
+        if (Num(s, kShdwPattern, 0) == 0) {
+            return;
+        }
+        QColor c = Color(s, kShdwForegnd, QColor(0, 0, 0));
+        const double trans = std::clamp(Num(s, kShdwForegndTrans, 0), 0.0, 1.0);
+        c.setAlphaF(static_cast<float>(1.0 - trans));
+        QPointF offset = m_setup.shadowOffset;
+        if (Num(s, kShapeShdwType, 0) != 0) {
+            offset = QPointF(Num(s, kShapeShdwOffsetX, offset.x()),
+                             Num(s, kShapeShdwOffsetY, offset.y()));
+        }
+        QPainterPath area = item.fill;
+        if (area.isEmpty()) {
+            QPainterPathStroker stroker(item.pen);
+            area = stroker.createStroke(item.line);
+        }
+        if (area.isEmpty()) {
+            return;
+        }
+        RenderItem shadow;
+        shadow.topIndex = item.topIndex;
+        shadow.fill = area.translated(offset);
+        shadow.fillColor = c;
+        shadow.fillBrush = QBrush(c);
+        shadow.bounds = shadow.fill.boundingRect();
+        ClassifySimple(shadow);
+        m_page.items.push_back(std::move(shadow));
     }
 
     // Arrow heads at the open ends of the outline (page coordinates): filled
@@ -766,29 +917,6 @@ class SceneBuilder {
             item.simple = RenderItem::Simple::Ellipse;
             item.simpleRect = b;
         }
-    }
-
-    static void ApplyDash(QPen& pen, int pattern) {
-        switch (pattern) {
-            case 1:
-                return;
-            case 2:
-                pen.setDashPattern({6, 3});
-                break;
-            case 3:
-                pen.setDashPattern({1, 2});
-                break;
-            case 4:
-                pen.setDashPattern({6, 2, 1, 2});
-                break;
-            case 5:
-                pen.setDashPattern({6, 2, 1, 2, 1, 2});
-                break;
-            default:
-                pen.setDashPattern({3, 3});
-                break;
-        }
-        pen.setCapStyle(Qt::FlatCap);
     }
 
     void Picture(const Sheet& s, const Context& ctx, double w, double h, const QTransform& toPage,

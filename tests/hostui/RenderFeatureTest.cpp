@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -200,6 +201,98 @@ TEST(RenderFeatures, RunsAndParagraphsKeepTheirFormats) {
         longestRow = std::max(longestRow, n);
     }
     EXPECT_GT(longestRow, (green.right() - gap) * 8 / 10);
+}
+
+// The colour at a page point (inches, y up).
+QColor At(const QImage& image, double x, double y) {
+    const double pageHeight = image.height() / kDpi;
+    return QColor(image.pixel(static_cast<int>(x * kDpi), static_cast<int>((pageHeight - y) * kDpi)));
+}
+
+double Distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+// Gradients run as stored: a linear one from its first stop's colour to its
+// last along its angle, the older gradient pattern from the foreground to
+// the background colour, a radial one from the centre out.
+TEST(RenderFeatures, GradientsRunFromTheirFirstStopToTheirLast) {
+    const Feature f("gradient.vsdx");
+    const struct {
+        const char* where;
+        double x, y;
+        QColor expected;
+    } cases[] = {
+        {"linear, top", 4.25, 9.45, Qt::red},         {"linear, bottom", 4.25, 7.55, Qt::blue},
+        {"pattern 25, left", 2.3, 5.5, Qt::green},    {"pattern 25, right", 6.2, 5.5, Qt::white},
+        {"radial, centre", 4.25, 2.5, Qt::yellow},    {"radial, corner", 2.3, 1.55, Qt::black},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LT(Distance(At(f.image, c.x, c.y), c.expected), 60) << c.where;
+    }
+    // Halfway down the linear gradient is halfway between its stops.
+    const QColor middle = At(f.image, 4.25, 8.5);
+    EXPECT_NEAR(middle.red(), 128, 30);
+    EXPECT_NEAR(middle.blue(), 128, 30);
+}
+
+TEST(RenderFeatures, PatternFillsDrawTheForegroundOverTheBackground) {
+    const Feature f("pattern.vsdx");
+    int yellow = 0;
+    int black = 0;
+    int other = 0;
+    for (double y = 4.2; y < 6.8; y += 0.013) {
+        const QColor c = At(f.image, 4.25, y);
+        yellow += Distance(c, Qt::yellow) < 80 ? 1 : 0;
+        black += Distance(c, Qt::black) < 80 ? 1 : 0;
+        other += Distance(c, Qt::yellow) >= 80 && Distance(c, Qt::black) >= 80 ? 1 : 0;
+    }
+    EXPECT_GT(yellow, black) << "the background shows between the hatching";
+    EXPECT_GT(black, 10) << "the hatching is drawn";
+    EXPECT_LT(other, black);
+    EXPECT_LT(Distance(At(f.image, 1, 1), Qt::white), 10) << "nothing outside the shape";
+}
+
+// A shadow lies behind its shape, moved by the shape's own offset or, for a
+// shape that takes the page default, by the page's.
+TEST(RenderFeatures, ShadowsFallByTheirOffset) {
+    const Feature f("shadow.vsdx");
+    const QColor grey(128, 128, 128);
+    const struct {
+        const char* shape;
+        double left, bottom, offset;  // the shape's box and its shadow's offset
+    } cases[] = {{"own offset", 2, 7.5, 0.25}, {"page default", 2, 3.5, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        EXPECT_LT(Distance(At(f.image, c.left + 1, c.bottom + 0.5), Qt::white), 10)
+            << "the shape covers its shadow";
+        EXPECT_LT(Distance(At(f.image, c.left + 2 + c.offset / 2, c.bottom + 0.3), grey), 20);
+        EXPECT_LT(Distance(At(f.image, c.left + 1, c.bottom - c.offset / 2), grey), 20);
+        EXPECT_LT(Distance(At(f.image, c.left + 2 + c.offset + 0.05, c.bottom + 0.3), Qt::white),
+                  10);
+    }
+}
+
+TEST(RenderFeatures, LinesKeepTheirDashesEndsAndHeads) {
+    const Feature f("lines.vsdx");
+    // Square ends stop at the end points; the first line runs from 1 to 7 in.
+    const QRect square = InkOf(f.image, Dark, QRectF(0, 8.5, 8.5, 1));
+    EXPECT_NEAR(square.left() / kDpi, 1, 0.02);
+    EXPECT_NEAR((square.right() + 1) / kDpi, 7, 0.02);
+    EXPECT_NEAR(square.height() / kDpi, 0.1, 0.03);
+    // Pattern 2: dashes six widths long with gaps of three.
+    int dashes = 0;
+    bool inDash = false;
+    for (double x = 1; x < 7; x += 0.01) {
+        const bool ink = Dark(At(f.image, x, 6).rgb());
+        dashes += ink && !inDash ? 1 : 0;
+        inDash = ink;
+    }
+    EXPECT_NEAR(dashes, 6 / 0.9, 1.5);
+    // The head at the end of the third line is wider than the line.
+    const QRect head = InkOf(f.image, Dark, QRectF(6.5, 2.5, 1, 1));
+    EXPECT_GT(head.height() / kDpi, 0.2);
+    EXPECT_LE((head.right() + 1) / kDpi, 7.1);
 }
 
 }  // namespace

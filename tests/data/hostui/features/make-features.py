@@ -196,11 +196,79 @@ def runs_drawing(out):
     write_drawing(os.path.join(out, "runs.vsdx"), shapes, letter())
 
 
+def gradient_section(*stops):
+    out = "<Section N='FillGradient'>"
+    for ix, (color, pos) in enumerate(stops):
+        out += (f"<Row IX='{ix}'>" + cell("GradientStopColor", color)
+                + cell("GradientStopColorTrans", 0) + cell("GradientStopPosition", pos) + "</Row>")
+    return out + "</Section>"
+
+
+def gradient_drawing(out):
+    # Top: a linear gradient running down from red to blue (angle 90 degrees),
+    # its stops in the shape's FillGradient rows. Middle: the older gradient
+    # pattern 25, green on the left fading to white on the right. Bottom: a
+    # radial gradient, yellow in the middle, black at the corners.
+    no_line = cell("LinePattern", 0)
+    shapes = box(1, "Linear", (4.25, 8.5), (4, 2),
+                 no_line + cell("FillGradientEnabled", 1) + cell("FillGradientDir", 0)
+                 + cell("FillGradientAngle", 1.5707963267949, "DEG")
+                 + gradient_section(("#ff0000", 0), ("#0000ff", 1)))
+    shapes += box(2, "Pattern25", (4.25, 5.5), (4, 2),
+                  no_line + cell("FillPattern", 25) + cell("FillForegnd", "#00ff00")
+                  + cell("FillBkgnd", "#ffffff"))
+    shapes += box(3, "Radial", (4.25, 2.5), (4, 2),
+                  no_line + cell("FillGradientEnabled", 1) + cell("FillGradientDir", 1)
+                  + gradient_section(("#ffff00", 0), ("#000000", 1)))
+    write_drawing(os.path.join(out, "gradient.vsdx"), shapes, letter())
+
+
+def pattern_drawing(out):
+    # A cross-hatched box: black hatching (pattern 7) over a yellow background.
+    shapes = box(1, "Hatched", (4.25, 5.5), (4, 3),
+                 cell("LinePattern", 0) + cell("FillPattern", 7) + cell("FillForegnd", "#000000")
+                 + cell("FillBkgnd", "#ffff00"))
+    write_drawing(os.path.join(out, "pattern.vsdx"), shapes, letter())
+
+
+def shadow_drawing(out):
+    # A white box with its own grey shadow a quarter inch to the lower right,
+    # and a second box whose shadow takes the page's offset (half an inch).
+    shadow = cell("ShdwPattern", 1) + cell("ShdwForegnd", "#808080")
+    shapes = box(1, "Own", (3, 8), (2, 1),
+                 cell("FillForegnd", "#ffffff") + shadow + cell("ShapeShdwType", 1)
+                 + cell("ShapeShdwOffsetX", 0.25) + cell("ShapeShdwOffsetY", -0.25))
+    shapes += box(2, "PageDefault", (3, 4), (2, 1),
+                  cell("FillForegnd", "#ffffff") + shadow + cell("ShapeShdwType", 0))
+    write_drawing(os.path.join(out, "shadow.vsdx"), shapes,
+                  letter(extra=cell("ShdwOffsetX", 0.5) + cell("ShdwOffsetY", -0.5)))
+
+
+def lines_drawing(out):
+    # Three 6-inch lines, 0.1 in wide: solid with square ends, dashed
+    # (pattern 2), and solid with an open arrow head at its end.
+    def line(sid, name, y, cells):
+        return (f"<Shape ID='{sid}' NameU='{name}' Name='{name}' Type='Shape' LineStyle='0' "
+                "FillStyle='0' TextStyle='0'>" + cell("PinX", 1) + cell("PinY", y)
+                + cell("Width", 6) + cell("Height", 0) + cell("LocPinX", 0) + cell("LocPinY", 0)
+                + cell("BeginX", 1) + cell("BeginY", y) + cell("EndX", 7) + cell("EndY", y)
+                + cell("LineWeight", 0.1) + cell("LineColor", "#000000") + cells
+                + line_geometry(6) + "</Shape>")
+    shapes = line(1, "Square", 9, cell("LineCap", 1))
+    shapes += line(2, "Dashed", 6, cell("LinePattern", 2) + cell("LineCap", 1))
+    shapes += line(3, "Arrow", 3, cell("EndArrow", 1) + cell("EndArrowSize", 4))
+    write_drawing(os.path.join(out, "lines.vsdx"), shapes, letter())
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     scale_drawing(out)
     fonts_drawing(out)
     runs_drawing(out)
+    gradient_drawing(out)
+    pattern_drawing(out)
+    shadow_drawing(out)
+    lines_drawing(out)
 
 
 if __name__ == "__main__":
