@@ -85,6 +85,7 @@ int FindReplaceSearch::ReplaceAll(IFindTarget& target, const QString& pattern,
     }
     const std::vector<int> starts = target.FindAll(pattern, flags);
     target.ReplaceAt(starts, static_cast<int>(pattern.size()), replacement);
+    target.SetSelStart(0);
     return static_cast<int>(starts.size());
 }
 

@@ -48,8 +48,8 @@ class FindReplaceSearch {
                  int flags);
     // Replaces every occurrence present in the text, each once (text that a
     // replacement inserts is never searched), as one undo step; the caret
-    // ends after the last replacement, or at 0 when there was none. Returns
-    // the number of replacements.
+    // ends at the start of the text, so the view stays where the user sees
+    // it begin. Returns the number of replacements.
     int ReplaceAll(IFindTarget& target, const QString& pattern, const QString& replacement,
                    int flags);
 

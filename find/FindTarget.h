@@ -37,7 +37,8 @@ class IFindTarget {
     // begins just after the one before; changes nothing.
     virtual std::vector<int> FindAll(const QString& pattern, int flags) const = 0;
     // Replaces `length` characters at each of `starts` (ascending, not
-    // overlapping) as one step of the buffer's undo, the caret after the last.
+    // overlapping) as one step of the buffer's undo. Where the caret ends is
+    // the buffer's matter.
     virtual void ReplaceAt(const std::vector<int>& starts, int length, const QString& text) = 0;
 };
 

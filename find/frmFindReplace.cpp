@@ -289,7 +289,7 @@ void frmFindReplace::cmdReplaceAll_Click() {
     platform::MousePointer().SetMousePointer(platform::vbDefault);
     AddToHistory(*cboReplaceWith, replacement);
     ShowSearchFinished();
-    // The caret stands after the last replacement: the next search begins there.
+    // The next search begins a new cycle at the caret.
     m_search.BeginCycleAfterEnd(Target());
 }
 

@@ -426,21 +426,19 @@ void RichTextBox::ReplaceAt(const std::vector<int>& starts, int length, const QS
         return;
     }
     const QString inserted = NormalizeLineBreaks(text);
+    const qsizetype growth = inserted.size() - length;
     QTextCursor cursor(m_doc);
     cursor.beginEditBlock();
-    // Back to front, so that the positions still to come stay valid.
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        const QTextCharFormat format = FormatForReplacing(m_doc, *it);
-        cursor.setPosition(*it);
-        cursor.setPosition(*it + length, QTextCursor::KeepAnchor);
+    qsizetype shift = 0;  // what the replacements before this one added
+    for (int start : starts) {
+        const int at = static_cast<int>(start + shift);
+        const QTextCharFormat format = FormatForReplacing(m_doc, at);
+        cursor.setPosition(at);
+        cursor.setPosition(at + length, QTextCursor::KeepAnchor);
         cursor.insertText(inserted, format);
+        shift += growth;
     }
     cursor.endEditBlock();
-    const qsizetype growth = inserted.size() - length;
-    cursor.setPosition(static_cast<int>(starts.back() +
-                                        growth * static_cast<qsizetype>(starts.size() - 1) +
-                                        inserted.size()));
-    m_edit->setTextCursor(cursor);
 }
 
 template <typename T, typename Getter>

@@ -132,7 +132,9 @@ class RichTextBox : public QWidget {
     // Replaces the `length` characters at each of `starts` (ascending, not
     // overlapping, positions of the current text) with plain text, each in
     // the format of its first replaced character, as one undo step and one
-    // Change. The caret ends after the last inserted text; with no starts
+    // Change. The caret and the selection move with the text as they do for
+    // any edit; the view is not scrolled (a caret sent to the last
+    // replacement would lay the whole note out at once). With no starts
     // nothing changes.
     void ReplaceAt(const std::vector<int>& starts, int length, const QString& text);
 

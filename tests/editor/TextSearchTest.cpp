@@ -162,8 +162,6 @@ TEST(RichTextBoxReplace, ReplaceAtIsOneChangeAndOneUndoStep) {
     box.ReplaceAt(starts, 5, QStringLiteral("a\nlonger one"));
     EXPECT_EQ(box.Text(), QStringLiteral("a\nlonger one BOLD a\nlonger one"));
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(box.SelStart(), box.TextLength()) << "the caret after the last replacement";
-    EXPECT_EQ(box.SelLength(), 0);
     EXPECT_TRUE(BoldAt(box, 15));
 
     box.Document()->undo();

@@ -168,18 +168,17 @@ struct ReplaceAllCase {
     int flags;
     const char16_t* expected;
     int count;
-    int caretAfter;
 };
 
 const ReplaceAllCase kReplaceAll[] = {
-    {"doubling_a_letter", u"aaa", u"a", u"aa", 0, u"aaaaaa", 3, 6},
-    {"inserted_text_is_not_searched", u"ab ab", u"ab", u"xaby", 0, u"xaby xaby", 2, 9},
-    {"shorter", u"one, one; one", u"one", u"1", 0, u"1, 1; 1", 3, 7},
-    {"to_nothing", u"a-b-c", u"-", u"", 0, u"abc", 2, 2},
-    {"ignores_case", u"Cat cAT", u"cat", u"dog", 0, u"dog dog", 2, 7},
-    {"whole_words_and_case", u"Cat cat cats", u"cat", u"dog", 6, u"Cat dog cats", 1, 7},
-    {"nothing_found", u"hello", u"z", u"y", 0, u"hello", 0, 0},
-    {"empty_pattern_replaces_nothing", u"hello", u"", u"y", 0, u"hello", 0, 0},
+    {"doubling_a_letter", u"aaa", u"a", u"aa", 0, u"aaaaaa", 3},
+    {"inserted_text_is_not_searched", u"ab ab", u"ab", u"xaby", 0, u"xaby xaby", 2},
+    {"shorter", u"one, one; one", u"one", u"1", 0, u"1, 1; 1", 3},
+    {"to_nothing", u"a-b-c", u"-", u"", 0, u"abc", 2},
+    {"ignores_case", u"Cat cAT", u"cat", u"dog", 0, u"dog dog", 2},
+    {"whole_words_and_case", u"Cat cat cats", u"cat", u"dog", 6, u"Cat dog cats", 1},
+    {"nothing_found", u"hello", u"z", u"y", 0, u"hello", 0},
+    {"empty_pattern_replaces_nothing", u"hello", u"", u"y", 0, u"hello", 0},
 };
 
 TYPED_TEST(FindReplaceSearchTest, ReplaceAllReplacesEveryOccurrenceOnce) {
@@ -190,7 +189,8 @@ TYPED_TEST(FindReplaceSearchTest, ReplaceAllReplacesEveryOccurrenceOnce) {
                                           QString::fromUtf16(c.replacement), c.flags),
                   c.count);
         EXPECT_EQ(this->h.Text(), QString::fromUtf16(c.expected));
-        EXPECT_EQ(this->T().SelStart(), c.caretAfter);
+        EXPECT_EQ(this->T().SelStart(), 0) << "the caret at the start of the text";
+        EXPECT_EQ(this->T().SelLength(), 0);
     }
 }
 

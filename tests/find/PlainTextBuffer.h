@@ -68,12 +68,7 @@ class PlainTextBuffer final : public find::IFindTarget {
         for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
             m_text.replace(*it, length, text);
         }
-        if (!starts.empty()) {
-            m_start = starts.back() +
-                      static_cast<int>(starts.size() - 1) * (static_cast<int>(text.size()) - length) +
-                      static_cast<int>(text.size());
-            m_length = 0;
-        }
+        m_start = m_length = 0;
     }
 
   private:
