@@ -51,6 +51,11 @@ function(jotlet_add_library name)
     target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPENDS})
   endif()
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
+  if(ARG_TYPE STREQUAL "STATIC")
+    # A static library's code ends up inside a module or program that exports
+    # only what it declares itself (the add-in library: its entry point).
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
   jotlet_apply_warnings(${name})
   jotlet_record_arrows(${name} ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
 endfunction()
