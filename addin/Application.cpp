@@ -19,21 +19,13 @@
 
 namespace jotlet {
 
-using modErrorHandling::ReportError;
+using modErrorHandling::IgnoringErrors;
+using modErrorHandling::Trapped;
 using modGlobalConstants::g_sAppTitle;
 
 namespace {
 
 constexpr int kMsgOkInformation = 64;
-
-// Runs one step of a procedure that ignores failures.
-template <class F>
-void IgnoringErrors(F&& step) noexcept {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ Application::~Application() {
 }
 
 void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
-    try {
+    Trapped("Application", "Initialize", [&] {
         modGeneral::LoadGlobalStrings();
         m_ovAppVisio = std::move(ovAppVisio);
         if (!m_ovAppVisio) {
@@ -78,11 +70,7 @@ void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
         m_windowSink->Initialize(this, document);
         m_notesWindow = new frmJotNotesMain();
         m_notesWindow->InitializeFormForDisplay(this, document, selection, true);
-    } catch (const base::RuntimeError& e) {
-        ReportError("Application", "Initialize", e);
-    } catch (const std::exception& e) {
-        ReportError("Application", "Initialize", e);
-    }
+    });
 }
 
 frmJotNotesMain& Application::RequireNotesWindow() const {
@@ -194,12 +182,12 @@ bool Application::IsOwnPane(hostapi::WindowHandle pane) const {
 
 bool Application::OnKeystrokeMessageForAddon(const hostapi::KeystrokeMessage& msg) {
     bool result = false;
-    try {
+    Trapped("Application", "m_ovAppVisio_OnKeystrokeMessageForAddon", [&] {
         if (msg.message != hostapi::visKeyDownMessage) {
-            return false;
+            return;
         }
         if (msg.hwnd != 0 && !IsOwnPane(msg.hwnd)) {
-            return false;  // a key of another add-in's pane, or of another drawing's
+            return;  // a key of another add-in's pane, or of another drawing's
         }
         const auto key = static_cast<int>(msg.wParam);
         switch (key) {
@@ -276,11 +264,7 @@ bool Application::OnKeystrokeMessageForAddon(const hostapi::KeystrokeMessage& ms
                 break;
             }
         }
-    } catch (const base::RuntimeError& e) {
-        ReportError("Application", "m_ovAppVisio_OnKeystrokeMessageForAddon", e);
-    } catch (const std::exception& e) {
-        ReportError("Application", "m_ovAppVisio_OnKeystrokeMessageForAddon", e);
-    }
+    });
     return result;
 }
 

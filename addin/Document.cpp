@@ -11,12 +11,10 @@ Document::~Document() {
 }
 
 void Document::Initialize(Application* oJotletApp, std::shared_ptr<hostapi::IDocument> ovDocument) {
-    try {
+    modErrorHandling::Trapped("Document", "Initialize", [&] {
         m_app = oJotletApp;
         m_ovDocument = std::move(ovDocument);
-    } catch (const base::RuntimeError& e) {
-        modErrorHandling::ReportError("Document", "Initialize", e);
-    }
+    });
 }
 
 void Document::CloseThisDocument() {

@@ -19,14 +19,13 @@ ViewControl::~ViewControl() {
 }
 
 void ViewControl::CloseWindow() {
-    try {
+    // A pane the host has already destroyed is no failure.
+    modErrorHandling::IgnoringErrors([&] {
         if (m_ovWindow) {
             DetachForm();
             m_ovWindow->Close();
         }
-    } catch (...) {
-        // A pane the host has already destroyed is no failure.
-    }
+    });
 }
 
 void ViewControl::ShowFormAsFlyout(Application* oJotletApp,
@@ -44,7 +43,7 @@ void ViewControl::CalculateFlyoutPosition(std::int32_t drawingHeight, std::int32
 
 void ViewControl::ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& ovDocument,
                                      QWidget* form) {
-    try {
+    modErrorHandling::Trapped("ViewControl", "ShowWindowAsFlyout", [&] {
         const auto formWidth = static_cast<std::int32_t>(std::lround(form->width()));
         const auto formHeight = static_cast<std::int32_t>(std::lround(form->height()));
         const platform::WindowHandle formHandle = platform::HandleOf(form);
@@ -70,11 +69,7 @@ void ViewControl::ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& 
         platform::UpdateWindow(paneHandle);
         m_ovWindow->SetWindowRect(left, top, formWidth, formHeight);
         platform::UpdateWindow(paneHandle);
-    } catch (const base::RuntimeError& e) {
-        modErrorHandling::ReportError("ViewControl", "ShowWindowAsFlyout", e);
-    } catch (const std::exception& e) {
-        modErrorHandling::ReportError("ViewControl", "ShowWindowAsFlyout", e);
-    }
+    });
 }
 
 void ViewControl::DetachForm() {
@@ -87,7 +82,7 @@ void ViewControl::DetachForm() {
 }
 
 void ViewControl::BeforeWindowClosed(hostapi::IWindow&) {
-    try {
+    modErrorHandling::Trapped("ViewControl", "m_ovWindow_BeforeWindowClosed", [&] {
         if (m_app) {
             if (!m_app->DidTheUserCloseTheDocument()) {
                 m_app->AskUserToSaveChanges();
@@ -95,11 +90,7 @@ void ViewControl::BeforeWindowClosed(hostapi::IWindow&) {
             m_app->SetDoWeNeedToShutDown(true);
         }
         DetachForm();
-    } catch (const base::RuntimeError& e) {
-        modErrorHandling::ReportError("ViewControl", "m_ovWindow_BeforeWindowClosed", e);
-    } catch (const std::exception& e) {
-        modErrorHandling::ReportError("ViewControl", "m_ovWindow_BeforeWindowClosed", e);
-    }
+    });
 }
 
 }  // namespace jotlet

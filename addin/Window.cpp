@@ -13,12 +13,10 @@ Window::~Window() {
 
 void Window::Initialize(Application* oJotletApp,
                         const std::shared_ptr<hostapi::IDocument>& ovDocument) {
-    try {
+    modErrorHandling::Trapped("Window", "Initialize", [&] {
         m_app = oJotletApp;
         m_ovWindow = modVisioOperations::GetDrawingWindowFromDocument(ovDocument);
-    } catch (const base::RuntimeError& e) {
-        modErrorHandling::ReportError("Window", "Initialize", e);
-    }
+    });
 }
 
 void Window::BeforeWindowSelDelete(hostapi::IWindow&) {

@@ -6,19 +6,19 @@ namespace modVisioOperations {
 
 std::shared_ptr<hostapi::IWindow> GetDrawingWindowFromDocument(
     const std::shared_ptr<hostapi::IDocument>& document) {
-    try {
+    std::shared_ptr<hostapi::IWindow> found;
+    modErrorHandling::Trapped("modVisioOperations", "GetDrawingWindowFromDocument", [&] {
         auto windows = document->Application()->Windows();
         const std::int16_t count = windows->Count();
         for (std::int16_t i = 1; i <= count; ++i) {
             auto window = windows->Item(i);
             if (window->Document() == document && window->Type() == hostapi::visDrawing) {
-                return window;
+                found = std::move(window);
+                return;
             }
         }
-    } catch (const base::RuntimeError& e) {
-        modErrorHandling::ReportError("modVisioOperations", "GetDrawingWindowFromDocument", e);
-    }
-    return nullptr;
+    });
+    return found;
 }
 
 }  // namespace modVisioOperations

@@ -37,28 +37,34 @@ void ReportError(const QString& module, const QString& procedure, const base::Ru
 }
 
 void ReportError(const QString& module, const QString& procedure, const std::exception& e) {
-    if (const auto* runtimeError = dynamic_cast<const base::RuntimeError*>(&e)) {
-        ReportError(module, procedure, *runtimeError);
-        return;
-    }
-    const std::int32_t number = dynamic_cast<const std::bad_alloc*>(&e) != nullptr
-                                    ? kOutOfMemoryNumber
-                                    : kInternalErrorNumber;
-    Show(module, procedure, number, QString::fromUtf8(e.what()));
+    ReportError(module, procedure, AsRuntimeError(e));
 }
 
 void ReportError(const QString& module, const QString& procedure) {
+    ReportError(module, procedure, CurrentError());
+}
+
+base::RuntimeError AsRuntimeError(const std::exception& e) {
+    if (const auto* runtimeError = dynamic_cast<const base::RuntimeError*>(&e)) {
+        return *runtimeError;
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+        return base::RuntimeError(kOutOfMemoryNumber, "Out of memory");
+    }
+    return base::RuntimeError(kInternalErrorNumber, e.what());
+}
+
+base::RuntimeError CurrentError() {
     const std::exception_ptr current = std::current_exception();
     if (!current) {
-        Show(module, procedure, 0, QString());
-        return;
+        return base::RuntimeError(0, std::string());
     }
     try {
         std::rethrow_exception(current);
     } catch (const std::exception& e) {
-        ReportError(module, procedure, e);
+        return AsRuntimeError(e);
     } catch (...) {
-        Show(module, procedure, kInternalErrorNumber, QStringLiteral("Unknown error"));
+        return base::RuntimeError(kInternalErrorNumber, "Unknown error");
     }
 }
 

@@ -1,8 +1,5 @@
 #include "window/CommandDispatch.h"
 
-#include <exception>
-#include <new>
-
 #include "support/modErrorHandling.h"
 
 namespace window {
@@ -141,16 +138,8 @@ void DispatchToolClick(const platform::Tool& tool, ICommandTarget& target,
     const Command command = CommandForToolName(tool.Name());
     try {
         RunCommand(command, target);
-    } catch (const base::RuntimeError& e) {
-        Report(report, e);
-    } catch (const std::bad_alloc&) {
-        Report(report,
-               base::RuntimeError{modErrorHandling::kOutOfMemoryNumber, "Out of memory"});
-    } catch (const std::exception& e) {
-        Report(report, base::RuntimeError{modErrorHandling::kInternalErrorNumber, e.what()});
     } catch (...) {
-        Report(report,
-               base::RuntimeError{modErrorHandling::kInternalErrorNumber, "Unknown error"});
+        Report(report, modErrorHandling::CurrentError());
     }
 }
 

@@ -37,7 +37,8 @@
 
 namespace jotlet {
 
-using modErrorHandling::ReportError;
+using modErrorHandling::IgnoringErrors;
+using modErrorHandling::Trapped;
 using modGlobalConstants::g_sAppTitle;
 using modTarnLib32API::ReplaceResourcePlaceHolderVBWrap;
 
@@ -110,7 +111,7 @@ void frmJotNotesMain::InitializeFormForDisplay(window::INotesController* oJotlet
                                                std::shared_ptr<hostapi::IDocument> ovDocument,
                                                std::shared_ptr<hostapi::ISelection> ovSelection,
                                                bool bShowFormAsFlyOut) {
-    try {
+    Trapped("frmJotNotesMain", "InitializeFormForDisplay", [&] {
         m_showAsFlyOut = bShowFormAsFlyOut;
         m_app = oJotletApp;
         m_ovDocument = std::move(ovDocument);
@@ -123,15 +124,11 @@ void frmJotNotesMain::InitializeFormForDisplay(window::INotesController* oJotlet
         if (!m_app->IsNotesWindowAlreadyOpen(m_app->VisioApplication()->ActiveDocument())) {
             Display();
         }
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "InitializeFormForDisplay", e);
-    } catch (const std::exception& e) {
-        ReportError("frmJotNotesMain", "InitializeFormForDisplay", e);
-    }
+    });
 }
 
 void frmJotNotesMain::Display() {
-    try {
+    Trapped("frmJotNotesMain", "Display", [&] {
         FindTool(kFileMenu, "mnuFileSeperator3").SetVisible(true);
         FindTool(kFileMenu, "mnuReturnToVisio").SetVisible(true);
         if (!m_showAsFlyOut) {
@@ -144,15 +141,11 @@ void frmJotNotesMain::Display() {
         abUIControl->SetClientAreaSizing(platform::ClientAreaSizing::FillClientArea);
         abUIControl->SetClientAreaControl(txtCurrentNote);
         abUIControl->RecalcLayout();
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "Display", e);
-    } catch (const std::exception& e) {
-        ReportError("frmJotNotesMain", "Display", e);
-    }
+    });
 }
 
 void frmJotNotesMain::CloseTheForm() {
-    try {
+    Trapped("frmJotNotesMain", "CloseTheForm", [&] {
         if (!m_showAsFlyOut) {
             hide();
             return;
@@ -161,11 +154,7 @@ void frmJotNotesMain::CloseTheForm() {
             std::unique_ptr<window::INotesPane> flyOut = std::move(m_flyOut);
             flyOut->CloseWindow();
         }
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "CloseTheForm", e);
-    } catch (const std::exception& e) {
-        ReportError("frmJotNotesMain", "CloseTheForm", e);
-    }
+    });
 }
 
 void frmJotNotesMain::ButtonReturnToVisioClick() {
@@ -185,35 +174,25 @@ void frmJotNotesMain::SetCommandBarPictures() {
 }
 
 void frmJotNotesMain::abUIControl_ToolClick(platform::Tool& tool) {
-    window::DispatchToolClick(
-        tool, *this,
-        [](const QString& module, const QString& procedure, const base::RuntimeError& error) {
-            ReportError(module, procedure, error);
-        });
+    window::DispatchToolClick(tool, *this);
 }
 
 void frmJotNotesMain::EnableToolbar(bool enabled) {
-    try {
+    Trapped("frmJotNotesMain", "EnableToolbar", [&] {
         window::SetToolbarGroupEnabled(*abUIControl, enabled);
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "EnableToolbar", e);
-    }
+    });
 }
 
 void frmJotNotesMain::EnableMenu(bool enabled) {
-    try {
+    Trapped("frmJotNotesMain", "EnableMenu", [&] {
         window::SetMenuGroupEnabled(*abUIControl, enabled);
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "EnableMenu", e);
-    }
+    });
 }
 
 void frmJotNotesMain::SetUIForNoText(bool enabled) {
-    try {
+    Trapped("frmJotNotesMain", "SetUIForNoText", [&] {
         window::SetTextGroupEnabled(*abUIControl, enabled);
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "SetUIForNoText", e);
-    }
+    });
 }
 
 void frmJotNotesMain::SetSaveCaptions(std::int16_t note) {
@@ -241,7 +220,7 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
         m_pendingSelection = std::move(ovSelection);
         return;
     }
-    try {
+    Trapped("frmJotNotesMain", "RefreshForm", [&] {
         if (m_currentNote == 0) {
             m_currentNote = 1;
         }
@@ -302,24 +281,18 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
                 m_app->SetDoWeNeedToSaveChanges(!txtCurrentNote->LoadProblem().isEmpty());
             }
         }
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "RefreshForm", e);
-    } catch (const std::exception& e) {
-        ReportError("frmJotNotesMain", "RefreshForm", e);
-    }
+    });
     platform::MousePointer().SetMousePointer(platform::vbDefault);
 }
 
 void frmJotNotesMain::ShapeChanged(hostapi::IShape&) {
-    try {
+    Trapped("frmJotNotesMain", "m_ovShape_ShapeChanged", [&] {
         RefreshForm(m_ovShape.shared(), nullptr, true);
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "m_ovShape_ShapeChanged", e);
-    }
+    });
 }
 
 void frmJotNotesMain::UpdateNoteIndicators() {
-    try {
+    Trapped("frmJotNotesMain", "UpdateNoteIndicators", [&] {
         const auto shape = m_ovShape.shared();
         for (std::int16_t note = 1; note <= 3; ++note) {
             bool holdsText = false;
@@ -331,18 +304,14 @@ void frmJotNotesMain::UpdateNoteIndicators() {
         if (shape) {
             SetCheckMarksOfNote(m_currentNote, true);
         }
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "UpdateNoteIndicators", e);
-    } catch (const std::exception& e) {
-        ReportError("frmJotNotesMain", "UpdateNoteIndicators", e);
-    }
+    });
     abUIControl->RecalcLayout();
 }
 
 // --- switching, clearing and saving --------------------------------------------
 
 void frmJotNotesMain::ButtonNoteClicked(std::int16_t& n) {
-    try {
+    Trapped("frmJotNotesMain", "ButtonNoteClicked", [&] {
         if (n == m_currentNote) {
             SetCheckMarksOfNote(n, true);
             return;
@@ -363,11 +332,7 @@ void frmJotNotesMain::ButtonNoteClicked(std::int16_t& n) {
         FindTool(kToolbar, "tbNote" + Digit(n)).SetChecked(true);
         SetUIForNoText(!txtCurrentNote->Text().isEmpty());
         abUIControl->RecalcLayout();
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "ButtonNoteClicked", e);
-    } catch (const std::exception& e) {
-        ReportError("frmJotNotesMain", "ButtonNoteClicked", e);
-    }
+    });
 }
 
 void frmJotNotesMain::AskUserToSaveChanges() {
@@ -404,15 +369,11 @@ bool frmJotNotesMain::BoundShapeIsGone() const {
 }
 
 void frmJotNotesMain::SaveChanges() {
-    try {
+    Trapped("frmJotNotesMain", "SaveChanges", [&] {
         if (m_app->DoWeNeedToSaveChanges()) {
             ButtonSaveNoteClick();  // clears the flag when the note was saved
         }
-    } catch (const base::RuntimeError& e) {
-        ReportError("frmJotNotesMain", "SaveChanges", e);
-    } catch (const std::exception& e) {
-        ReportError("frmJotNotesMain", "SaveChanges", e);
-    }
+    });
 }
 
 void frmJotNotesMain::ButtonSaveNoteClick() {
@@ -545,12 +506,7 @@ void frmJotNotesMain::ButtonCenterJustifiedClick() {
 
 void frmJotNotesMain::ButtonFontClick() {
     platform::FontChoice& dialog = m_fontDialog;
-    auto step = [](auto&& action) {
-        try {
-            action();
-        } catch (...) {
-        }
-    };
+    const auto step = [](auto&& action) { IgnoringErrors(action); };
     platform::RichTextBox& editor = *txtCurrentNote;
     step([&] {
         if (auto v = editor.SelFontName())

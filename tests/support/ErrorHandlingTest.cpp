@@ -77,7 +77,7 @@ TEST_F(ErrorReport, OtherExceptionsAndTheCatchAllForm) {
         {[] { throw std::runtime_error("broken"); },
          QStringLiteral("Error Number: 51\r\nError Description: broken")},
         {[] { throw std::bad_alloc(); },
-         QStringLiteral("Error Number: 7\r\nError Description: std::bad_alloc")},
+         QStringLiteral("Error Number: 7\r\nError Description: Out of memory")},
         {[] { throw 42; }, QStringLiteral("Error Number: 51\r\nError Description: Unknown error")},
     };
     for (const Case& c : cases) {
@@ -107,6 +107,29 @@ TEST_F(ErrorReport, OtherExceptionsAndTheCatchAllForm) {
     ReportError(QStringLiteral("m"), QStringLiteral("p"),
                 static_cast<const std::exception&>(asStd));
     EXPECT_TRUE(OnlyBox().text.contains(QStringLiteral("Error Number: -7\r\n")));
+}
+
+TEST_F(ErrorReport, TrappedReportsWhatTheActionThrowsAndGoesOn) {
+    int steps = 0;
+    EXPECT_TRUE(modErrorHandling::Trapped("Window", "Initialize", [&] { ++steps; }));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+
+    const bool finished = modErrorHandling::Trapped("Window", "Initialize", [&] {
+        ++steps;
+        throw base::RuntimeError(hostapi::HostError::ObjectDeleted, "Shape deleted");
+        ++steps;
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(OnlyBox().text,
+              QStringLiteral("Problem in Window.Initialize\r\nError Number: ") +
+                  QString::number(hostapi::HostError::ObjectDeleted) +
+                  QStringLiteral("\r\nError Description: Shape deleted"));
+
+    m_boxes.Clear();
+    EXPECT_FALSE(modErrorHandling::Trapped("m", "p", [] { throw 42; }));
+    EXPECT_EQ(OnlyBox().text,
+              QStringLiteral("Problem in m.p\r\nError Number: 51\r\nError Description: Unknown error"));
 }
 
 TEST_F(ErrorReport, CatchAllFormOutsideAHandlerReportsNumberZero) {
