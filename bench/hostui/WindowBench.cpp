@@ -6,6 +6,7 @@
 
 #include "SyntheticDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
+#include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 
 #include "hostapi/HostApi.h"
@@ -39,7 +40,7 @@ void BM_SaveNoteIntoSelectedShapes(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("synthetic.vsdx"));
     hostui::bench::WriteSyntheticDrawing(path.toStdString(), static_cast<int>(state.range(0)));
-    qputenv("JOTLET_SETTINGS_FILE", dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+    qputenv(hostui::kHostSettingsVariable, dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
     auto app = host::HostApplication::Create();
     auto ui = std::make_unique<hostui::HostUi>(app);
     ui->SetErrorReporter([](const QString&, const QString&) {});

@@ -1,9 +1,9 @@
 #include "AddinRegistry.h"
+#include "HostSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -112,12 +112,7 @@ QStringList AddinRegistry::AddonFolders() {
     if (!env.isEmpty()) {
         out << QString::fromLocal8Bit(env);
     } else {
-        const QString file = qEnvironmentVariable("JOTLET_SETTINGS_FILE");
-        const auto settings = file.isEmpty()
-                                  ? std::make_unique<QSettings>(QStringLiteral("Jotlet"),
-                                                                QStringLiteral("jotlet-host"))
-                                  : std::make_unique<QSettings>(file, QSettings::IniFormat);
-        const QString configured = settings->value(QStringLiteral("AddonsFolder")).toString();
+        const QString configured = HostSettings()->value(QStringLiteral("AddonsFolder")).toString();
         if (!configured.isEmpty()) {
             out << configured;
         }

@@ -1,6 +1,7 @@
 #include "HostUi.h"
 
 #include "DrawingMainWindow.h"
+#include "HostSettings.h"
 #include "VirtualKeys.h"
 
 #include "host/FileAttributes.h"
@@ -26,15 +27,6 @@ namespace {
 
 const char* const kRecentKey = "RecentFiles";
 constexpr int kMaxRecent = 8;
-
-// The host's settings: the file JOTLET_SETTINGS_FILE names (tests), else the user's.
-std::unique_ptr<QSettings> HostSettings() {
-    const QString file = qEnvironmentVariable("JOTLET_SETTINGS_FILE");
-    if (!file.isEmpty()) {
-        return std::make_unique<QSettings>(file, QSettings::IniFormat);
-    }
-    return std::make_unique<QSettings>(QStringLiteral("Jotlet"), QStringLiteral("jotlet-host"));
-}
 
 }  // namespace
 

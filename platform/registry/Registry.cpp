@@ -1,10 +1,9 @@
 #include "platform/registry/Registry.h"
 
-#include <QStandardPaths>
 #include <QString>
-#include <cstdlib>
 
 #include "platform/registry/FileRegistry.h"
+#include "platform/settings/SettingsFiles.h"
 
 namespace platform {
 
@@ -50,11 +49,7 @@ bool RegistryNamesEqual(std::string_view a, std::string_view b) {
 }
 
 std::string DefaultRegistryFilePath() {
-    const char* overridden = std::getenv("JOTLET_SETTINGS_FILE");
-    if (overridden && *overridden)
-        return overridden;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return (folder + QStringLiteral("/jotlet/registry.ini")).toStdString();
+    return SettingsFilePath(kRegistryFileVariable, "registry.ini").toStdString();
 }
 
 IRegistryService& Registry() {

@@ -112,9 +112,13 @@ bool RegistryNamesEqual(std::string_view a, std::string_view b);
 // The form of a name under which equal names are the same text (case folded).
 std::string FoldRegistryName(std::string_view name);
 
-// The file the default store keeps: $JOTLET_SETTINGS_FILE when set and not
-// empty, otherwise registry.ini in the "jotlet" folder of the user's
-// configuration folder ($XDG_CONFIG_HOME, by default ~/.config).
+// The environment variable that names another file for the default store.
+inline constexpr char kRegistryFileVariable[] = "JOTLET_SETTINGS_FILE";
+
+// The file the default store keeps: the file $JOTLET_SETTINGS_FILE names when
+// set and not empty, otherwise registry.ini in SettingsFolder()
+// (platform/settings/SettingsFiles.h). Only the add-in's settings live there;
+// the host keeps its own file beside it.
 std::string DefaultRegistryFilePath();
 
 // The current registry: the file store at DefaultRegistryFilePath() unless a

@@ -7,6 +7,7 @@
 // dialogs.
 
 #include "host/ui/DrawingMainWindow.h"
+#include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 #include "notes/NoteCells.h"
 
@@ -30,8 +31,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -169,17 +172,24 @@ class AddinUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("JOTLET_SETTINGS_FILE", m_dir.filePath(QStringLiteral("host.ini")).toLocal8Bit());
         qputenv("JOTLET_ADDONS_DIR", JOTLET_ADDONS);
         m_path = m_dir.filePath(QStringLiteral("boxes.vsdx"));
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(JOTLET_TEST_DATA "/addinui/color-boxes.vsdx"), m_path));
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        UseSettings();
+
+        StartHost();
+    }
+
+    // The host's and the add-in's settings: files of this test's own folder,
+    // the add-in's through a store of the test's.
+    virtual void UseSettings() {
+        qputenv(hostui::kHostSettingsVariable,
+                m_dir.filePath(QStringLiteral("host.ini")).toLocal8Bit());
         m_registryFile = std::make_unique<platform::FileRegistry>(
             m_dir.filePath(QStringLiteral("registry.ini")));
         m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
-
-        StartHost();
     }
 
     // A host as jotlet-host starts one, with the questions a person answers scripted.
@@ -203,7 +213,9 @@ class AddinUiTest : public ::testing::Test {
         ASSERT_TRUE(m_ui->Addins().Contains("Jotlet.Application"));
     }
 
-    void TearDown() override {
+    void TearDown() override { TearDownHost(); }
+
+    void TearDownHost() {
         m_ui.reset();
         m_app.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1062,5 +1074,132 @@ TEST_F(AddinUiTest, AJourneyThroughTheHostKeepsTheNotesInTheFile) {
     }
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
+
+// The host and the add-in as a user runs them: no store of the test's, each
+// program finding its own settings file in one settings folder, either the
+// default folder or through the two environment variables.
+enum class SettingsPlace { DefaultFolder, Variables };
+
+class OneSettingsFolder : public AddinUiTest,
+                          public ::testing::WithParamInterface<SettingsPlace> {
+  protected:
+    void UseSettings() override {
+        m_folder = m_dir.filePath(QStringLiteral("config/jotlet"));
+        for (const char* name :
+             {"XDG_CONFIG_HOME", hostui::kHostSettingsVariable, platform::kRegistryFileVariable}) {
+            m_saved.emplace_back(name, qgetenv(name));
+        }
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        if (GetParam() == SettingsPlace::DefaultFolder) {
+            qunsetenv(hostui::kHostSettingsVariable);
+            qunsetenv(platform::kRegistryFileVariable);
+        } else {
+            qputenv(hostui::kHostSettingsVariable, (m_folder + "/host.ini").toLocal8Bit());
+            qputenv(platform::kRegistryFileVariable, (m_folder + "/addin.ini").toLocal8Bit());
+        }
+    }
+    void TearDown() override {
+        AddinUiTest::TearDown();
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+    }
+
+    // The files each program keeps in the folder.
+    QString HostFile() const {
+        return m_folder + (GetParam() == SettingsPlace::DefaultFolder ? "/jotlet-host.ini"
+                                                                      : "/host.ini");
+    }
+    QString AddinFile() const {
+        return m_folder +
+               (GetParam() == SettingsPlace::DefaultFolder ? "/registry.ini" : "/addin.ini");
+    }
+
+    // Chooses plain text in the options dialog of the pane, or, with
+    // `expectPlainText`, checks that the dialog opens on it and cancels.
+    void Options(const NotesPane& pane, bool expectPlainText) {
+        m_dialogs.QueueScript([expectPlainText](QDialog& dialog) {
+            const auto options = dialog.findChildren<QRadioButton*>();
+            ASSERT_EQ(options.size(), 2);
+            EXPECT_EQ(options[1]->isChecked(), expectPlainText);
+            if (!expectPlainText) {
+                QTest::mouseClick(options[1], Qt::LeftButton);
+            }
+            const QString press = expectPlainText ? QStringLiteral("Cancel") : QStringLiteral("OK");
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                if (button->text() == press) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+        });
+        pane.binder->Action("abSubMenuTools", "mnuOptions")->trigger();
+        ASSERT_EQ(m_dialogs.Shown(), std::vector<QString>{QStringLiteral("Options")});
+        m_dialogs = {};
+    }
+
+    QString m_folder;
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+TEST_P(OneSettingsFolder, TheStorageChoiceOutlivesASaveAndAQuitWithoutAnError) {
+    {
+        hostui::DrawingMainWindow* w = OpenAndStart();
+        ASSERT_NE(w, nullptr);
+        const NotesPane pane = ThePane(w);
+        ASSERT_NE(pane.form, nullptr);
+        Options(pane, false);
+        w->activateWindow();
+        HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Save"))->trigger();
+        HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Quit"))->trigger();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_ui->Windows().empty());
+    }
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join('\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(m_hostQuestions, 0) << "the drawing was saved";
+    // Each program wrote its own file, and only its own, into the one folder.
+    QStringList expected{QFileInfo(AddinFile()).fileName(), QFileInfo(HostFile()).fileName()};
+    expected.sort();
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name), expected)
+        << "a file each, and no other";
+    EXPECT_EQ(StoredFormat(), "1");
+    EXPECT_EQ(hostui::HostSettingsFilePath(), HostFile());
+    EXPECT_EQ(QString::fromStdString(platform::DefaultRegistryFilePath()), AddinFile());
+
+    // Started again: the choice is still plain text, and notes are stored so.
+    TearDownHost();
+    StartHost();
+    EXPECT_EQ(m_ui->RecentFiles(), QStringList{m_path}) << "the host kept its settings too";
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    Options(pane, true);
+    w->activateWindow();
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("kept plain"));
+    Key(pane.Edit(), Qt::Key_S, Qt::ControlModifier);
+    const std::string stored = Stored(w, 0, 1);
+    EXPECT_NE(stored.find("kept plain"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("rtf"), std::string::npos) << stored;
+    m_answers = {host::SaveAnswer::DontSave};
+    HostMenuItem(w, QStringLiteral("&File"), QStringLiteral("&Quit"))->trigger();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join('\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(StoredFormat(), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OneSettingsFolder,
+                         ::testing::Values(SettingsPlace::DefaultFolder, SettingsPlace::Variables),
+                         [](const ::testing::TestParamInfo<SettingsPlace>& place) {
+                             return place.param == SettingsPlace::DefaultFolder
+                                        ? std::string("DefaultFolder")
+                                        : std::string("Variables");
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // panes, keystroke routing, idle and add-ins, with the events add-ins hear.
 
 #include "host/ui/DrawingMainWindow.h"
+#include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 
 #include "hostapi/HostRef.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -104,7 +106,7 @@ class HostWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Recent files go to this test's own settings, not those of tests running beside it.
-        qputenv("JOTLET_SETTINGS_FILE",
+        qputenv(hostui::kHostSettingsVariable,
                 m_dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
         m_path = m_dir.filePath(QStringLiteral("drawing.vsdx"));
         ASSERT_TRUE(QFile::copy(kCorpus + QStringLiteral("libvisio__color-boxes.vsdx"), m_path));
@@ -484,6 +486,37 @@ TEST_F(HostWindowTest, RecentFilesThatNoLongerExistLeaveTheList) {
     EXPECT_EQ(m_ui->RecentFiles(), QStringList{QFileInfo(m_path).absoluteFilePath()});
     ASSERT_TRUE(QFile::copy(m_path, gone));
     EXPECT_EQ(m_ui->RecentFiles().size(), 1) << "dropped for good, not only hidden";
+}
+
+TEST_F(HostWindowTest, SettingsAnEarlierVersionKeptElsewhereAreTakenOver) {
+    // The earlier place: Qt's own file for the organisation "Jotlet".
+    const QString config = m_dir.filePath(QStringLiteral("config"));
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedFile = qgetenv(hostui::kHostSettingsVariable);
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    qunsetenv(hostui::kHostSettingsVariable);
+    const QString path = QFileInfo(m_path).absoluteFilePath();
+    {
+        QSettings earlier(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Jotlet"),
+                          QStringLiteral("jotlet-host"));
+        earlier.setValue(QStringLiteral("RecentFiles"), QStringList{path});
+    }
+    EXPECT_EQ(m_ui->RecentFiles(), QStringList{path});
+    EXPECT_EQ(hostui::HostSettingsFilePath(), config + QStringLiteral("/jotlet/jotlet-host.ini"));
+    EXPECT_TRUE(QFileInfo::exists(hostui::HostSettingsFilePath()));
+    // From then on the host's own file is the one it keeps.
+    m_ui->NoteRecentFile(m_dir.filePath(QStringLiteral("other.vsdx")));
+    QSettings earlier(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Jotlet"),
+                      QStringLiteral("jotlet-host"));
+    EXPECT_EQ(earlier.value(QStringLiteral("RecentFiles")).toStringList(), QStringList{path});
+    for (const auto& [name, value] :
+         {std::pair{"XDG_CONFIG_HOME", savedConfig}, std::pair{hostui::kHostSettingsVariable, savedFile}}) {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
 }
 
 TEST_F(HostWindowTest, StatusBarCountsShapesInTheSingularAndThePlural) {
