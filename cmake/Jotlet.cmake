@@ -129,6 +129,32 @@ function(jotlet_check_arrows)
   foreach(name IN LISTS targets)
     _jotlet_visit_arrows(${name} "")
   endforeach()
+  # The graph as checked, one library a line, for the README's drawing.
+  set(graph "")
+  foreach(layer IN LISTS layers)
+    foreach(name IN LISTS targets)
+      get_property(own GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name})
+      if(own STREQUAL layer)
+        get_property(deps GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name})
+        list(JOIN deps " " shown)
+        string(APPEND graph "${layer}/ ${name} -> ${shown}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE "${CMAKE_BINARY_DIR}/library-arrows.txt" "${graph}")
+endfunction()
+
+# jotlet_add_subfolders(): adds every sub-folder of the current folder that
+# has a CMakeLists.txt, in name order (one room's tests, benchmarks or fuzz
+# targets each).
+function(jotlet_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
 endfunction()
 
 # jotlet_add_executable(NAME SOURCES <files> DEPENDS <targets>)
