@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <array>
 
@@ -236,6 +237,7 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
             txtCurrentNote->SetTextRTF("");
             txtCurrentNote->SetTextRTF(modGlobalConstants::g_sNoShapesSelected.toStdString());
             txtCurrentNote->SetEnabled(false);
+            m_shownNote.reset();
             UpdateNoteIndicators();
             EnableToolbar(false);
             EnableMenu(false);
@@ -267,16 +269,9 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
                 SetSaveCaptions(m_currentNote);
                 UpdateNoteIndicators();
                 modGeneral::LoadNoteFromShape(m_ovShape.get(), txtCurrentNote, m_currentNote);
+                RememberShownNote();
                 SetUIForNoText(!txtCurrentNote->Text().isEmpty());
-                QString shown;
-                if (!m_ovSelection || m_ovSelection->Count() == 1) {
-                    shown = QString::fromStdString(m_ovShape->Name());
-                } else {
-                    shown = modGlobalConstants::g_sMultipleShapesSelected;
-                }
-                FindTool(kStatusBar, "lblStatus")
-                    .SetCaption(ReplaceResourcePlaceHolderVBWrap(
-                        modGlobalConstants::g_sShapeNameFormat, shown, "%s", true));
+                ShowBoundShapeName();
                 // A note shown only in part is not the stored one.
                 m_app->SetDoWeNeedToSaveChanges(!txtCurrentNote->LoadProblem().isEmpty());
             }
@@ -285,10 +280,74 @@ void frmJotNotesMain::RefreshForm(std::shared_ptr<hostapi::IShape> ovShape,
     platform::MousePointer().SetMousePointer(platform::vbDefault);
 }
 
+void frmJotNotesMain::ShowBoundShapeName() {
+    QString shown;
+    if (!m_ovSelection || m_ovSelection->Count() == 1) {
+        shown = QString::fromStdString(m_ovShape->Name());
+    } else {
+        shown = modGlobalConstants::g_sMultipleShapesSelected;
+    }
+    FindTool(kStatusBar, "lblStatus")
+        .SetCaption(ReplaceResourcePlaceHolderVBWrap(modGlobalConstants::g_sShapeNameFormat, shown,
+                                                     "%s", true));
+}
+
+void frmJotNotesMain::RememberShownNote() {
+    m_shownNote.reset();
+    if (const auto shape = m_ovShape.shared()) {
+        try {
+            m_shownNote = NoteCells::ReadNote(*shape, m_currentNote);
+        } catch (const base::RuntimeError&) {
+            // A shape that cannot be read shows no stored note.
+        }
+    }
+}
+
 void frmJotNotesMain::ShapeChanged(hostapi::IShape&) {
     Trapped("frmJotNotesMain", "m_ovShape_ShapeChanged", [&] {
         RefreshForm(m_ovShape.shared(), nullptr, true);
     });
+    // Looked at once the change is over: an operation that raises several
+    // changes (a note written with its new cells, an undo) is judged by its
+    // end, not by a state on its way.
+    if (!m_saving && !m_shapeCheckDue) {
+        m_shapeCheckDue = true;
+        QTimer::singleShot(0, this, [this] { ShowWhatIsStored(); });
+    }
+}
+
+// The bound shape changed: its name and note indicators are shown again, and
+// a note that changed by anything other than this window (an undo or redo,
+// another add-in, the drawing read again) is shown as stored. Typing not yet
+// saved is not thrown away: the user is asked, as for a selection change.
+void frmJotNotesMain::ShowWhatIsStored() {
+    m_shapeCheckDue = false;
+    Trapped("frmJotNotesMain", "m_ovShape_ShapeChanged", [&] {
+        const auto shape = m_ovShape.shared();
+        if (m_saving || !shape || BoundShapeIsGone()) {
+            return;
+        }
+        ShowBoundShapeName();
+        UpdateNoteIndicators();
+        if (NoteCells::ReadNote(*shape, m_currentNote) == m_shownNote) {
+            return;
+        }
+        if (m_app->DoWeNeedToSaveChanges()) {
+            const int answer = platform::MessageBox().Show(
+                WithNumber(1101, m_currentNote), kYesNoQuestion, g_sAppTitle, OwnerHandle());
+            if (answer == platform::MsgBoxAnswer::vbYes) {
+                ButtonSaveNoteClick();  // the typing goes over the change
+                return;
+            }
+        }
+        platform::MousePointer().SetMousePointer(platform::vbHourglass);
+        txtCurrentNote->SetText(QString());
+        modGeneral::LoadNoteFromShape(shape.get(), txtCurrentNote, m_currentNote);
+        RememberShownNote();
+        m_app->SetDoWeNeedToSaveChanges(!txtCurrentNote->LoadProblem().isEmpty());
+        SetUIForNoText(!txtCurrentNote->Text().isEmpty());
+    });
+    platform::MousePointer().SetMousePointer(platform::vbDefault);
 }
 
 void frmJotNotesMain::UpdateNoteIndicators() {
@@ -325,6 +384,7 @@ void frmJotNotesMain::ButtonNoteClicked(std::int16_t& n) {
         // the new number.
         txtCurrentNote->SetText(QString());
         modGeneral::LoadNoteFromShape(m_ovShape.get(), txtCurrentNote, n);
+        RememberShownNote();
         m_app->SetDoWeNeedToSaveChanges(!txtCurrentNote->LoadProblem().isEmpty());
         platform::MousePointer().SetMousePointer(platform::vbDefault);
         platform::Tool& menuItem = FindTool(kFileMenu, "mnuNote" + Digit(n));
@@ -401,6 +461,7 @@ void frmJotNotesMain::ButtonSaveNoteClick() {
     if (saved) {
         // A failed save was reported; the edit still counts as unsaved.
         m_app->SetDoWeNeedToSaveChanges(false);
+        RememberShownNote();
     }
     status.SetCaption(remembered);
     abUIControl->RecalcLayout();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "hostapi/HostApi.h"
 #include "hostapi/HostRef.h"
@@ -135,6 +136,9 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void SetCheckMarksOfNote(std::int16_t note, bool checked);
     void Pump();
     bool BoundShapeIsGone() const;
+    void RememberShownNote();
+    void ShowBoundShapeName();
+    void ShowWhatIsStored();
     void CommandNotAvailable();
     void RunPendingRefresh();
     platform::Tool& FindTool(const char* band, const QString& tool) const;
@@ -154,6 +158,11 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     bool m_saving = false;
     bool m_refreshPending = false;
     std::shared_ptr<hostapi::IShape> m_pendingShape;
+    // The bound shape's current note as the window last read or wrote it
+    // (nothing: the shape has no note cells). A change event that finds
+    // another came from elsewhere (an undo, a redo, another add-in).
+    std::optional<std::string> m_shownNote;
+    bool m_shapeCheckDue = false;
     std::shared_ptr<hostapi::ISelection> m_pendingSelection;
     // The font chooser keeps its values from one use to the next, for as
     // long as the window lives.

@@ -48,14 +48,12 @@ int DefaultAnswer(int style) {
 
 int CloseAnswer(int style) {
     const std::vector<int> answers = AnswersOf(style);
-    for (int wanted : {MsgBoxAnswer::vbCancel, MsgBoxAnswer::vbNo}) {
-        for (int answer : answers) {
-            if (answer == wanted) {
-                return answer;
-            }
+    for (int answer : answers) {
+        if (answer == MsgBoxAnswer::vbCancel) {
+            return answer;
         }
     }
-    return answers.size() == 1 ? answers.front() : DefaultAnswer(style);
+    return answers.size() == 1 ? answers.front() : 0;
 }
 
 void SetOwnerWidgetResolver(OwnerWidgetResolver resolver) {

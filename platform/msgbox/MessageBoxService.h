@@ -61,8 +61,9 @@ std::vector<int> AnswersOf(int style);
 int DefaultAnswer(int style);
 
 // The answer that closing the box without a button gives (Escape, the close
-// button): Cancel or No where the box has one, OK for an OK-only box, and
-// otherwise the default answer.
+// button): Cancel where the box has one, OK for an OK-only box, and 0 for a
+// box of several buttons without Cancel (Yes/No, Abort/Retry/Ignore), which
+// cannot be closed without an answer.
 int CloseAnswer(int style);
 
 // Resolves an owner handle to the widget that owns the box; nullptr when the

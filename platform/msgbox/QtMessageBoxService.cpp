@@ -1,7 +1,9 @@
 #include "platform/msgbox/QtMessageBoxService.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -45,6 +47,36 @@ QMessageBox::StandardButton ButtonOf(int answer) {
     }
 }
 
+// A box that only a button closes when it must be answered: Escape and the
+// window's close request do nothing.
+class AnsweredBox final : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+    bool mustAnswer = false;
+
+    void reject() override {
+        if (!mustAnswer) {
+            QMessageBox::reject();
+        }
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (mustAnswer && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (mustAnswer && clickedButton() == nullptr) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 }  // namespace
 
 int QtMessageBoxService::Show(const QString& text, int style, const QString& title,
@@ -58,7 +90,12 @@ int QtMessageBoxService::Show(const QString& text, int style, const QString& tit
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-    QMessageBox box(ResolveOwnerWidget(owner));
+    AnsweredBox box(ResolveOwnerWidget(owner));
+    box.mustAnswer = CloseAnswer(style) == 0;
+    if (box.mustAnswer) {
+        box.setWindowFlags((box.windowFlags() | Qt::CustomizeWindowHint) &
+                           ~Qt::WindowCloseButtonHint);
+    }
     box.setIcon(IconOf(style));
     box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
     box.setText(shown);
@@ -75,9 +112,16 @@ int QtMessageBoxService::Show(const QString& text, int style, const QString& tit
             box.setEscapeButton(button);
         }
     }
+    if (box.mustAnswer) {
+        // Not even the one button QMessageBox would take for Escape itself.
+        box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+    }
     box.exec();
     const auto found = answerOf.find(box.clickedButton());
-    return found != answerOf.end() ? found->second : CloseAnswer(style);
+    if (found != answerOf.end()) {
+        return found->second;
+    }
+    return box.mustAnswer ? DefaultAnswer(style) : CloseAnswer(style);
 }
 
 }  // namespace platform

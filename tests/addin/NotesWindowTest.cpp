@@ -203,14 +203,83 @@ TEST_F(AddinFixture, IndicatorsShowWhichNotesHoldText) {
     EXPECT_EQ(Tool("abSubMenuFile", "mnuNote2").Caption(), "Note &2");
 }
 
-TEST_F(AddinFixture, RenameOfTheBoundShapeDoesNotReload) {
+// A rename of the bound shape shows its new name and keeps the typing.
+TEST_F(AddinFixture, RenameOfTheBoundShapeShowsTheNewNameAndKeepsTheTyping) {
     OpenAndDisplay();
     DrawingWindow().Select({&Shape(0)});
+    const QString before = Status();
     Type("typing");
     m_document->ShapeObject(Shape(0))->Rename("Renamed");
+    QApplication::processEvents();
     EXPECT_EQ(Form().txtCurrentNote->Text(), "typing");
     EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
-    EXPECT_NE(Status(), "[Renamed]");
+    EXPECT_EQ(Status(), "[Renamed]");
+    m_document->Undo();
+    QApplication::processEvents();
+    EXPECT_EQ(Status(), before);
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "typing");
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+// The host's undo and redo of "Save Note 1" show what is stored: the undone
+// text is gone from the pane, and the next save does not bring it back.
+TEST_F(AddinFixture, UndoAndRedoOfASaveShowWhatIsStored) {
+    OpenAndDisplay();
+    m_controller->SetTextStorageFormat(1);
+    DrawingWindow().Select({&Shape(0)});
+    auto retype = [&](const QString& text) {
+        Form().txtCurrentNote->SetText(QString());
+        Type(text);
+        Form().ButtonSaveNoteClick();
+    };
+    auto step = [&](void (host::HostDocument::*op)()) {
+        (m_document.get()->*op)();
+        QApplication::processEvents();
+    };
+    retype("first");
+    retype("second");
+    step(&host::HostDocument::Undo);
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "first");
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+    Form().ButtonSaveNoteClick();
+    EXPECT_EQ(StoredFormula(Shape(0), 1), "\"first\"");
+    step(&host::HostDocument::Undo);
+    step(&host::HostDocument::Undo);
+    // The first save made the cells; its undo takes them away again.
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "");
+    step(&host::HostDocument::Redo);
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "first");
+    while (m_document->Model().CanRedo()) {
+        step(&host::HostDocument::Redo);
+        EXPECT_EQ("\"" + Form().txtCurrentNote->Text().toStdString() + "\"",
+                  StoredFormula(Shape(0), 1));
+    }
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+// A change of the bound note from elsewhere while the user has typing: the
+// question of a selection change, once the change is over; No shows the
+// stored note, Yes keeps the typing and saves it over the change.
+TEST_F(AddinFixture, AChangeFromElsewhereOverTypingAsks) {
+    OpenAndDisplay();
+    m_controller->SetTextStorageFormat(1);
+    DrawingWindow().Select({&Shape(0)});
+    for (const int answer : {kNo, kYes}) {
+        m_boxes.Clear();
+        Type(" typing");
+        const QString typed = Form().txtCurrentNote->Text();
+        m_boxes.QueueAnswer(answer);
+        const std::string theirs = "from another add-in " + std::to_string(answer);
+        NoteCells::WriteNote(*m_document->ShapeObject(Shape(0)), 1, theirs);
+        QApplication::processEvents();
+        ASSERT_EQ(m_boxes.Shown().size(), 1u);
+        EXPECT_EQ(m_boxes.Shown()[0].text, "Do you want to save changes to Note 1?");
+        EXPECT_EQ(m_boxes.Shown()[0].style, 36);
+        const QString expected = answer == kYes ? typed : QString::fromStdString(theirs);
+        EXPECT_EQ(Form().txtCurrentNote->Text(), expected);
+        EXPECT_EQ(StoredFormula(Shape(0), 1), "\"" + expected.toStdString() + "\"");
+        EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+    }
 }
 
 TEST_F(AddinFixture, DocumentSaveWritesThePendingNoteFirst) {

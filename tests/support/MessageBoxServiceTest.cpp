@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -29,11 +30,12 @@ TEST(MessageBoxStyles, AnswersDefaultAndCloseAnswers) {
         {vbOKOnly, {vbOK}, vbOK, vbOK},
         {vbOKOnly | vbInformation, {vbOK}, vbOK, vbOK},
         {vbOKCancel, {vbOK, vbCancel}, vbOK, vbCancel},
-        {vbAbortRetryIgnore, {vbAbort, vbRetry, vbIgnore}, vbAbort, vbAbort},
+        {vbAbortRetryIgnore, {vbAbort, vbRetry, vbIgnore}, vbAbort, 0},
         {vbYesNoCancel | vbDefaultButton3, {vbYes, vbNo, vbCancel}, vbCancel, vbCancel},
-        {36, {vbYes, vbNo}, vbYes, vbNo},
-        {vbYesNo | vbQuestion | vbDefaultButton2, {vbYes, vbNo}, vbNo, vbNo},
-        {vbYesNo | vbDefaultButton3, {vbYes, vbNo}, vbYes, vbNo},  // no third button
+        // A Yes/No box has no answer for closing it: only a button closes it.
+        {36, {vbYes, vbNo}, vbYes, 0},
+        {vbYesNo | vbQuestion | vbDefaultButton2, {vbYes, vbNo}, vbNo, 0},
+        {vbYesNo | vbDefaultButton3, {vbYes, vbNo}, vbYes, 0},  // no third button
         {vbRetryCancel | vbCritical, {vbRetry, vbCancel}, vbRetry, vbCancel},
         {9, {vbOK}, vbOK, vbOK},  // unknown button set
     };
@@ -158,10 +160,33 @@ TEST_F(QtMessageBox, OwnerHandlesResolveThroughTheWindowRegistryByDefault) {
     EXPECT_EQ(service.Show(QStringLiteral("Owned"), 0, QStringLiteral("Jotlet"), handle), vbOK);
 }
 
-TEST_F(QtMessageBox, YesNoClosedWithoutAButtonAnswersNo) {
-    WhenShown([](QMessageBox&) {}, QMessageBox::NoButton);
+// Escape and the window's close request leave a Yes/No question open (it has
+// no close button); only Yes or No answers it. Escape on Yes/No/Cancel is Cancel.
+TEST_F(QtMessageBox, YesNoCannotBeAnsweredByEscapeOrClosing) {
+    bool stillOpen = false;
+    bool closeButton = true;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        closeButton = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+        QTest::keyClick(box, Qt::Key_Escape);
+        box->close();
+        QApplication::processEvents();
+        stillOpen = box->isVisible() && QApplication::activeModalWidget() == box;
+        box->button(QMessageBox::No)->click();
+    });
     platform::QtMessageBoxService service;
     EXPECT_EQ(service.Show(QStringLiteral("Sure?"), 36, QStringLiteral("Jotlet"), 0), vbNo);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(closeButton);
+
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(service.Show(QStringLiteral("Sure?"), vbYesNoCancel, QStringLiteral("Jotlet"), 0),
+              vbCancel);
 }
 
 }  // namespace
