@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "rtf/core/RtfToText.h"
@@ -254,9 +255,32 @@ RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& doc) : m_doc(doc), m_curso
     m_cursor.movePosition(QTextCursor::End);
 }
 
+std::size_t RtfDocumentBuilder::CharFormatHash::operator()(const CharFormat& c) const noexcept {
+    std::size_t h = static_cast<std::size_t>(c.bold) | (static_cast<std::size_t>(c.italic) << 1) |
+                    (static_cast<std::size_t>(c.underline) << 2) |
+                    (static_cast<std::size_t>(c.strike) << 3) |
+                    (static_cast<std::size_t>(c.hidden) << 4) |
+                    (static_cast<std::size_t>(c.verticalAlign + 1) << 5);
+    for (const int v : {c.font, c.halfPoints, c.color, c.highlight})
+        h = h * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
+    return h;
+}
+
 const QTextCharFormat& RtfDocumentBuilder::QtFormat(const CharFormat& chr) {
-    if (m_hasLastFormat && chr == m_lastChr)
-        return m_lastQtFormat;
+    // Formats are few and runs alternate between them: every one is built
+    // once, and the same QTextCharFormat (whose hash Qt keeps) is passed on.
+    if (m_lastQtFormat && chr == m_lastChr)
+        return *m_lastQtFormat;
+    if (auto it = m_formats.find(chr); it != m_formats.end()) {
+        m_lastChr = chr;
+        m_lastQtFormat = &it->second;
+        return it->second;
+    }
+    if (m_formats.size() >= kMaxCachedFormats) {
+        FlushSegment();
+        m_formats.clear();  // pointers into it die with it
+        m_lastQtFormat = nullptr;
+    }
     QTextCharFormat f;
     f.setFontWeight(chr.bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(chr.italic);
@@ -303,9 +327,8 @@ const QTextCharFormat& RtfDocumentBuilder::QtFormat(const CharFormat& chr) {
         }
     }
     m_lastChr = chr;
-    m_lastQtFormat = f;
-    m_hasLastFormat = true;
-    return m_lastQtFormat;
+    m_lastQtFormat = &m_formats.emplace(chr, std::move(f)).first->second;
+    return *m_lastQtFormat;
 }
 
 void RtfDocumentBuilder::EndTable() {
@@ -320,6 +343,7 @@ void RtfDocumentBuilder::EndTable() {
 void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
     if (para.tableDepth > 0) {
         if (!m_table) {
+            FlushSegment();
             // A table inserted after text opens its own block boundary: the
             // pending paragraph end needs no empty block of its own.
             if (m_blockPending && m_cursor.block() == m_doc.begin() &&
@@ -374,24 +398,39 @@ void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
         return;
     }
     if (m_blockPending) {
-        m_cursor.insertBlock();
+        if (m_table) {
+            m_cursor.insertBlock();
+        } else {
+            m_segText += QChar(QChar::ParagraphSeparator);
+        }
         m_blockPending = false;
     }
 }
 
 void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
-    QTextBlockFormat f;
-    f.setAlignment(QtAlignment(para.alignment));
-    f.setTopMargin(para.spaceBefore / kTwipsPerPixel);
-    f.setBottomMargin(para.spaceAfter / kTwipsPerPixel);
-    f.setRightMargin(std::max(para.rightIndent, 0) / kTwipsPerPixel);
     const bool inList = para.listStyle != ListStyle::None;
-    if (!inList) {
-        // A list's own indent places its paragraphs and their markers.
-        f.setLeftMargin(std::max(para.leftIndent, 0) / kTwipsPerPixel);
-        f.setTextIndent(para.firstIndent / kTwipsPerPixel);
+    // Paragraphs repeat a few formats: each is built once.
+    const std::array<int, 7> formatKey = {static_cast<int>(para.alignment), para.spaceBefore,
+                                    para.spaceAfter, para.rightIndent,
+                                    inList ? 0 : para.leftIndent, inList ? 0 : para.firstIndent,
+                                    inList};
+    auto cached = m_blockFormats.find(formatKey);
+    if (cached == m_blockFormats.end()) {
+        QTextBlockFormat f;
+        f.setAlignment(QtAlignment(para.alignment));
+        f.setTopMargin(para.spaceBefore / kTwipsPerPixel);
+        f.setBottomMargin(para.spaceAfter / kTwipsPerPixel);
+        f.setRightMargin(std::max(para.rightIndent, 0) / kTwipsPerPixel);
+        if (!inList) {
+            // A list's own indent places its paragraphs and their markers.
+            f.setLeftMargin(std::max(para.leftIndent, 0) / kTwipsPerPixel);
+            f.setTextIndent(para.firstIndent / kTwipsPerPixel);
+        }
+        if (m_blockFormats.size() >= kMaxCachedFormats)
+            m_blockFormats.clear();
+        cached = m_blockFormats.emplace(formatKey, f).first;
     }
-    m_cursor.setBlockFormat(f);
+    m_cursor.setBlockFormat(cached->second);
     if (!inList) {
         m_legacyList = nullptr;
         return;
@@ -439,22 +478,101 @@ void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
     }
 }
 
+void RtfDocumentBuilder::Append(QStringView text, const QTextCharFormat& format,
+                                const ParaFormat& para) {
+    EnsureBlock(para);
+    if (m_table) {
+        m_cursor.insertText(text.toString(), format);
+        return;
+    }
+    const int start = static_cast<int>(m_segText.size());
+    m_segText += text;
+    if (!m_segRuns.empty() && m_segRuns.back().format == &format &&
+        m_segRuns.back().start + m_segRuns.back().length == start) {
+        m_segRuns.back().length += static_cast<int>(text.size());
+    } else {
+        m_segRuns.push_back({start, static_cast<int>(text.size()), &format});
+    }
+}
+
+void RtfDocumentBuilder::FlushSegment() {
+    if (m_segText.isEmpty() && m_segParas.empty())
+        return;
+    // Text outside tables goes in as one insertion in the format most of it
+    // has; the rest of the formats are then set on their runs, and the
+    // paragraphs' formats on their blocks. One insertion per run would walk
+    // the document's tree once per run, and runs alternate formats.
+    const int start = m_cursor.position();
+    QTextBlock block = m_cursor.block();
+    std::unordered_map<const QTextCharFormat*, qsizetype> lengths;
+    const QTextCharFormat* dominant = nullptr;
+    for (const Run& run : m_segRuns) {
+        if (run.format->isImageFormat())
+            continue;
+        const qsizetype total = lengths[run.format] += run.length;
+        if (!dominant || total > lengths[dominant])
+            dominant = run.format;
+    }
+    const QTextCharFormat base = dominant ? *dominant : m_cursor.charFormat();
+    m_cursor.insertText(m_segText, base);
+    const int end = m_cursor.position();
+    QTextCursor range(&m_doc);
+    for (const Run& run : m_segRuns) {
+        if (run.format == dominant)
+            continue;
+        range.setPosition(start + run.start);
+        range.setPosition(start + run.start + run.length, QTextCursor::KeepAnchor);
+        range.setCharFormat(*run.format);
+    }
+    for (const std::optional<ParaFormat>& para : m_segParas) {
+        if (!block.isValid())
+            break;
+        m_cursor.setPosition(block.position());
+        if (para) {
+            ApplyBlockFormat(*para);
+        } else if (const QTextBlock before = block.previous(); before.isValid()) {
+            // A line of its own, with the format of the one before (as a new
+            // block takes in the editor).
+            m_cursor.setBlockFormat(before.blockFormat());
+            if (QTextList* list = before.textList())
+                list->add(block);
+        }
+        block = block.next();
+    }
+    m_cursor.setPosition(end);
+    m_segText.clear();
+    m_segRuns.clear();
+    m_segParas.clear();
+    m_segImages.clear();
+    m_segTabEnd = -1;
+}
+
 void RtfDocumentBuilder::Text(std::string_view utf8, const CharFormat& chr,
                               const ParaFormat& para) {
-    EnsureBlock(para);
-    m_cursor.insertText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
-                        QtFormat(chr));
+    const QTextCharFormat& format = QtFormat(chr);
+    Append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), format, para);
 }
 
 void RtfDocumentBuilder::ParagraphEnd(const ParaFormat& para) {
     EnsureBlock(para);
-    ApplyBlockFormat(para);
+    EndBlock(para);
     m_blockPending = true;
 }
 
+void RtfDocumentBuilder::EndBlock(const std::optional<ParaFormat>& para) {
+    if (m_table) {
+        if (para)
+            ApplyBlockFormat(*para);
+        return;
+    }
+    // The segment's blocks end in order: this is the format of the next one.
+    m_segParas.push_back(para);
+}
+
 void RtfDocumentBuilder::LineBreak(const CharFormat& chr, const ParaFormat& para) {
-    EnsureBlock(para);
-    m_cursor.insertText(QString(QChar::LineSeparator), QtFormat(chr));
+    const QTextCharFormat& format = QtFormat(chr);
+    const QChar separator = QChar::LineSeparator;
+    Append(QStringView(&separator, 1), format, para);
 }
 
 void RtfDocumentBuilder::MarkPadding(int row, int column) {
@@ -471,8 +589,15 @@ void RtfDocumentBuilder::CellEnd(const ParaFormat& para, bool nested) {
         // Cells of nested tables (and cell marks outside tables) are kept in
         // the enclosing cell, separated by tabs.
         EnsureBlock(para);
-        m_cursor.insertText(QStringLiteral("\t"));
-        m_cellTabEnd = m_cursor.position();
+        if (m_table) {
+            m_cursor.insertText(QStringLiteral("\t"));
+            m_cellTabEnd = m_cursor.position();
+        } else {
+            const QChar tab = u'\t';
+            Append(QStringView(&tab, 1),
+                   m_segRuns.empty() ? QtFormat(CharFormat{}) : *m_segRuns.back().format, para);
+            m_segTabEnd = static_cast<int>(m_segText.size());
+        }
         return;
     }
     EnsureBlock(para);
@@ -485,9 +610,17 @@ void RtfDocumentBuilder::RowEnd(const ParaFormat& para, bool nested) {
         // A nested row ends a line in the enclosing cell; the tab after its
         // last cell separates nothing.
         EnsureBlock(para);
-        if (m_cellTabEnd == m_cursor.position())
-            m_cursor.deletePreviousChar();
+        if (m_table) {
+            if (m_cellTabEnd == m_cursor.position())
+                m_cursor.deletePreviousChar();
+        } else if (m_segTabEnd == static_cast<int>(m_segText.size())) {
+            m_segText.chop(1);
+            if (--m_segRuns.back().length == 0)
+                m_segRuns.pop_back();
+        }
         m_cellTabEnd = -1;
+        m_segTabEnd = -1;
+        EndBlock(std::nullopt);
         m_blockPending = true;
         return;
     }
@@ -523,7 +656,13 @@ void RtfDocumentBuilder::PictureFound(const Picture& picture, const CharFormat&,
                                                   static_cast<qsizetype>(picture.original.size())));
     if (placeholder)
         f.setProperty(PlaceholderProperty, true);
-    m_cursor.insertImage(f);
+    if (m_table) {
+        m_cursor.insertImage(f);
+        return;
+    }
+    m_segImages.push_back(f);
+    const QChar object = QChar::ObjectReplacementCharacter;
+    Append(QStringView(&object, 1), m_segImages.back(), para);
 }
 
 void RtfDocumentBuilder::DocumentEnd(const ParaFormat& para) {
@@ -532,7 +671,8 @@ void RtfDocumentBuilder::DocumentEnd(const ParaFormat& para) {
         return;
     }
     if (!m_blockPending && !m_table)
-        ApplyBlockFormat(para);
+        EndBlock(para);
+    FlushSegment();
 }
 
 ReadResult ReadRtfIntoDocument(std::string_view rtf, QTextDocument& doc) {

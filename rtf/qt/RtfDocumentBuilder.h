@@ -4,11 +4,17 @@
 #include <QSizeF>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextFormat>
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "rtf/core/RtfParser.h"
 
@@ -52,6 +58,9 @@ class RtfDocumentBuilder final : public RtfSink {
 
   private:
     void EnsureBlock(const ParaFormat& para);
+    void Append(QStringView text, const QTextCharFormat& format, const ParaFormat& para);
+    void EndBlock(const std::optional<ParaFormat>& para);
+    void FlushSegment();
     void EndTable();
     void MarkPadding(int row, int column);
     void ApplyBlockFormat(const ParaFormat& para);
@@ -75,9 +84,28 @@ class RtfDocumentBuilder final : public RtfSink {
     int m_legacyLevel = 0;
     std::map<std::pair<int, int>, QTextList*> m_lastLegacy;  // (style, level) -> last \pn list
 
+    struct CharFormatHash {
+        std::size_t operator()(const CharFormat& c) const noexcept;
+    };
+    // Qt formats by RTF format; cleared when a document holds more.
+    static constexpr std::size_t kMaxCachedFormats = 4096;
+    std::unordered_map<CharFormat, QTextCharFormat, CharFormatHash> m_formats;
     CharFormat m_lastChr;
-    QTextCharFormat m_lastQtFormat;
-    bool m_hasLastFormat = false;
+    const QTextCharFormat* m_lastQtFormat = nullptr;
+    // Content outside tables read but not yet inserted (FlushSegment): its
+    // text, its runs of one format, and the format of each block it ends
+    // (none: that of the block before).
+    struct Run {
+        int start;
+        int length;
+        const QTextCharFormat* format;
+    };
+    QString m_segText;
+    std::vector<Run> m_segRuns;
+    std::vector<std::optional<ParaFormat>> m_segParas;
+    std::deque<QTextImageFormat> m_segImages;
+    int m_segTabEnd = -1;  // where the tab after a nested table's cell ends
+    std::map<std::array<int, 7>, QTextBlockFormat> m_blockFormats;
     int m_pictures = 0;
     std::int64_t m_decodedBytes = 0;
 };
