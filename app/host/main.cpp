@@ -5,6 +5,11 @@
 //   jotlet-host --addin PROGID FILE     open FILE, then start the add-in PROGID
 //   jotlet-host --exit-after-first-paint FILE   (timing: quit once the page is painted)
 //   jotlet-host --screenshot OUT.png FILE       (save the window once painted, then quit)
+//
+// The last two are scripted runs: messages go to standard error instead of
+// message boxes, and the exit code is 1 when there was one.
+
+#include "ScriptedRun.h"
 
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostUi.h"
@@ -25,11 +30,12 @@
 
 namespace {
 
-// Watches the first drawing window until its view has painted once.
+// Watches the first drawing window until its view has painted once, then
+// saves the screenshot if one is asked for and ends the run.
 class FirstPaint : public QObject {
   public:
-    FirstPaint(QElapsedTimer clock, QString screenshot)
-        : m_clock(clock), m_screenshot(std::move(screenshot)) {}
+    FirstPaint(QElapsedTimer clock, QString screenshot, ScriptedRun& run)
+        : m_clock(clock), m_screenshot(std::move(screenshot)), m_run(run) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
@@ -37,10 +43,10 @@ class FirstPaint : public QObject {
                 std::printf("first paint after %lld ms\n",
                             static_cast<long long>(m_clock.elapsed()));
                 std::fflush(stdout);
-                if (!m_screenshot.isEmpty()) {
-                    w->window()->grab().save(m_screenshot);
+                if (!m_screenshot.isEmpty() && !w->window()->grab().save(m_screenshot)) {
+                    m_run.Fail(QStringLiteral("cannot write the screenshot to %1").arg(m_screenshot));
                 }
-                QApplication::exit(0);
+                QApplication::exit(m_run.Failed() ? 1 : 0);
             });
         }
         return false;
@@ -49,8 +55,12 @@ class FirstPaint : public QObject {
   private:
     QElapsedTimer m_clock;
     QString m_screenshot;
+    ScriptedRun& m_run;
     bool m_done = false;
 };
+
+// A scripted run that has painted nothing by then has hung: it ends with a message.
+constexpr int kScriptedRunLimitMs = 5 * 60 * 1000;
 
 // Shown when no drawing is open: open a drawing, or one of the recent ones.
 QMainWindow* StartWindow(hostui::HostUi& ui) {
@@ -191,9 +201,16 @@ int main(int argc, char** argv) {
     }
 
     const QStringList files = parser.positionalArguments();
-    FirstPaint* watcher = nullptr;
-    if (parser.isSet(firstPaint) || parser.isSet(screenshot)) {
-        watcher = new FirstPaint(clock, parser.value(screenshot));
+    const bool scripted = parser.isSet(firstPaint) || parser.isSet(screenshot);
+    std::unique_ptr<ScriptedRun> run;
+    std::unique_ptr<FirstPaint> watcher;
+    if (scripted) {
+        run = std::make_unique<ScriptedRun>(ui);
+        watcher = std::make_unique<FirstPaint>(clock, parser.value(screenshot), *run);
+        if (files.isEmpty()) {
+            run->Fail(QStringLiteral("--screenshot and --exit-after-first-paint need a drawing"));
+            return 1;
+        }
     }
     int opened = 0;
     for (const QString& file : files) {
@@ -204,19 +221,29 @@ int main(int argc, char** argv) {
         }
         ++opened;
         if (watcher != nullptr && opened == 1) {
-            window->View()->installEventFilter(watcher);
+            window->View()->installEventFilter(watcher.get());
         }
     }
-    if (watcher != nullptr && opened == 0) {
+    if (scripted && opened == 0) {
         return 1;
     }
     if (parser.isSet(addin)) {
         if (opened == 0) {
             std::fprintf(stderr, "jotlet-host: --addin needs a drawing to open\n");
         } else if (!ui.StartAddin(parser.value(addin))) {
-            std::fprintf(stderr, "jotlet-host: add-in %s could not be started\n",
-                         qPrintable(parser.value(addin)));
+            const QString why = QStringLiteral("add-in %1 could not be started").arg(parser.value(addin));
+            if (run != nullptr) {
+                run->Fail(why);
+            } else {
+                std::fprintf(stderr, "jotlet-host: %s\n", qPrintable(why));
+            }
         }
+    }
+    if (scripted) {
+        QTimer::singleShot(kScriptedRunLimitMs, &app, [&run] {
+            run->Fail(QStringLiteral("nothing was painted within %1 s").arg(kScriptedRunLimitMs / 1000));
+            QApplication::exit(1);
+        });
     }
     if (opened == 0) {
         StartWindow(ui)->show();
@@ -225,6 +252,5 @@ int main(int argc, char** argv) {
     QObject::connect(&ui, &hostui::HostUi::LastDrawingWindowClosed, &app,
                      [&ui] { StartWindow(ui)->show(); });
     const int rc = app.exec();
-    delete watcher;
-    return rc;
+    return run != nullptr && run->Failed() ? 1 : rc;
 }
