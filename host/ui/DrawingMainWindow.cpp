@@ -27,6 +27,14 @@
 namespace hostui {
 namespace {
 
+// A menu entry of a list (recent files, add-ins, panes): "&1 text" up to 9,
+// so each has an access key; the text's own ampersands are shown as they are.
+QString AccessKeyed(int number, QString text) {
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(text)
+                       : QStringLiteral("%1 %2").arg(number).arg(text);
+}
+
 // Shows a progress dialog for work that turns out to take long.
 class ProgressShower {
   public:
@@ -259,8 +267,9 @@ void DrawingMainWindow::CreateActions() {
     m_recentMenu = file->addMenu(tr("Open &Recent"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, [this] {
         m_recentMenu->clear();
+        int number = 0;
         for (const QString& path : m_ui.RecentFiles()) {
-            QAction* a = m_recentMenu->addAction(QFileInfo(path).fileName());
+            QAction* a = m_recentMenu->addAction(AccessKeyed(++number, QFileInfo(path).fileName()));
             a->setToolTip(path);
             connect(a, &QAction::triggered, this, [this, path] { m_ui.OpenFile(path); });
         }
@@ -339,6 +348,37 @@ void DrawingMainWindow::CreateActions() {
     QAction* selectAll = edit->addAction(tr("Select &All"));
     selectAll->setShortcut(QKeySequence::SelectAll);
     connect(selectAll, &QAction::triggered, this, &DrawingMainWindow::SelectAll);
+    // Tab and its kin step through the shapes while the drawing has the keys;
+    // in a pane they stay the pane's.
+    const struct {
+        const char* text;
+        QList<QKeySequence> keys;
+        bool backwards;
+        bool extend;
+    } steps[] = {
+        {QT_TR_NOOP("Select Ne&xt Shape"), {QKeySequence(Qt::Key_Tab)}, false, false},
+        {QT_TR_NOOP("Select Pre&vious Shape"),
+         {QKeySequence(Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::SHIFT | Qt::Key_Tab)},
+         true,
+         false},
+        {QT_TR_NOOP("Add Next Shape to Selec&tion"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)}, false,
+         true},
+        {QT_TR_NOOP("Add Previous Shape to Selecti&on"),
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+         true,
+         true},
+    };
+    for (const auto& step : steps) {
+        QAction* a = edit->addAction(tr(step.text));
+        a->setShortcuts(step.keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        m_view->addAction(a);
+        connect(a, &QAction::triggered, this, [this, backwards = step.backwards,
+                                               extend = step.extend] {
+            m_view->SelectNextShape(backwards, extend);
+        });
+    }
 
     m_viewMenu = menuBar()->addMenu(tr("&View"));
     QAction* zoomIn = m_viewMenu->addAction(tr("Zoom &In"));
@@ -351,14 +391,31 @@ void DrawingMainWindow::CreateActions() {
     fit->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
     connect(fit, &QAction::triggered, this, [this] { m_view->FitPage(); });
     m_viewMenu->addSeparator();
+    QAction* nextPane = m_viewMenu->addAction(tr("&Next Pane"));
+    nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(nextPane, &QAction::triggered, this, [this] { MoveFocusToPane(false); });
+    QAction* previousPane = m_viewMenu->addAction(tr("&Previous Pane"));
+    previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(previousPane, &QAction::triggered, this, [this] { MoveFocusToPane(true); });
+    m_viewMenu->addSeparator();
+    // The panes' entries follow their captions; numbers give them access keys.
+    connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
+        int number = 0;
+        for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (dock->property("jotletPane").toBool()) {
+                dock->toggleViewAction()->setText(AccessKeyed(++number, dock->windowTitle()));
+            }
+        }
+    });
 
     m_addinsMenu = menuBar()->addMenu(tr("&Add-ons"));
     connect(m_addinsMenu, &QMenu::aboutToShow, this, [this] {
         m_addinsMenu->clear();
+        int number = 0;
         for (const std::string& id : m_ui.Addins().ProgIds()) {
             const std::string description = m_ui.Addins().Description(id);
-            QAction* a = m_addinsMenu->addAction(
-                QString::fromStdString(description.empty() ? id : description));
+            QAction* a = m_addinsMenu->addAction(AccessKeyed(
+                ++number, QString::fromStdString(description.empty() ? id : description)));
             a->setToolTip(QString::fromStdString(id));
             const QString progId = QString::fromStdString(id);
             connect(a, &QAction::triggered, this, [this, progId] {
@@ -627,6 +684,40 @@ void DrawingMainWindow::PasteClipboard() {
 void DrawingMainWindow::DuplicateSelection() {
     Guard(tr("Duplicate"), [&] { m_window->Duplicate(); });
     FlushPendingChanges();
+}
+
+void DrawingMainWindow::MoveFocusToPane(bool backwards) {
+    std::vector<QWidget*> stops{m_view};
+    for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (dock->property("jotletPane").toBool() && dock->isVisible() && dock->widget() != nullptr) {
+            stops.push_back(dock->widget());
+        }
+    }
+    QWidget* focus = QApplication::focusWidget();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        if (focus != nullptr && (focus == stops[i] || stops[i]->isAncestorOf(focus))) {
+            at = i;
+        }
+    }
+    const std::size_t n = stops.size();
+    QWidget* target = stops[(at + (backwards ? n - 1 : 1)) % n];
+    if (target == m_view) {
+        m_view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The widget of the pane that had the keys last, else its first that takes them.
+    QWidget* inside = target->focusWidget();
+    if (inside == nullptr || !target->isAncestorOf(inside)) {
+        for (QWidget* w = target->nextInFocusChain(); w != target; w = w->nextInFocusChain()) {
+            if (target->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 &&
+                w->isVisibleTo(target) && w->isEnabled()) {
+                inside = w;
+                break;
+            }
+        }
+    }
+    (inside != nullptr ? inside : target)->setFocus(Qt::OtherFocusReason);
 }
 
 void DrawingMainWindow::SelectAll() {

@@ -77,6 +77,11 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void PasteClipboard();
     void DuplicateSelection();
     void SelectAll();
+    // Moves the keyboard focus from the drawing to the first visible pane,
+    // from there to the next, and from the last back to the drawing
+    // (`backwards`: the other way round). Each pane gets the keys where it
+    // last had them.
+    void MoveFocusToPane(bool backwards);
     void Undo();
     void Redo();
     // Reactions to model changes are gathered and made once the burst is

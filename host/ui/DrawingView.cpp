@@ -161,6 +161,65 @@ void DrawingView::EnsureCache() {
     m_cacheValid = true;
 }
 
+void DrawingView::SelectNextShape(bool backwards, bool extend) {
+    if (!m_page || m_page->tops.empty()) {
+        return;
+    }
+    const int count = static_cast<int>(m_page->tops.size());
+    int from = -1;
+    if (std::find(m_selection.begin(), m_selection.end(), m_keyboardShape) != m_selection.end()) {
+        from = TopIndexOf(m_keyboardShape);
+    } else if (!m_selection.empty()) {
+        from = TopIndexOf(m_selection.back());
+    }
+    int next = 0;
+    if (from < 0) {
+        next = backwards ? count - 1 : 0;
+    } else {
+        next = (from + (backwards ? count - 1 : 1)) % count;
+    }
+    const render::RenderTopShape& top = m_page->tops[static_cast<std::size_t>(next)];
+    m_keyboardShape = top.id;
+    std::vector<int> wanted;
+    if (extend) {
+        wanted = m_selection;
+        wanted.erase(std::remove(wanted.begin(), wanted.end(), top.id), wanted.end());
+    }
+    wanted.push_back(top.id);
+    emit SelectionRequested(wanted);
+    EnsureVisible(top.bounds.isEmpty() ? top.outline.boundingRect() : top.bounds);
+}
+
+void DrawingView::EnsureVisible(const QRectF& pageRect) {
+    if (!m_page || pageRect.isNull()) {
+        return;
+    }
+    const QRectF r = PageTransform().mapRect(pageRect);
+    const QRectF view = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    QPointF shift;
+    auto along = [](double lo, double hi, double viewLo, double viewHi) {
+        if (hi - lo > viewHi - viewLo) {
+            return (viewLo + viewHi) / 2 - (lo + hi) / 2;
+        }
+        if (lo < viewLo) {
+            return viewLo - lo;
+        }
+        if (hi > viewHi) {
+            return viewHi - hi;
+        }
+        return 0.0;
+    };
+    shift.setX(along(r.left(), r.right(), view.left(), view.right()));
+    shift.setY(along(r.top(), r.bottom(), view.top(), view.bottom()));
+    if (shift.isNull()) {
+        return;
+    }
+    m_origin += shift;
+    m_fitted = false;
+    InvalidateCache();
+    update();
+}
+
 int DrawingView::TopIndexOf(int shapeId) const {
     if (!m_page) {
         return -1;

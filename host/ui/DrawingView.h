@@ -39,6 +39,15 @@ class DrawingView : public QWidget {
     void ZoomBy(double factor);
     void FitPage();
 
+    // Keyboard selection: asks for the next (or previous) top-level shape in
+    // stacking order after the one the keyboard last reached (else the last
+    // selected), wrapping round at the ends; `extend` adds it to the
+    // selection instead of selecting it alone. The shape is scrolled into view.
+    void SelectNextShape(bool backwards, bool extend);
+    // Pans the least that shows `pageRect` (page inches) whole, or centres it
+    // when it is larger than the view.
+    void EnsureVisible(const QRectF& pageRect);
+
     // The topmost top-level shape ID at a widget position; 0 for none.
     int ShapeAt(QPointF widgetPos) const;
     // Top-level shape IDs whose whole drawing lies inside a widget rectangle.
@@ -71,6 +80,7 @@ class DrawingView : public QWidget {
 
     std::shared_ptr<const render::RenderPage> m_page;
     std::vector<int> m_selection;
+    int m_keyboardShape = 0;  // the shape ID Tab last reached; 0 for none
     double m_zoom = 96;
     QPointF m_origin;  // widget position of the page's top-left corner
     bool m_fitted = false;

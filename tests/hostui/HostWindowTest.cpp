@@ -26,7 +26,11 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <deque>
 #include <functional>
@@ -790,3 +794,121 @@ TEST_F(HostWindowTest, DrawingsOthersHoldOpenReadOnlyAndOthersChangesAreShown) {
     EXPECT_TRUE(w->CoreDocument().Saved());
     EXPECT_EQ(m_errors.size(), 1);
 }
+
+namespace {
+
+// The drawing's keyboard: Tab and Shift+Tab step through the shapes in
+// stacking order, round at the ends, Ctrl adds to the selection, and the
+// shape reached is scrolled into view.
+TEST_F(HostWindowTest, TabStepsThroughTheShapesAndScrollsThemIntoView) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    w->activateWindow();
+    hostui::DrawingView* view = w->View();
+    view->setFocus();
+    const auto& shapes = PageOf(w).Shapes();
+    ASSERT_EQ(shapes.size(), 7u);
+    auto id = [&](std::size_t i) { return shapes[i]->Id(); };
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(SelectedIds(w), std::vector<int>{id(0)});
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(SelectedIds(w), std::vector<int>{id(1)});
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedIds(w), std::vector<int>{id(0)});
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedIds(w), std::vector<int>{id(6)}) << "round from the first to the last";
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(SelectedIds(w), std::vector<int>{id(0)}) << "and from the last to the first";
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(SelectedIds(w), (std::vector<int>{id(0), id(1), id(2)}));
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(SelectedIds(w), (std::vector<int>{id(0), id(2), id(1)}))
+        << "backwards from the shape last reached";
+    EXPECT_EQ(view->hasFocus(), true) << "Tab stays in the drawing";
+
+    // Zoomed in far, the next shape is off the view until Tab reaches it.
+    view->SetZoom(2000, QPointF(0, 0));
+    QTest::keyClick(view, Qt::Key_Tab);
+    ASSERT_EQ(SelectedIds(w), std::vector<int>{id(2)});
+    const QRectF box = view->Page()->tops[2].outline.boundingRect();
+    const QPointF centre = view->ToWidget(box.center());
+    EXPECT_TRUE(QRectF(view->rect()).contains(centre))
+        << centre.x() << "," << centre.y() << " in " << view->width() << "x" << view->height();
+}
+
+// F6 takes the keys from the drawing to each visible pane in turn and back;
+// Shift+F6 the other way. A pane gets them where it had them last.
+TEST_F(HostWindowTest, F6MovesTheKeysBetweenTheDrawingAndEachPane) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::vector<QLineEdit*> edits;
+    for (const char* caption : {"First", "Second"}) {
+        std::shared_ptr<hostapi::IWindow> pane =
+            m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon);
+        pane->SetCaption(caption);
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        edits.push_back(new QLineEdit(box));
+        layout->addWidget(new QLineEdit(box));
+        layout->insertWidget(0, edits.back());
+        platform::SetParent(platform::HandleOf(box), pane->WindowHandle32());
+    }
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    w->View()->setFocus();
+    auto f6 = [&](Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, m);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(f6(), edits[0]);
+    EXPECT_EQ(f6(), edits[1]);
+    EXPECT_EQ(f6(), w->View());
+    EXPECT_EQ(f6(Qt::ShiftModifier), edits[1]);
+    // The pane's second field had the keys last: F6 returns there.
+    QWidget* second = edits[1]->parentWidget()->findChildren<QLineEdit*>().at(1);
+    ASSERT_NE(second, edits[1]);
+    second->setFocus();
+    EXPECT_EQ(f6(Qt::ShiftModifier), edits[0]);
+    EXPECT_EQ(f6(), second);
+    // A hidden pane is passed over.
+    for (QDockWidget* dock : w->findChildren<QDockWidget*>()) {
+        if (dock->windowTitle() == QStringLiteral("First")) {
+            dock->hide();
+        }
+    }
+    EXPECT_EQ(f6(), w->View());
+    EXPECT_EQ(f6(), second);
+}
+
+// Every entry of the menus can be reached from the keyboard: a shortcut or
+// an access key.
+TEST_F(HostWindowTest, EveryMenuCommandHasAShortcutOrAnAccessKey) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon)->SetCaption("Pane");
+    std::function<void(QMenu*)> check = [&](QMenu* menu) {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isEnabled()) {
+                continue;
+            }
+            EXPECT_TRUE(!a->shortcut().isEmpty() ||
+                        a->text().contains(QRegularExpression(QStringLiteral("&[^&]"))))
+                << menu->title().toStdString() << " > " << a->text().toStdString();
+            if (a->menu() != nullptr) {
+                check(a->menu());
+            }
+        }
+    };
+    for (QAction* top : w->menuBar()->actions()) {
+        ASSERT_NE(top->menu(), nullptr);
+        EXPECT_TRUE(top->text().contains(QLatin1Char('&'))) << top->text().toStdString();
+        check(top->menu());
+    }
+}
+
+}  // namespace
