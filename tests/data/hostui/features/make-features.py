@@ -60,6 +60,17 @@ def box(sid, name, pin, size, cells="", extra="", text=None, geometry=None):
     return out + "</Shape>"
 
 
+def fixed_time(z):
+    """writestr with one fixed date, so that the files come out the same each run."""
+    write = z.writestr
+
+    def writestr(name, data):
+        info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        write(info, data)
+    return writestr
+
+
 def write_drawing(path, shapes, page_cells, document_extra="", media=(), page_rels=()):
     """media: (part name under visio/, bytes); page_rels: (id, type, target)."""
     pages = ("<?xml version='1.0' encoding='utf-8' ?>"
@@ -97,6 +108,7 @@ def write_drawing(path, shapes, page_cells, document_extra="", media=(), page_re
                 f"<Relationships xmlns='{REL_NS}'>{body}</Relationships>")
 
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr = fixed_time(z)
         z.writestr("[Content_Types].xml", content_types)
         z.writestr("_rels/.rels", rels([("rId1", f"{DOC_REL}/document", "visio/document.xml")]))
         z.writestr("visio/document.xml", document)
@@ -161,6 +173,7 @@ def fonts_drawing(out):
     write_drawing(path, shapes, letter())
     # The theme hangs off the document.
     with zipfile.ZipFile(path, "a") as z:
+        z.writestr = fixed_time(z)
         z.writestr("visio/theme/theme1.xml", theme)
     rewrite(path, "visio/_rels/document.xml.rels",
             lambda s: s.replace("</Relationships>",
@@ -173,6 +186,7 @@ def rewrite(path, part, change):
     with zipfile.ZipFile(path) as z:
         items = [(i.filename, z.read(i.filename)) for i in z.infolist()]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr = fixed_time(z)
         for name, data in items:
             if name == part:
                 data = change(data.decode("utf-8")).encode("utf-8")
@@ -260,6 +274,107 @@ def lines_drawing(out):
     write_drawing(os.path.join(out, "lines.vsdx"), shapes, letter())
 
 
+def emf_two_boxes():
+    """An EMF 100 x 50 mm: a red box on the left half, a blue one on the right."""
+    records = []
+
+    def record(kind, payload):
+        records.append(struct.pack("<II", kind, 8 + len(payload)) + payload)
+
+    def brush(index, rgb):
+        r, g, b = rgb
+        record(39, struct.pack("<IIII", index, 0, r | g << 8 | b << 16, 0))  # CREATEBRUSHINDIRECT
+
+    record(37, struct.pack("<I", 0x80000008))  # SELECTOBJECT NULL_PEN
+    brush(1, (255, 0, 0))
+    record(37, struct.pack("<I", 1))
+    record(43, struct.pack("<iiii", 0, 0, 500, 500))  # RECTANGLE
+    brush(2, (0, 0, 255))
+    record(37, struct.pack("<I", 2))
+    record(43, struct.pack("<iiii", 500, 0, 1000, 500))
+    record(14, struct.pack("<III", 0, 16, 20))  # EOF
+    body = b"".join(records)
+    header_size = 88
+    total = header_size + len(body)
+    header = struct.pack("<II", 1, header_size)
+    header += struct.pack("<iiii", 0, 0, 999, 499)  # bounds, device pixels
+    header += struct.pack("<iiii", 0, 0, 10000, 5000)  # frame, 0.01 mm
+    header += struct.pack("<IIIIHHIII", 0x464D4520, 0x10000, total, len(records) + 1, 3, 0, 0, 0,
+                          0)
+    header += struct.pack("<iiii", 1000, 1000, 100, 100)  # device: 10 pixels a millimetre
+    assert len(header) == header_size
+    return header + body
+
+
+def wmf_two_boxes():
+    """A placeable WMF 2 x 1 in: a green box on the left half, a blue one on the right."""
+    records = []
+
+    def record(function, *words):
+        records.append(struct.pack("<IH", 3 + len(words), function)
+                       + struct.pack(f"<{len(words)}h", *words))
+
+    def colorref(r, g, b):
+        v = r | g << 8 | b << 16
+        return (v & 0xFFFF) - (0x10000 if v & 0x8000 else 0), v >> 16
+
+    record(0x020B, 0, 0)  # SETWINDOWORG y, x
+    record(0x020C, 500, 1000)  # SETWINDOWEXT height, width
+    record(0x02FA, 5, 0, 0, 0, 0)  # CREATEPENINDIRECT PS_NULL: object 0
+    record(0x012D, 0)  # SELECTOBJECT 0
+    record(0x02FC, 0, *colorref(0, 160, 0), 0)  # CREATEBRUSHINDIRECT: object 1
+    record(0x012D, 1)
+    record(0x041B, 500, 500, 0, 0)  # RECTANGLE bottom, right, top, left
+    record(0x01F0, 1)  # DELETEOBJECT 1
+    record(0x02FC, 0, *colorref(0, 0, 255), 0)  # object 1 again
+    record(0x012D, 1)
+    record(0x041B, 500, 1000, 0, 500)
+    record(0x0000)  # EOF
+    body = b"".join(records)
+    words = (18 + len(body)) // 2
+    largest = max(len(r) // 2 for r in records)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, words, 2, largest, 0)
+    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 1000, 500, 500, 0)
+    checksum = 0
+    for (w,) in struct.iter_unpack("<H", placeable):
+        checksum ^= w
+    return placeable + struct.pack("<H", checksum) + header + body
+
+
+def picture_shape(sid, name, pin, size, foreign_type, rel):
+    w, h = size
+    return (f"<Shape ID='{sid}' NameU='{name}' Name='{name}' Type='Foreign' LineStyle='0' "
+            "FillStyle='0' TextStyle='0'>" + cell("PinX", pin[0]) + cell("PinY", pin[1])
+            + cell("Width", w) + cell("Height", h) + cell("LocPinX", w / 2)
+            + cell("LocPinY", h / 2) + cell("ImgOffsetX", 0) + cell("ImgOffsetY", 0)
+            + cell("ImgWidth", w) + cell("ImgHeight", h)
+            + f"<ForeignData ForeignType='{foreign_type}'><Rel r:id='{rel}'/></ForeignData>"
+            + "</Shape>")
+
+
+def metafile_drawings(out):
+    # EMF and WMF pictures 4 x 2 in in the middle of the page.
+    write_drawing(os.path.join(out, "emf.vsdx"),
+                  picture_shape(1, "Emf", (4.25, 5.5), (4, 2), "EnhMetaFile", "rId1"), letter(),
+                  media=[("media/image1.emf", emf_two_boxes())],
+                  page_rels=[("rId1", IMAGE_REL, "../media/image1.emf")])
+    write_drawing(os.path.join(out, "wmf.vsdx"),
+                  picture_shape(1, "Wmf", (4.25, 5.5), (4, 2), "MetaFile", "rId1"), letter(),
+                  media=[("media/image1.wmf", wmf_two_boxes())],
+                  page_rels=[("rId1", IMAGE_REL, "../media/image1.wmf")])
+    # An embedded object: its data in an embedding part the renderer does not
+    # read, its look in the preview picture its ForeignData points to.
+    shape = picture_shape(1, "Object", (4.25, 5.5), (4, 2), "Object", "rId2")
+    shape = shape.replace("<ForeignData ForeignType='Object'>",
+                          "<ForeignData ForeignType='Object' ObjectType='64' ShowAsIcon='0' "
+                          "ObjectWidth='4' ObjectHeight='2'>")
+    write_drawing(os.path.join(out, "object.vsdx"), shape, letter(),
+                  media=[("media/image2.emf", emf_two_boxes()),
+                         ("embeddings/oleObject1.bin", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + bytes(504))],
+                  page_rels=[("rId1", OLE_REL, "../embeddings/oleObject1.bin"),
+                             ("rId2", IMAGE_REL, "../media/image2.emf")])
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     scale_drawing(out)
@@ -269,6 +384,7 @@ def main():
     pattern_drawing(out)
     shadow_drawing(out)
     lines_drawing(out)
+    metafile_drawings(out)
 
 
 if __name__ == "__main__":
