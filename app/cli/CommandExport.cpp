@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CliCommon.h"
+#include "NoteHtml.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
 
@@ -32,63 +33,24 @@ std::string CsvField(const std::string& s) {
     return out + "\"";
 }
 
-std::string HtmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\n':
-                out += "<br>\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // The body of an RTF note as HTML, its formatting kept.
 std::string RtfAsHtml(const std::string& rtfText) {
     QTextDocument doc;
     rtf::ReadRtfIntoDocument(rtfText, doc);
-    const std::string html = doc.toHtml().toStdString();
-    const std::size_t body = html.find("<body");
-    const std::size_t open = body == std::string::npos ? body : html.find('>', body);
-    const std::size_t close = html.rfind("</body>");
-    if (open == std::string::npos || close == std::string::npos || close < open) {
-        return HtmlEscape(rtf::RtfToPlainText(rtfText));
-    }
-    return html.substr(open + 1, close - open - 1);
+    return DocumentAsHtml(doc);
 }
 
-std::string MarkdownText(const std::string& s) {
-    // Lines keep their breaks; a leading '#' would turn a line into a heading.
-    std::string out;
-    std::size_t start = 0;
-    while (start <= s.size()) {
-        std::size_t end = s.find('\n', start);
-        if (end == std::string::npos) {
-            end = s.size();
+// A plain-text note as paragraphs, its line breaks kept.
+std::string PlainAsHtml(const std::string& text) {
+    std::string out = "<p>";
+    for (char c : HtmlEscape(text)) {
+        if (c == '\n') {
+            out += "<br>\n";
+        } else {
+            out += c;
         }
-        std::string line = s.substr(start, end - start);
-        if (!line.empty() && (line[0] == '#' || line[0] == '>' || line[0] == '-')) {
-            line = "\\" + line;
-        }
-        out += line + "  \n";
-        start = end + 1;
     }
-    return out;
+    return out + "</p>\n";
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -118,9 +80,9 @@ int Run(const std::vector<std::string>& args) {
     if (format == "csv") {
         out = "page,shape id,shape name,note,text\r\n";
     } else if (format == "md") {
-        out = "# Notes of " + title + "\n";
+        out = "# Notes of " + MarkdownEscape(title) + "\n";
     } else {
-        out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Notes of " +
+        out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Notes of " +
               HtmlEscape(title) + "</title></head><body>\n<h1>Notes of " + HtmlEscape(title) +
               "</h1>\n";
     }
@@ -140,21 +102,21 @@ int Run(const std::vector<std::string>& args) {
             return;
         }
         if (&page != lastPage) {
-            out += format == "md" ? "\n## " + page.Name() + "\n"
+            out += format == "md" ? "\n## " + MarkdownEscape(page.Name()) + "\n"
                                   : "<h2>" + HtmlEscape(page.Name()) + "</h2>\n";
             lastPage = &page;
             lastShape = nullptr;
         }
         if (&shape != lastShape) {
-            out += format == "md" ? "\n### " + shapeTitle + "\n"
+            out += format == "md" ? "\n### " + MarkdownEscape(shapeTitle) + "\n"
                                   : "<h3>" + HtmlEscape(shapeTitle) + "</h3>\n";
             lastShape = &shape;
         }
         if (format == "md") {
-            out += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownText(plain);
+            out += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownEscape(plain) + "\n";
         } else {
-            out += "<h4>Note " + std::to_string(note) + "</h4>\n<div class=\"note\">" +
-                   (rtf::LooksLikeRtf(stored) ? RtfAsHtml(stored) : HtmlEscape(plain)) + "</div>\n";
+            out += "<h4>Note " + std::to_string(note) + "</h4>\n<div class=\"note\">\n" +
+                   (rtf::LooksLikeRtf(stored) ? RtfAsHtml(stored) : PlainAsHtml(plain)) + "</div>\n";
         }
     });
     if (format == "html") {

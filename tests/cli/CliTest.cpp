@@ -179,9 +179,25 @@ TEST(Cli, RtfNotesSearchAndExport) {
     const std::string html = dir.path().toStdString() + "/notes.html";
     ASSERT_EQ(Jotlet(dir, {"export", file, "--format", "html", "--output", html}).code, 0);
     const std::string page = Slurp(html);
-    EXPECT_NE(page.find("font-weight:700;\">seven</span>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p>Pump <strong>seven</strong> checked</p>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("style=\"-qt"), std::string::npos) << page;  // no editor styling
     EXPECT_NE(page.find("plain pump"), std::string::npos);
     EXPECT_EQ(Jotlet(dir, {"export", file, "--format", "pdf"}).code, 2);
+}
+
+// Every report shows a note as written: markup in a note's text is text.
+TEST(Cli, ReportsShowMarkupInNotesAsText) {
+    QTemporaryDir dir;
+    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string note = "# not a heading\n<img src=x onerror=alert(1)> *not bold* [a](b)\n1. one";
+    ASSERT_EQ(Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text", note}).code, 0);
+    const std::string md = Jotlet(dir, {"export", file}).out;
+    EXPECT_NE(md.find("\\# not a heading  \n\\<img src=x onerror=alert(1)\\> \\*not bold\\* \\[a\\](b)  \n1\\. one"),
+              std::string::npos)
+        << md;
+    const std::string html = Jotlet(dir, {"export", file, "--format", "html"}).out;
+    EXPECT_EQ(html.find("<img src=x"), std::string::npos) << html;
+    EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos) << html;
 }
 
 // --page names the same page in every command: a number counts the page tabs

@@ -1,0 +1,230 @@
+#include "NoteHtml.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <QVariant>
+
+#include <cctype>
+
+namespace cli {
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string MarkdownEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    bool lineStart = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            out += "  \n";  // a hard line break, as in the note
+            lineStart = true;
+            continue;
+        }
+        if (lineStart) {
+            // Marks that would make the line a heading, quote, list or rule.
+            std::size_t j = i;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+                ++j;
+            }
+            const bool ordered = j > i && j < text.size() && (text[j] == '.' || text[j] == ')');
+            if (ordered) {
+                out.append(text, i, j - i);
+                out += '\\';
+                out += text[j];
+                i = j;
+                lineStart = false;
+                continue;
+            }
+            if (c == '#' || c == '+' || c == '-' || c == '=' || c == '>') {
+                out += '\\';
+            }
+            if (c == ' ' || c == '\t') {
+                out += "&#32;";  // leading blanks would make a code block
+                continue;
+            }
+        }
+        lineStart = false;
+        switch (c) {
+            case '\\': case '`': case '*': case '_': case '[': case ']': case '|': case '~':
+            case '<': case '>': case '&': case '!':
+                out += '\\';
+                out += c;
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+std::string ImageHtml(const QTextDocument& doc, const QTextImageFormat& format) {
+    const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    QImage image = resource.value<QImage>();
+    if (image.isNull()) {
+        image.loadFromData(resource.toByteArray());
+    }
+    if (image.isNull()) {
+        return "<span class=\"picture\">[picture]</span>";
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::string html = "<img alt=\"picture\" src=\"data:image/png;base64," +
+                       png.toBase64().toStdString() + "\"";
+    if (format.width() > 0 && format.height() > 0) {
+        html += " width=\"" + std::to_string(static_cast<int>(format.width())) + "\" height=\"" +
+                std::to_string(static_cast<int>(format.height())) + "\"";
+    }
+    return html + ">";
+}
+
+std::string FragmentHtml(const QTextDocument& doc, const QTextFragment& fragment) {
+    const QTextCharFormat format = fragment.charFormat();
+    if (format.isImageFormat()) {
+        std::string images;
+        for (int i = 0; i < fragment.length(); ++i) {
+            images += ImageHtml(doc, format.toImageFormat());
+        }
+        return images;
+    }
+    QString text = fragment.text();
+    std::string html = HtmlEscape(Utf8(text));
+    std::string lineBreak = "<br>";
+    for (std::size_t at; (at = html.find("\xE2\x80\xA8")) != std::string::npos;) {
+        html.replace(at, 3, lineBreak);
+    }
+    if (format.fontStrikeOut()) html = "<s>" + html + "</s>";
+    if (format.fontUnderline()) html = "<u>" + html + "</u>";
+    if (format.fontItalic()) html = "<em>" + html + "</em>";
+    if (format.fontWeight() >= QFont::DemiBold) html = "<strong>" + html + "</strong>";
+    return html;
+}
+
+std::string BlockContent(const QTextDocument& doc, const QTextBlock& block) {
+    std::string html;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().isValid()) {
+            html += FragmentHtml(doc, it.fragment());
+        }
+    }
+    return html;
+}
+
+std::string Alignment(const QTextBlock& block) {
+    const Qt::Alignment a = block.blockFormat().alignment();
+    if (a & Qt::AlignHCenter) return " style=\"text-align:center\"";
+    if (a & Qt::AlignRight) return " style=\"text-align:right\"";
+    return "";
+}
+
+bool Ordered(const QTextList* list) {
+    const QTextListFormat::Style style = list->format().style();
+    return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
+           style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman ||
+           style == QTextListFormat::ListUpperRoman;
+}
+
+void FrameHtml(const QTextDocument& doc, QTextFrame* frame, std::string& out);
+
+void TableHtml(const QTextDocument& doc, QTextTable* table, std::string& out) {
+    out += "<table>\n";
+    for (int r = 0; r < table->rows(); ++r) {
+        out += "<tr>";
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) {
+                continue;  // covered by a spanning cell
+            }
+            out += "<td";
+            if (cell.rowSpan() > 1) out += " rowspan=\"" + std::to_string(cell.rowSpan()) + "\"";
+            if (cell.columnSpan() > 1) out += " colspan=\"" + std::to_string(cell.columnSpan()) + "\"";
+            out += ">";
+            std::string inner;
+            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                if (it.currentBlock().isValid()) {
+                    if (!inner.empty()) inner += "<br>";
+                    inner += BlockContent(doc, it.currentBlock());
+                }
+            }
+            out += inner + "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</table>\n";
+}
+
+void FrameHtml(const QTextDocument& doc, QTextFrame* frame, std::string& out) {
+    QTextList* openList = nullptr;
+    auto closeList = [&] {
+        if (openList) {
+            out += Ordered(openList) ? "</ol>\n" : "</ul>\n";
+            openList = nullptr;
+        }
+    };
+    for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            closeList();
+            if (auto* table = qobject_cast<QTextTable*>(child)) {
+                TableHtml(doc, table, out);
+            } else {
+                FrameHtml(doc, child, out);
+            }
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid()) {
+            continue;
+        }
+        QTextList* list = block.textList();
+        if (list != openList) {
+            closeList();
+            if (list) {
+                out += Ordered(list) ? "<ol>\n" : "<ul>\n";
+                openList = list;
+            }
+        }
+        const std::string content = BlockContent(doc, block);
+        if (list) {
+            out += "<li>" + content + "</li>\n";
+        } else if (!content.empty()) {
+            out += "<p" + Alignment(block) + ">" + content + "</p>\n";
+        }
+    }
+    closeList();
+}
+
+}  // namespace
+
+std::string DocumentAsHtml(const QTextDocument& doc) {
+    std::string out;
+    FrameHtml(doc, doc.rootFrame(), out);
+    return out;
+}
+
+}  // namespace cli
