@@ -199,6 +199,8 @@ function(jotlet_add_benchmark name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+  # The test fixtures (a copy of a test drawing opened in a host, ...).
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common")
   target_compile_definitions(${name} PRIVATE JOTLET_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     JOTLET_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus")
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")

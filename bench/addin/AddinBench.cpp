@@ -1,13 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "HostDrawing.h"
 #include "RtfNoteGenerator.h"
 #include "addin/Application.h"
 #include "host/HostApplication.h"
@@ -26,12 +25,9 @@ namespace {
 // a person.
 struct Session {
     explicit Session(std::size_t shapes) {
-        path = dir.filePath("drawing.vsdx").toStdString();
-        QFile::copy(QStringLiteral(JOTLET_TEST_DATA "/addin/color-boxes.vsdx"),
-                    QString::fromStdString(path));
-        QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner);
-        host = host::HostApplication::Create();
-        document = host->Open(path);
+        host = copy.AppPtr();
+        copy.Open();
+        document = copy.Document();
         auto& window = *document->DrawingWindow();
         auto& drawing = document->Model();
         auto& page = *drawing.Pages().at(0);
@@ -49,9 +45,8 @@ struct Session {
     }
     jotlet::frmJotNotesMain& Form() { return *controller.NotesWindow(); }
 
-    QTemporaryDir dir;
-    std::string path;
-    platform::FileRegistry registryFile{dir.filePath("registry.ini")};
+    testcommon::HostDrawing copy{"libvisio__color-boxes.vsdx", "drawing.vsdx"};
+    platform::FileRegistry registryFile{copy.FilePath("registry.ini")};
     platform::ScopedRegistryOverride registry{registryFile};
     platform::ScriptedMessageBoxService boxes;
     platform::ScopedMessageBoxOverride boxesOverride{boxes};

@@ -123,7 +123,7 @@ TEST_F(AddinFixture, CancelledDocumentCloseKeepsTheAddInRunning) {
 
 TEST_F(AddinFixture, ClosingAnotherDocumentDoesNotCleanUp) {
     OpenAndDisplay();
-    const std::string other = m_dir.filePath("other.vsdx").toStdString();
+    const std::string other = m_drawing.FilePath("other.vsdx").toStdString();
     ASSERT_TRUE(QFile::copy(QString::fromStdString(m_path), QString::fromStdString(other)));
     auto second = m_host->Open(other);
     EXPECT_TRUE(second->RequestClose());

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 
+#include "HostDrawing.h"
+#include "QtTestApp.h"
 #include "addin/Application.h"
 #include "host/HostApplication.h"
 #include "notes/NoteCells.h"
@@ -26,40 +24,22 @@
 #include "platform/registry/Registry.h"
 #include "window/frmJotNotesMain.h"
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace addintest {
-
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_addin";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 class AddinFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        App();
-        ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath("boxes.vsdx").toStdString();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(JOTLET_TEST_DATA "/addin/color-boxes.vsdx"),
-                                QString::fromStdString(m_path)));
-        QFile::setPermissions(QString::fromStdString(m_path), QFile::ReadOwner | QFile::WriteOwner);
-        m_registryFile = std::make_unique<platform::FileRegistry>(m_dir.filePath("registry.ini"));
+        m_registryFile =
+            std::make_unique<platform::FileRegistry>(m_drawing.FilePath("registry.ini"));
         m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
-        m_host = host::HostApplication::Create();
+        m_host = m_drawing.AppPtr();
     }
 
     void TearDown() override {
         m_controller.reset();
+        m_document.reset();
         m_host.reset();
+        m_drawing.Close();
     }
 
     // Opens the drawing in the host and starts the add-in on it.
@@ -88,8 +68,8 @@ class AddinFixture : public ::testing::Test {
     // Types text into the editor as the user would.
     void Type(const QString& text);
 
-    QTemporaryDir m_dir;
-    std::string m_path;
+    testcommon::HostDrawing m_drawing{"libvisio__color-boxes.vsdx", "boxes.vsdx"};
+    const std::string& m_path = m_drawing.Path();
     std::unique_ptr<platform::FileRegistry> m_registryFile;
     std::unique_ptr<platform::ScopedRegistryOverride> m_registry;
     platform::ScriptedMessageBoxService m_boxes;

@@ -6,11 +6,12 @@
 // answer go to scripted message boxes, the host's save question and scripted
 // dialogs.
 
+#include "QtTestApp.h"
+#include "TestDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 #include "notes/NoteCells.h"
-
 #include "platform/commandbar/CommandBar.h"
 #include "platform/commandbar/CommandBarBinder.h"
 #include "platform/editor/RichTextBox.h"
@@ -55,28 +56,7 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-class QtAppEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QApplication::instance() == nullptr) {
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-        }
-    }
-    void TearDown() override { m_app.reset(); }
-
-  private:
-    int m_argc = 1;
-    char m_name[16] = "test_addinui";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 constexpr int kYes = 6;
 constexpr int kNo = 7;
@@ -171,12 +151,7 @@ std::string StoredFormat() {
 class AddinUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
         qputenv("JOTLET_ADDONS_DIR", JOTLET_ADDONS);
-        m_path = m_dir.filePath(QStringLiteral("boxes.vsdx"));
-        ASSERT_TRUE(
-            QFile::copy(QStringLiteral(JOTLET_TEST_DATA "/addinui/color-boxes.vsdx"), m_path));
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
         UseSettings();
 
         StartHost();
@@ -375,8 +350,9 @@ class AddinUiTest : public ::testing::Test {
         return out;
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
+    testcommon::DrawingCopy m_drawing{"libvisio__color-boxes.vsdx", "boxes.vsdx"};
+    const QTemporaryDir& m_dir = m_drawing.Folder();
+    const QString m_path = m_drawing.QPath();
     std::unique_ptr<platform::FileRegistry> m_registryFile;
     std::unique_ptr<platform::ScopedRegistryOverride> m_registry;
     platform::ScriptedMessageBoxService m_boxes;

@@ -19,6 +19,8 @@
 #include "rtf/core/RtfToText.h"
 #include "rtf/core/SevenBitRtf.h"
 
+#include "TestDrawing.h"
+
 namespace {
 
 struct Result {
@@ -58,14 +60,6 @@ Result Jotlet(const QTemporaryDir& dir, const std::vector<std::string>& args) {
     return r;
 }
 
-std::string Copy(const QTemporaryDir& dir, const std::string& name) {
-    const std::string target = dir.path().toStdString() + "/" + name;
-    std::filesystem::copy_file(std::string(JOTLET_TEST_DATA) + "/vsdx/" + name, target);
-    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    return target;
-}
-
 }  // namespace
 
 TEST(Cli, HelpListsTheCommands) {
@@ -83,7 +77,8 @@ TEST(Cli, HelpListsTheCommands) {
 // set then get gives back exactly the text; list shows which notes hold text.
 TEST(Cli, SetGetListRoundTrip) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     const std::string text = "Say \"hi\"\nsecond line \xC3\xA9\xE2\x82\xAC\n";
     const std::string noteFile = dir.path().toStdString() + "/note.txt";
     std::ofstream(noteFile, std::ios::binary) << text;
@@ -107,7 +102,8 @@ TEST(Cli, SetGetListRoundTrip) {
 
 TEST(Cli, FailuresGoToStderrWithExitCodes) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     const std::string before = Slurp(file);
     struct Case {
         std::vector<std::string> args;
@@ -142,7 +138,8 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
 // export read them as text, the HTML report keeps their formatting.
 TEST(Cli, RtfNotesSearchAndExport) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     const std::string rtfPath = dir.path().toStdString() + "/note.rtf";
     const std::string rtfText =
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Pump {\\b seven} checked\\par Caf\\u233? "
@@ -205,7 +202,8 @@ TEST(Cli, ReportsShowMarkupInNotesAsText) {
 // page's name. The drawing's pages.xml lists its background page first.
 TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     // A note naming its page on one shape of each page (tabs: Flow 1, Flow 2, VBackground).
     const std::vector<std::pair<std::string, std::string>> marks = {
         {"Flow 1", "1"}, {"Flow 2", "29"}, {"VBackground", "1"}};
@@ -268,7 +266,8 @@ TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
 // render takes a page name too, and counts numbers as the other commands do.
 TEST(Cli, RenderTakesAPageNameOrItsTabNumber) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     const std::string byName = dir.path().toStdString() + "/by-name.svg";
     const std::string byNumber = dir.path().toStdString() + "/by-number.svg";
     const std::string other = dir.path().toStdString() + "/other.svg";

@@ -21,7 +21,7 @@
 namespace {
 
 std::string ReadData(const char* name) {
-    QFile file(QStringLiteral(JOTLET_TEST_DATA "/editor/") + QLatin1String(name));
+    QFile file(QStringLiteral(JOTLET_TEST_DATA "/rtf/") + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll().toStdString();
 }
@@ -81,9 +81,11 @@ TEST_P(RtfRoundTrip, KeepsWhatWasReadAndReachesAFixedPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RichEditAndOtherFiles, RtfRoundTrip,
-                         ::testing::Values("Issue42.rtf", "Issue53.rtf", "List.rtf", "colors.rtf",
-                                           "paragraph-properties.rtf", "simplepict.rtf",
-                                           "simplepng.rtf", "TX_RTF32_18.0.541.501.rtf"),
+                         ::testing::Values("rtfpipe/Issue42.rtf", "rtfpipe/Issue53.rtf",
+                                           "rtfpipe/List.rtf", "rtfjs/colors.rtf",
+                                           "rtfjs/paragraph-properties.rtf", "rtfjs/simplepict.rtf",
+                                           "rtfjs/simplepng.rtf",
+                                           "striprtf/TX_RTF32_18.0.541.501.rtf"),
                          [](const auto& row) {
                              std::string name = row.param;
                              for (char& ch : name) {
@@ -98,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(RichEditAndOtherFiles, RtfRoundTrip,
 // empty paragraph opened between them, so a note with a table does not grow
 // by one line at every load and save.
 TEST(RtfRoundTrip, TableAfterAParagraphAddsNoParagraph) {
-    const auto doc = Read(ReadData("Issue34.rtf"));
+    const auto doc = Read(ReadData("rtfpipe/Issue34.rtf"));
     const std::string first = rtf::WriteRtfFromDocument(*doc);
     EXPECT_EQ(rtf::WriteRtfFromDocument(*Read(first)), first);
     const auto simple =
@@ -122,7 +124,7 @@ TEST(RtfRoundTrip, FontNamesOutsideCp1252Survive) {
 }
 
 TEST(RtfRoundTrip, RichEditFormatsSurvive) {
-    const auto doc = Read(ReadData("paragraph-properties.rtf"));
+    const auto doc = Read(ReadData("rtfjs/paragraph-properties.rtf"));
     const auto again = Read(rtf::WriteRtfFromDocument(*doc));
     const QString text = again->toPlainText();
     const auto formatAt = [&](const QString& word) {

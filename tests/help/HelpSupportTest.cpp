@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
-#include "TestApp.h"
+#include "QtTestApp.h"
 #include "platform/help/Help.h"
 #include "platform/help/HelpWindow.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
@@ -23,7 +23,6 @@ namespace help = modHtmlHelpFunctions;
 
 class HelpSupportTest : public ::testing::Test {
   protected:
-    void SetUp() override { TestApp(); }
     void TearDown() override { help::SetProgramFileFolder(QString()); }
 };
 

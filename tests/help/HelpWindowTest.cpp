@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "TestApp.h"
+#include "QtTestApp.h"
 #include "platform/help/Help.h"
 #include "platform/help/HelpWindow.h"
 #include "platform/shell/Shell.h"
@@ -19,7 +19,6 @@ const QString kHelpFile = QStringLiteral(JOTLET_HELP_FILE);
 
 class HelpWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { TestApp(); }
 };
 
 TEST_F(HelpWindowTest, OpensAtTheDefaultTopicWithContentsAndIndex) {

@@ -48,7 +48,7 @@ TEST_P(CorpusTest, SaveWithoutChangeKeepsEveryEntry) {
 // reopen; entries other than the pages stay identical.
 TEST_P(CorpusTest, NoteOnEveryShapeSurvivesSaveAndReopen) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, GetParam());
+    const std::string path = CopyTestDrawing(dir, GetParam());
     const auto before = Entries(path);
     std::map<std::pair<int, int>, std::string> written;
     {
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(CorpusFiles()),
 
 TEST(Drawing, OneMegabyteNoteSurvives) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string path = CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     std::string big;
     while (big.size() < (1 << 20)) {
         big += "Line with \"quotes\", \xC3\xA9 and a newline\n";
@@ -120,7 +120,7 @@ TEST(Drawing, OneMegabyteNoteSurvives) {
 // The storage form of cells: strings as V/U='STR' without F, other formulas in F.
 TEST(Drawing, StringFormulaIsStoredAsValue) {
     QTemporaryDir dir;
-    auto d = Drawing::Open(CopyToTemp(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
+    auto d = Drawing::Open(CopyTestDrawing(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
     ShapeNode& s = *d->Pages()[0]->Shapes().front();
     d->AddNamedRow(s, "User", "Row1");
     d->SetFormula(s, "User.Row1", "\"a\"\"b\"");
@@ -145,7 +145,7 @@ TEST(Drawing, StringFormulaIsStoredAsValue) {
 
 TEST(Drawing, NewUserSectionSitsAfterSingleCellsWithHostRows) {
     QTemporaryDir dir;
-    auto d = Drawing::Open(CopyToTemp(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
+    auto d = Drawing::Open(CopyTestDrawing(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
     ShapeNode* target = nullptr;
     for (ShapeNode* s : d->Pages()[0]->AllShapes()) {
         if (s->Xml().child("Section") && !s->Section("User", -1, true)) {
@@ -172,8 +172,8 @@ TEST(Drawing, NewUserSectionSitsAfterSingleCellsWithHostRows) {
 // through; writing it makes a local cell and leaves the master alone.
 TEST(Drawing, InheritedUserCellCountsAsExisting) {
     QTemporaryDir dir;
-    auto d =
-        Drawing::Open(CopyToTemp(dir, "aspose__Working-with-User-defined-Cells__Drawing1.vsdx"));
+    auto d = Drawing::Open(
+        CopyTestDrawing(dir, "aspose__Working-with-User-defined-Cells__Drawing1.vsdx"));
     ShapeNode* instance = nullptr;
     std::string cellName;
     for (ShapeNode* s : d->Pages()[0]->AllShapes()) {
@@ -201,7 +201,7 @@ TEST(Drawing, InheritedUserCellCountsAsExisting) {
 
 TEST(Drawing, UndoRedoAndRollback) {
     QTemporaryDir dir;
-    auto d = Drawing::Open(CopyToTemp(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
+    auto d = Drawing::Open(CopyTestDrawing(dir, "aspose__Working-with-Text__FindReplaceText.vsdx"));
     ShapeNode& s = *d->Pages()[0]->Shapes().front();
     d->BeginStep("Save Note 1");
     d->AddNamedRow(s, "User", "JotNote1");
@@ -242,7 +242,7 @@ TEST(Drawing, UndoRedoAndRollback) {
 
 TEST(Drawing, DeletePasteDuplicateAndUndo) {
     QTemporaryDir dir;
-    auto d = Drawing::Open(CopyToTemp(dir, "pyvsdx__test4_connectors.vsdx"));
+    auto d = Drawing::Open(CopyTestDrawing(dir, "pyvsdx__test4_connectors.vsdx"));
     host::Page& page = *d->Pages()[0];
     const auto count = page.ShapeCount();
     ShapeNode* first = page.Shapes().front();
@@ -364,7 +364,7 @@ TEST(Drawing, EntryInflatingPastTheBoundIsRefused) {
 // A failed save leaves the old file as it was and no temporary file behind.
 TEST(Drawing, FailedSaveLeavesTheOldFile) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, "pyvsdx__test1.vsdx");
+    const std::string path = CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
     const std::string before = Slurp(path);
     auto d = Drawing::Open(path);
     ShapeNode& s = *d->Pages()[0]->Shapes().front();
@@ -388,7 +388,7 @@ TEST(Drawing, FailedSaveLeavesTheOldFile) {
 // Text a drawing cannot hold is refused before anything is written.
 TEST(Drawing, ControlCharactersAreRefused) {
     QTemporaryDir dir;
-    auto d = Drawing::Open(CopyToTemp(dir, "pyvsdx__test1.vsdx"));
+    auto d = Drawing::Open(CopyTestDrawing(dir, "pyvsdx__test1.vsdx"));
     ShapeNode& s = *d->Pages()[0]->Shapes().front();
     d->AddNamedRow(s, "User", "Row");
     EXPECT_THROW(d->SetFormula(s, "User.Row", std::string("\"a\x01") + "b\""),

@@ -55,7 +55,7 @@ struct Fixture : ::testing::Test {
     std::shared_ptr<host::HostDocument> doc;
     std::shared_ptr<host::HostWindow> win;
     void SetUp() override {
-        doc = app->Open(CopyToTemp(dir, "aspose__Working-with-Pages__Drawing1.vsdx"));
+        doc = app->Open(CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx"));
         win = doc->DrawingWindow();
         win->SetPageIndex(1);
     }

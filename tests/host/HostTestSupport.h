@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestDrawing.h"
 #include "host/Package.h"
 
 namespace hosttest {
@@ -42,15 +43,7 @@ inline void Spit(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Copies a corpus drawing into the test's own folder.
-inline std::string CopyToTemp(const QTemporaryDir& dir, const std::string& name) {
-    const std::string target = dir.path().toStdString() + "/" + name;
-    std::filesystem::copy_file(DataDir() + "/" + name, target,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    return target;
-}
+using testcommon::CopyTestDrawing;
 
 // Every entry of a ZIP file, inflated, in order, read with libzip directly.
 inline std::vector<std::pair<std::string, std::string>> Entries(const std::string& path) {

@@ -2,6 +2,8 @@
 // core: selection, editing, undo by name, the close question, anchored
 // panes, keystroke routing, idle and add-ins, with the events add-ins hear.
 
+#include "QtTestApp.h"
+#include "TestDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
@@ -40,24 +42,7 @@
 
 namespace {
 
-class QtAppEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QApplication::instance() == nullptr) {
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-        }
-    }
-    void TearDown() override { m_app.reset(); }
-
-  private:
-    int m_argc = 1;
-    char m_name[16] = "hostui-window";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-const QString kCorpus = QStringLiteral(JOTLET_TEST_DATA "/hostui/corpus/");
+const QString kCorpus = QStringLiteral(JOTLET_TEST_DATA "/vsdx/");
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -112,9 +97,6 @@ class HostWindowTest : public ::testing::Test {
         // Recent files go to this test's own settings, not those of tests running beside it.
         qputenv(hostui::kHostSettingsVariable,
                 m_dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
-        m_path = m_dir.filePath(QStringLiteral("drawing.vsdx"));
-        ASSERT_TRUE(QFile::copy(kCorpus + QStringLiteral("libvisio__color-boxes.vsdx"), m_path));
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
         m_app = host::HostApplication::Create();
         m_ui = std::make_unique<hostui::HostUi>(m_app);
         m_ui->SetErrorReporter([this](const QString&, const QString& text) { m_errors << text; });
@@ -168,8 +150,9 @@ class HostWindowTest : public ::testing::Test {
         return ids;
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
+    testcommon::DrawingCopy m_drawing{"libvisio__color-boxes.vsdx", "drawing.vsdx"};
+    const QTemporaryDir& m_dir = m_drawing.Folder();
+    const QString m_path = m_drawing.QPath();
     std::shared_ptr<host::HostApplication> m_app;
     std::unique_ptr<hostui::HostUi> m_ui;
     QStringList m_errors;
@@ -713,9 +696,7 @@ TEST_F(HostWindowTest, AddinsAreCreatedByProgIdAndHandedTheApplication) {
 }
 
 TEST_F(HostWindowTest, PagesAreTabsAndTheCoreFollowsTheTab) {
-    QFile::remove(m_path);
-    ASSERT_TRUE(
-        QFile::copy(kCorpus + QStringLiteral("aspose__Working-with-Pages__Drawing1.vsdx"), m_path));
+    testcommon::CopyTestDrawing(m_dir, "aspose__Working-with-Pages__Drawing1.vsdx", "drawing.vsdx");
     hostui::DrawingMainWindow* w = Open();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->PageTabs()->count(), 3);

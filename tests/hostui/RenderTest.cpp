@@ -2,6 +2,7 @@
 // styles, visibility), the corpus drawn without error, and a coarse
 // comparison with LibreOffice's picture of the same pages.
 
+#include "QtGuiTestApp.h"
 #include "host/render/DrawingParts.h"
 #include "host/render/PageExport.h"
 #include "host/render/PagePainter.h"
@@ -27,27 +28,11 @@
 
 namespace {
 
-class QtGuiEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QGuiApplication::instance() == nullptr) {
-            m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
-        }
-    }
-    void TearDown() override { m_app.reset(); }
-
-  private:
-    int m_argc = 1;
-    char m_name[16] = "hostui-render";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QGuiApplication> m_app;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtGuiEnvironment);
-
 const QString kData = QStringLiteral(JOTLET_TEST_DATA "/hostui");
+const QString kDrawings = QStringLiteral(JOTLET_TEST_DATA "/vsdx");
 
 QString CorpusFile(const char* name) {
-    return kData + QStringLiteral("/corpus/") + QLatin1String(name) + QStringLiteral(".vsdx");
+    return kDrawings + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".vsdx");
 }
 
 // A drawing opened in the model, as the window and `jotlet render` open it,
@@ -335,7 +320,7 @@ TEST(RenderScene, ArrowHeadsSitAtTheOpenEndsInTheLineColour) {
 }
 
 TEST(RenderCorpus, EveryDrawingOpensAndDrawsItsPages) {
-    const QDir dir(kData + QStringLiteral("/corpus"));
+    const QDir dir(kDrawings);
     const QStringList files = dir.entryList({QStringLiteral("*.vsdx")}, QDir::Files);
     ASSERT_GE(files.size(), 20);
     for (const QString& file : files) {

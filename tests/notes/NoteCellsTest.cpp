@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QColor>
-#include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "HostDrawing.h"
+#include "QtTestApp.h"
 #include "host/HostApplication.h"
 #include "notes/NoteCells.h"
 #include "notes/modGeneral.h"
@@ -18,24 +17,6 @@
 #include "support/modGlobalConstants.h"
 
 namespace {
-
-// Widgets need an application object; one for the whole test program.
-class QtApp : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QApplication::instance() == nullptr) {
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-        }
-    }
-    void TearDown() override { m_app.reset(); }
-
-  private:
-    int m_argc = 1;
-    char m_name[16] = "test_notecells";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-::testing::Environment* const g_qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -46,19 +27,12 @@ QString U(const char* utf8) {
 class ShapeNotes : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_path = m_dir.filePath(QStringLiteral("Flowchart.vsdx")).toStdString();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(JOTLET_TEST_DATA "/notes/Flowchart.vsdx"),
-                                QString::fromStdString(m_path)));
-        QFile::setPermissions(QString::fromStdString(m_path), QFile::ReadOwner | QFile::WriteOwner);
         Open();
         modGlobalConstants::g_sAppTitle = QStringLiteral("Jotlet");
     }
 
     void Open() {
-        m_doc.reset();
-        m_app = host::HostApplication::Create();
-        m_doc = m_app->Open(m_path);
+        m_doc = &m_drawing.Reopen();
         m_window = m_doc->DrawingWindow();
     }
 
@@ -87,10 +61,8 @@ class ShapeNotes : public ::testing::Test {
         return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
     }
 
-    QTemporaryDir m_dir;
-    std::string m_path;
-    std::shared_ptr<host::HostApplication> m_app;
-    std::shared_ptr<host::HostDocument> m_doc;
+    testcommon::HostDrawing m_drawing{"aspose__Working-with-User-defined-Cells__Drawing1.vsdx"};
+    host::HostDocument* m_doc = nullptr;
     std::shared_ptr<host::HostWindow> m_window;
     platform::ScriptedMessageBoxService m_boxes;
     platform::ScopedMessageBoxOverride m_override{m_boxes};

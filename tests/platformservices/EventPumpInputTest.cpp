@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "TestApp.h"
+#include "QtTestApp.h"
 #include "platform/pump/EventPump.h"
 
 namespace {
@@ -24,7 +24,6 @@ struct InputRecorder : QWidget {
 // A click or key press waiting while a refresh or a save pumped messages ran
 // inside it (a selection change rebinding the window in the middle of a save).
 TEST(EventPump, UserInputWaitsForTheEventLoop) {
-    TestApp();
     InputRecorder widget;
     widget.setFocusPolicy(Qt::StrongFocus);
     widget.resize(80, 60);

@@ -4,7 +4,7 @@
 #include <QFontDialog>
 #include <QTimer>
 
-#include "TestApp.h"
+#include "QtTestApp.h"
 #include "platform/fontdialog/FontDialog.h"
 
 using namespace platform;
@@ -35,7 +35,6 @@ void CloseModalSoon(bool accept) {
 }  // namespace
 
 TEST(FontDialog, SevenValuesInAreSevenValuesOut) {
-    TestApp();
     FontChooserDialog dialog(Sample(), cdlCFBoth | cdlCFEffects);
     EXPECT_EQ(dialog.Choice(), Sample());
 
@@ -65,7 +64,6 @@ TEST(FontDialog, SevenValuesInAreSevenValuesOut) {
 }
 
 TEST(FontDialog, CancelIsToldApartFromAChoice) {
-    TestApp();
     QtFontDialogService service;
     CloseModalSoon(false);
     EXPECT_EQ(service.ShowFont(Sample(), cdlCFBoth | cdlCFEffects), std::nullopt);

@@ -3,20 +3,18 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "TestApp.h"
+#include "QtTestApp.h"
 #include "platform/pump/ModalShow.h"
 
 using namespace platform;
 
 TEST(ModalShow, QtShowReturnsTheResultWhenClosed) {
-    TestApp();
     QDialog dialog;
     QTimer::singleShot(0, &dialog, &QDialog::accept);
     EXPECT_EQ(QtModalShowService().ShowModal(dialog), QDialog::Accepted);
 }
 
 TEST(ModalShow, ScriptActsOnTheShownDialog) {
-    TestApp();
     ScriptedModalShowService scripted;
     ScopedModalShowOverride use(scripted);
     QDialog dialog;

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "TestApp.h"
+#include "QtTestApp.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/pointer/MousePointer.h"
 #include "platform/pump/EventPump.h"
@@ -23,7 +23,6 @@ Qt::CursorShape OverrideShape() {
 }  // namespace
 
 TEST(MousePointer, DefaultRemovesEveryHourglassAndNoMore) {
-    TestApp();
     QGuiApplication::setOverrideCursor(QCursor(Qt::CrossCursor));  // someone else's
     {
         QtMousePointerService pointer;
@@ -57,7 +56,6 @@ TEST(MousePointer, OverrideIsScoped) {
 }
 
 TEST(EventPump, RunsPostedAndTimerWork) {
-    TestApp();
     bool timerRan = false;
     bool posted = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
@@ -70,7 +68,6 @@ TEST(EventPump, RunsPostedAndTimerWork) {
 }
 
 TEST(Keyboard, ModifiersComeFromTheWindowSystem) {
-    TestApp();
     QWindow window;
     window.show();
     QtKeyboardService keyboard;

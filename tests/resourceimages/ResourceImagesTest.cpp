@@ -4,22 +4,12 @@
 #include <QImage>
 #include <QSet>
 
+#include "QtGuiTestApp.h"
 #include "resources/ResourceImages.h"
 
 namespace {
 
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_resourceimages";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-class ResourceImagesTest : public ::testing::Test {
-  protected:
-    void SetUp() override { App(); }
-};
+class ResourceImagesTest : public ::testing::Test {};
 
 // The number of pixels that are not fully transparent.
 int InkedPixels(const QImage& image) {

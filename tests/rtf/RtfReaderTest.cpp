@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "QtGuiTestApp.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfDocumentBuilder.h"
 #include "rtf/qt/RtfFormat.h"
@@ -28,23 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(JOTLET_TEST_DATA) / "rtf";
-
-class GuiEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (!QGuiApplication::instance())
-            m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-  private:
-    int m_argc = 1;
-    char m_name[16] = "test_rtf_reader";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QGuiApplication> m_app;
-};
-
-const ::testing::Environment* const g_gui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

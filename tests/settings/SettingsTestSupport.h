@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <string>
 
+#include "QtTestApp.h"
 #include "base/RuntimeError.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 #include "platform/registry/FileRegistry.h"
 #include "settings/OptionSettings.h"
-
-inline QApplication& TestApp() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // A registry file of the test's own, and message boxes recorded.
 struct SettingsFixture : ::testing::Test {

@@ -18,8 +18,6 @@ struct OptionsDialogFixture : SettingsFixture {
     platform::ScriptedModalShowService modal;
     platform::ScopedModalShowOverride useModal{modal};
 
-    void SetUp() override { TestApp(); }
-
     // Shows a new dialog for `controller` and lets `script` work the dialog.
     void Show(OptionsHolder& controller, std::function<void(frmOptions&)> script) {
         frmOptions dialog;

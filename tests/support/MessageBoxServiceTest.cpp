@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "QtTestApp.h"
 #include "platform/msgbox/QtMessageBoxService.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 
@@ -89,15 +90,6 @@ TEST(ScriptedMessageBox, OverridesNestAndRestore) {
 // answers.
 class QtMessageBox : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_msgbox";
-            static char* argv[] = {name, nullptr};
-            s_app = std::make_unique<QApplication>(argc, argv);
-        }
-    }
-    static void TearDownTestSuite() { s_app.reset(); }
     void TearDown() override { platform::SetOwnerWidgetResolver(nullptr); }
 
     // Runs `inspect` on the box once it is shown, then presses `button`.
@@ -114,10 +106,7 @@ class QtMessageBox : public ::testing::Test {
             }
         });
     }
-
-    static std::unique_ptr<QApplication> s_app;
 };
-std::unique_ptr<QApplication> QtMessageBox::s_app;
 
 TEST_F(QtMessageBox, YesNoQuestionShowsItsPartsAndAnswersTheClickedButton) {
     QWidget owner;

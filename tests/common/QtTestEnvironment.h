@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <memory>
+#include <ostream>
+
+// One Qt application object for the whole test program, created before the
+// first test and destroyed after the last: documents need fonts and widgets
+// need an application object. A test program gets it by including
+// QtTestApp.h (a QApplication) or QtGuiTestApp.h (a QGuiApplication, for
+// programs without widgets); the first one registered wins.
+template <class App>
+class QtTestEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (App::instance() == nullptr) {
+            m_app = std::make_unique<App>(m_argc, m_argv);
+        }
+    }
+    void TearDown() override { m_app.reset(); }
+
+  private:
+    int m_argc = 1;
+    char m_name[12] = "jotlet-test";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<App> m_app;
+};
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
