@@ -288,7 +288,7 @@ TEST(Cli, RenderTakesAPageNameOrItsTabNumber) {
 // so every update is in the file afterwards and every writer says it succeeded.
 TEST(Cli, ConcurrentSetsLoseNoUpdate) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "pyvsdx__test1.vsdx");
+    const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
     const std::string jotlet = Quote(std::string(JOTLET_BUILD_DIR) + "/bin/jotlet");
     const std::string d = dir.path().toStdString();
     const std::array<std::string, 3> shapes = {"1", "2", "5"};
@@ -320,7 +320,7 @@ TEST(Cli, ConcurrentSetsLoseNoUpdate) {
 // is taken over.
 TEST(Cli, SetHonoursTheLockFileAndNamesItsHolder) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "pyvsdx__test1.vsdx");
+    const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
     const std::string lockFile = dir.path().toStdString() + "/.~lock.pyvsdx__test1.vsdx#";
     const std::string before = Slurp(file);
     std::ofstream(lockFile) << "Jane Doe,jdoe,far-away,18.12.2024 13:56,file:///home/jdoe/.config/x;";

@@ -25,7 +25,7 @@ inline std::string CopyTestDrawing(const QString& folder, const std::string& nam
         folder + QLatin1Char('/') + QString::fromStdString(as.empty() ? name : as);
     QFile::remove(target);
     if (!QFile::copy(QString::fromStdString(TestDrawingPath(name)), target) ||
-        !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner)) {
+        !QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner)) {
         throw std::runtime_error("cannot copy the test drawing " + name + " to " +
                                  target.toStdString());
     }

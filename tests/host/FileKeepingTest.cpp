@@ -119,7 +119,7 @@ TEST(LockFile, EntriesReadAsTheyAreWritten) {
 // letting go removes the lock file and frees the drawing.
 TEST(Lock, HeldUntilReleasedAndNamesItsHolder) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     const std::string lockFile = DrawingLock::LockFilePath(path);
     {
         auto lock = DrawingLock::Acquire(path, std::chrono::milliseconds(0), "test");
@@ -154,7 +154,7 @@ TEST(Lock, HeldUntilReleasedAndNamesItsHolder) {
 // from another host, do; ours from this host, whose writer died, does not.
 TEST(Lock, LockFilesWithoutALiveHolder) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     const std::string lockFile = DrawingLock::LockFilePath(path);
     struct Case {
         std::string entry;
@@ -184,7 +184,7 @@ TEST(Lock, LockFilesWithoutALiveHolder) {
 // A tool that flocks the drawing itself holds it off too.
 TEST(Lock, AnFlockOnTheDrawingHoldsItOff) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     std::optional<host::LockHolder> holder;
@@ -200,7 +200,7 @@ TEST(Lock, AnFlockOnTheDrawingHoldsItOff) {
 // replaced file are the saved file's; the temporary file is gone.
 TEST(Save, KeepsOwnerModeAclAndExtendedAttributes) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "scanner", 7, 0), 0) << std::strerror(errno);
     const std::string acl = SampleAcl();
@@ -237,7 +237,7 @@ TEST(Save, KeepsOwnerModeAclAndExtendedAttributes) {
 // other program makes; one saved over gets the old file's mode.
 TEST(Save, NewFilesFollowTheUmask) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     auto d = host::Drawing::Open(path);
     const mode_t old = ::umask(027);
     const std::string copy = dir.path().toStdString() + "/copy.vsdx";
@@ -252,7 +252,7 @@ TEST(Save, NewFilesFollowTheUmask) {
 // as they were; the folder gains nothing.
 TEST(Save, RefusesWhatMayNotBeWritten) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     auto d = host::Drawing::Open(path);
     ChangeSomething(*d, "2.5");
     const std::string before = Slurp(path);
@@ -291,7 +291,7 @@ TEST(Save, LongestNameSaves) {
 // Saving through a symbolic link writes the file it names and keeps the link.
 TEST(Save, ThroughASymbolicLinkKeepsTheLink) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     const std::string link = dir.path().toStdString() + "/link.vsdx";
     std::filesystem::create_symlink(path, link);
     auto d = host::Drawing::Open(link);
@@ -305,7 +305,7 @@ TEST(Save, ThroughASymbolicLinkKeepsTheLink) {
 // not the file of a save still being written, nor other drawings' files.
 TEST(Save, LeftoverTemporaryFilesAreRemoved) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     const std::string other = dir.path().toStdString() + "/other.vsdx";
     host::TempFile dead = host::CreateTempBeside(path, true);
     ::close(dead.fd);
@@ -329,7 +329,7 @@ TEST(Save, LeftoverTemporaryFilesAreRemoved) {
 // the bytes it read, so a save writes the drawing it opened, with the change.
 TEST(Save, SurvivesTheFileBeingRewrittenInPlace) {
     QTemporaryDir dir;
-    const std::string path = CopyToTemp(dir, kDrawing);
+    const std::string path = CopyTestDrawing(dir, kDrawing);
     auto d = host::Drawing::Open(path);
     const std::string original = Slurp(path);
     {
