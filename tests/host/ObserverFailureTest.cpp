@@ -38,7 +38,7 @@ struct Counting : host::DrawingObserver {
 class ObserverFailure : public ::testing::Test {
   protected:
     void SetUp() override {
-        d = Drawing::Open(CopyToTemp(dir, "pyvsdx__test1.vsdx"));
+        d = Drawing::Open(CopyTestDrawing(dir, "pyvsdx__test1.vsdx"));
         shape = d->Pages()[0]->Shapes().front();
         ASSERT_FALSE(shape->Section("User", -1, true));
         d->AddObserver(&refusing);
