@@ -379,7 +379,7 @@ void ExpectStoredAsRtf(const QTemporaryDir& dir, const std::string& drawing,
 // after the end: stored as RTF, read back as the file reads.
 TEST(Cli, RtfFilesAreStoredAsRtf) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file = testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     for (const char* name : {"raw-8bit-bytes.rtf", "bin-picture.rtf", "nul-after-end.rtf",
                              "fcharset0-in-cp932.rtf", "nested-2700-deep.rtf"}) {
         ExpectStoredAsRtf(dir, file, kRtfData + "faults/" + name);
@@ -399,7 +399,7 @@ TEST(Cli, RtfFilesAreStoredAsRtf) {
 
 TEST(Cli, RtfFilesThatCannotBeStoredAreRefusedWithAMessage) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file = testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     const std::string before = Slurp(file);
     const std::string deep = dir.path().toStdString() + "/deep.rtf";
     {
@@ -459,7 +459,7 @@ TEST_P(CorpusThroughTheCli, SetThenGetGivesTheFileAsItReads) {
     if (!rtf::LooksLikeRtf(Slurp(kRtfData + GetParam())))
         GTEST_SKIP() << "not RTF";
     QTemporaryDir dir;
-    ExpectStoredAsRtf(dir, Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx"),
+    ExpectStoredAsRtf(dir, testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx"),
                       kRtfData + GetParam());
 }
 
