@@ -120,8 +120,8 @@ TEST_F(ObserverFailure, RolledBackScopeStillClosesTheAdoptedStep) {
 TEST(ObserverFailureInScopes, EveryDrawingsStepEndsWhenOneViewFails) {
     QTemporaryDir dir;
     auto app = host::HostApplication::Create();
-    auto first = app->Open(CopyToTemp(dir, "pyvsdx__test1.vsdx"));
-    auto second = app->Open(CopyToTemp(dir, "pyvsdx__test2.vsdx"));
+    auto first = app->Open(CopyTestDrawing(dir, "pyvsdx__test1.vsdx"));
+    auto second = app->Open(CopyTestDrawing(dir, "pyvsdx__test2.vsdx"));
     Refusing refusing;
     first->Model().AddObserver(&refusing);
     ShapeNode& a = *first->Model().Pages()[0]->Shapes().front();
