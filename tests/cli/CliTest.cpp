@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(Rtf, CorpusThroughTheCli, ::testing::ValuesIn(CorpusFil
 // bytes are refused at their offset unless --encoding says what they are.
 TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "pyvsdx__test1.vsdx");
+    const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
     const std::string cafe = "caf\xC3\xA9 \xE2\x82\xAC" "5 \xF0\x9F\x98\x80";  // café €5 😀
     struct Case {
         const char* name;

@@ -49,7 +49,7 @@ struct DiskChange : ::testing::Test {
     host::DiskChangeAnswer answer;
 
     void SetUp() override {
-        file = CopyToTemp(dir, kDrawing);
+        file = CopyTestDrawing(dir, kDrawing);
         app->SetLockWait(std::chrono::milliseconds(100));
         app->SetDiskChangeQuestion([this](host::HostDocument&) {
             asked.push_back(answer.kind);
