@@ -185,7 +185,7 @@ TEST(Cli, RtfNotesSearchAndExport) {
 // Every report shows a note as written: markup in a note's text is text.
 TEST(Cli, ReportsShowMarkupInNotesAsText) {
     QTemporaryDir dir;
-    const std::string file = Copy(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file = testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     const std::string note = "# not a heading\n<img src=x onerror=alert(1)> *not bold* [a](b)\n1. one";
     ASSERT_EQ(Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text", note}).code, 0);
     const std::string md = Jotlet(dir, {"export", file}).out;
