@@ -41,6 +41,12 @@ std::string AbsolutePath(const std::string& path) {
     return ec ? path : p.string();
 }
 
+// The image formats a host of any toolkit can read: PNG and BMP, by their signatures.
+bool IsOverlayPicture(const std::string& bytes) {
+    static const std::string kPng("\x89PNG\r\n\x1a\n", 8);
+    return bytes.compare(0, kPng.size(), kPng) == 0 || (bytes.size() > 14 && bytes[0] == 'B' && bytes[1] == 'M');
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- HostCell
@@ -94,6 +100,15 @@ std::shared_ptr<hostapi::IApplication> HostShape::Application() {
 
 std::string HostShape::Name() {
     return Node().Name();
+}
+
+std::int32_t HostShape::ID() {
+    return Node().Id();
+}
+
+std::shared_ptr<hostapi::IPage> HostShape::ContainingPage() {
+    ShapeNode& node = Node();
+    return m_document->PageObject(*node.OwnerPage());
 }
 
 bool HostShape::SectionExists(std::int16_t section, std::int16_t localOnly) {
@@ -159,6 +174,60 @@ std::shared_ptr<hostapi::IShape> HostSelection::Item(std::int32_t index) {
     if (index < 1 || index > Count()) {
         throw RuntimeError(HostError::OutOfRange,
                            "Selection item " + std::to_string(index) + " is out of range.");
+    }
+    return m_shapes[static_cast<std::size_t>(index - 1)];
+}
+
+// ---------------------------------------------------------------- HostPage
+
+Page& HostPage::Model() {
+    Page* page = m_document->Model().FindPage(m_id);
+    if (page == nullptr) {
+        Deleted("page");
+    }
+    return *page;
+}
+
+std::shared_ptr<hostapi::IDocument> HostPage::Document() {
+    Model();
+    return m_document->shared_from_this();
+}
+
+std::string HostPage::Name() {
+    return Model().Name();
+}
+
+std::int16_t HostPage::Index() {
+    return static_cast<std::int16_t>(Model().Index() + 1);
+}
+
+std::shared_ptr<hostapi::IShapes> HostPage::Shapes() {
+    const std::vector<ShapeNode*>& nodes = Model().Shapes();
+    std::vector<std::shared_ptr<HostShape>> shapes;
+    shapes.reserve(nodes.size());
+    for (ShapeNode* node : nodes) {
+        shapes.push_back(m_document->ShapeObject(*node));
+    }
+    return std::make_shared<HostShapes>(std::move(shapes));
+}
+
+std::int16_t HostPages::Count() {
+    return static_cast<std::int16_t>(m_document->Model().Pages().size());
+}
+
+std::shared_ptr<hostapi::IPage> HostPages::Item(std::int16_t index) {
+    const auto& pages = m_document->Model().Pages();
+    if (index < 1 || static_cast<std::size_t>(index) > pages.size()) {
+        throw RuntimeError(HostError::OutOfRange,
+                           "Page " + std::to_string(index) + " is out of range.");
+    }
+    return m_document->PageObject(*pages[static_cast<std::size_t>(index - 1)]);
+}
+
+std::shared_ptr<hostapi::IShape> HostShapes::Item(std::int32_t index) {
+    if (index < 1 || index > Count()) {
+        throw RuntimeError(HostError::OutOfRange,
+                           "Shape " + std::to_string(index) + " is out of range.");
     }
     return m_shapes[static_cast<std::size_t>(index - 1)];
 }
@@ -381,6 +450,134 @@ void HostWindow::SetPageIndex(std::size_t index) {
     }
 }
 
+namespace {
+
+// The host shape behind an interface shape, checked to belong to `document`.
+HostShape& OwnShape(hostapi::IShape& shape, HostDocument& document) {
+    auto* own = dynamic_cast<HostShape*>(&shape);
+    if (own == nullptr || &own->Document() != &document) {
+        throw RuntimeError(HostError::BadArgument, "The shape is not in this window's drawing.");
+    }
+    return *own;
+}
+
+}  // namespace
+
+std::shared_ptr<hostapi::IPage> HostWindow::Page() {
+    CheckOpen();
+    if (m_owner) {
+        return m_owner->Page();
+    }
+    return m_document->PageObject(*m_document->Model().Pages()[m_page]);
+}
+
+void HostWindow::SetPage(hostapi::IPage& page) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->SetPage(page);
+        return;
+    }
+    auto* own = dynamic_cast<HostPage*>(&page);
+    if (own == nullptr || own->Document().get() != m_document) {
+        throw RuntimeError(HostError::BadArgument, "The page is not in this window's drawing.");
+    }
+    const std::size_t index = own->Model().Index();
+    if (index == m_page) {
+        return;
+    }
+    SetPageIndex(index);
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->PageShown(*this);
+    }
+}
+
+void HostWindow::Select(hostapi::IShape& shape, std::int16_t flags) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->Select(shape, flags);
+        return;
+    }
+    ShapeNode& node = OwnShape(shape, *m_document).Node();
+    std::vector<ShapeNode*> next;
+    if ((flags & hostapi::visDeselectAll) == 0) {
+        next = m_selected;
+    }
+    std::erase(next, &node);
+    if ((flags & hostapi::visSelect) != 0) {
+        next.push_back(&node);
+    }
+    Select(next);
+}
+
+void HostWindow::CenterViewOnShape(hostapi::IShape& shape) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->CenterViewOnShape(shape);
+        return;
+    }
+    ShapeNode& node = OwnShape(shape, *m_document).Node();
+    if (node.OwnerPage() != m_document->Model().Pages()[m_page].get()) {
+        throw RuntimeError(HostError::BadArgument,
+                           "Shape " + node.Name() + " is not on the page this window shows.");
+    }
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->ShapeShown(*this, node);
+    }
+}
+
+void HostWindow::SetShapeOverlay(hostapi::IShape& shape, const hostapi::ShapeOverlay& overlay) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->SetShapeOverlay(shape, overlay);
+        return;
+    }
+    HostShape& own = OwnShape(shape, *m_document);
+    if (!IsOverlayPicture(overlay.picture)) {
+        throw RuntimeError(HostError::BadArgument, "The overlay picture is not a PNG or BMP image.");
+    }
+    m_overlays[&own] = overlay;
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->OverlaysChanged(*this);
+    }
+}
+
+void HostWindow::ClearShapeOverlay(hostapi::IShape& shape) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->ClearShapeOverlay(shape);
+        return;
+    }
+    auto* own = dynamic_cast<HostShape*>(&shape);
+    if (own != nullptr && m_overlays.erase(own) > 0) {
+        if (WindowPresenter* p = m_document->App().Presenter()) {
+            p->OverlaysChanged(*this);
+        }
+    }
+}
+
+void HostWindow::ClearShapeOverlays() {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->ClearShapeOverlays();
+        return;
+    }
+    if (!m_overlays.empty()) {
+        m_overlays.clear();
+        if (WindowPresenter* p = m_document->App().Presenter()) {
+            p->OverlaysChanged(*this);
+        }
+    }
+}
+
+void HostWindow::ReportOverlayClick(ShapeNode& shape) {
+    CheckOpen();
+    std::shared_ptr<HostShape> object = m_document->ShapeObject(shape);
+    if (m_overlays.count(object.get()) == 0) {
+        return;
+    }
+    m_sinks.Raise([&](hostapi::WindowEvents* s) { s->OverlayClicked(*this, *object); });
+}
+
 void HostWindow::SelectionDidChange() {
     m_sinks.Raise([this](hostapi::WindowEvents* s) { s->SelectionChanged(*this); });
     if (!m_closed) {
@@ -398,7 +595,7 @@ void HostWindow::Select(const std::vector<ShapeNode*>& shapes) {
     }
     m_document->CloseImplicitStep();
     std::vector<ShapeNode*> next;
-    Page* page = m_document->Model().Pages()[m_page].get();
+    host::Page* page = m_document->Model().Pages()[m_page].get();
     for (ShapeNode* s : shapes) {
         if (!s || s->IsDeleted() || &s->OwnerDrawing() != &m_document->Model()) {
             throw RuntimeError(HostError::BadArgument,
@@ -479,7 +676,7 @@ void HostWindow::Paste() {
         return;
     }
     Drawing& d = m_document->Model();
-    Page& page = *d.Pages()[m_page];
+    host::Page& page = *d.Pages()[m_page];
     // A paste that would cover its source (or an earlier paste) exactly moves aside.
     const auto [dx, dy] = d.FreePasteOffset(page, clip, kPasteStep, -kPasteStep);
     Select(d.PasteShapes(page, clip, dx, dy));
@@ -497,7 +694,7 @@ void HostWindow::Duplicate() {
     m_document->CloseImplicitStep();
     Drawing& d = m_document->Model();
     const std::string clip = d.CopyShapes(m_selected);
-    Page& page = *d.Pages()[m_page];
+    host::Page& page = *d.Pages()[m_page];
     d.BeginStep("Duplicate");
     std::vector<ShapeNode*> added;
     try {
@@ -513,6 +710,15 @@ void HostWindow::Duplicate() {
 void HostWindow::DropDeleted() {
     if (m_closed) {
         return;
+    }
+    const std::size_t overlays = m_overlays.size();
+    std::erase_if(m_overlays, [](const auto& entry) {
+        return entry.first->m_closed || entry.first->m_node->IsDeleted();
+    });
+    if (m_overlays.size() != overlays) {
+        if (WindowPresenter* p = m_document->App().Presenter()) {
+            p->OverlaysChanged(*this);
+        }
     }
     const auto before = m_selected.size();
     std::erase_if(m_selected, [](ShapeNode* s) { return s->IsDeleted(); });
@@ -587,6 +793,20 @@ void HostDocument::SetSaved(bool saved) {
 
 void HostDocument::Close() {
     RequestClose();
+}
+
+std::shared_ptr<hostapi::IPages> HostDocument::Pages() {
+    CheckOpen();
+    return std::make_shared<HostPages>(shared_from_this());
+}
+
+std::shared_ptr<HostPage> HostDocument::PageObject(const Page& page) {
+    CheckOpen();
+    auto& slot = m_pages[page.Id()];
+    if (!slot) {
+        slot = std::make_shared<HostPage>(*this, page.Id());
+    }
+    return slot;
 }
 
 std::shared_ptr<HostShape> HostDocument::ShapeObject(ShapeNode& node) {

@@ -31,6 +31,7 @@ class HostApplication;
 class HostDocument;
 class HostWindow;
 class HostShape;
+class HostPage;
 
 // What the UI does for the model's windows. Every call is made after the
 // model has changed; the presenter shows it. Headless (no presenter) the
@@ -53,6 +54,12 @@ class WindowPresenter {
     // The window's document was read again from its file: its Drawing is a
     // new one (the old one is destroyed when this returns).
     virtual void DocumentReloaded(HostWindow& /*window*/) {}
+    // The drawing window was asked to show another page (PageIndex is the new one).
+    virtual void PageShown(HostWindow& /*window*/) {}
+    // The drawing window was asked to bring a shape of its page into view.
+    virtual void ShapeShown(HostWindow& /*window*/, ShapeNode& /*shape*/) {}
+    // The drawing window's shape overlays were set or cleared.
+    virtual void OverlaysChanged(HostWindow& /*window*/) {}
 };
 
 // The host's own question before closing a changed drawing.
@@ -90,6 +97,8 @@ class HostShape final : public hostapi::IShape, public std::enable_shared_from_t
     void Unadvise(std::uint64_t cookie) noexcept override;
     std::shared_ptr<hostapi::IApplication> Application() override;
     std::string Name() override;
+    std::int32_t ID() override;
+    std::shared_ptr<hostapi::IPage> ContainingPage() override;
     bool SectionExists(std::int16_t section, std::int16_t localOnly) override;
     void AddSection(std::int16_t section) override;
     std::int16_t AddNamedRow(std::int16_t section, const std::string& rowName,
@@ -108,6 +117,7 @@ class HostShape final : public hostapi::IShape, public std::enable_shared_from_t
     friend class HostDocument;
     friend class HostApplication;
     friend class HostCell;
+    friend class HostWindow;
     void RaiseShapeChanged();
 
     HostDocument* m_document;
@@ -128,6 +138,43 @@ class HostSelection final : public hostapi::ISelection {
   private:
     std::vector<std::shared_ptr<HostShape>> m_shapes;
     std::int32_t m_mode = 0;
+};
+
+// A page of a document, found again by its ID at every call (a reload keeps it).
+class HostPage final : public hostapi::IPage {
+  public:
+    HostPage(HostDocument& document, std::int32_t pageId) : m_document(&document), m_id(pageId) {}
+    std::shared_ptr<hostapi::IDocument> Document() override;
+    std::string Name() override;
+    std::int16_t Index() override;
+    std::shared_ptr<hostapi::IShapes> Shapes() override;
+    // The model page; throws when the document is closed or the page is gone.
+    Page& Model();
+
+  private:
+    HostDocument* m_document;
+    std::int32_t m_id;
+};
+
+class HostPages final : public hostapi::IPages {
+  public:
+    explicit HostPages(std::shared_ptr<HostDocument> document) : m_document(std::move(document)) {}
+    std::int16_t Count() override;
+    std::shared_ptr<hostapi::IPage> Item(std::int16_t index) override;
+
+  private:
+    std::shared_ptr<HostDocument> m_document;
+};
+
+class HostShapes final : public hostapi::IShapes {
+  public:
+    explicit HostShapes(std::vector<std::shared_ptr<HostShape>> shapes)
+        : m_shapes(std::move(shapes)) {}
+    std::int32_t Count() override { return static_cast<std::int32_t>(m_shapes.size()); }
+    std::shared_ptr<hostapi::IShape> Item(std::int32_t index) override;
+
+  private:
+    std::vector<std::shared_ptr<HostShape>> m_shapes;
 };
 
 class HostWindows final : public hostapi::IWindows {
@@ -166,6 +213,13 @@ class HostWindow final : public hostapi::IWindow, public std::enable_shared_from
     // Raises BeforeWindowClosed once, then closes the window (a drawing
     // window: its panes first, then the document when it was its only window).
     void Close() override;
+    std::shared_ptr<hostapi::IPage> Page() override;
+    void SetPage(hostapi::IPage& page) override;
+    void Select(hostapi::IShape& shape, std::int16_t flags) override;
+    void CenterViewOnShape(hostapi::IShape& shape) override;
+    void SetShapeOverlay(hostapi::IShape& shape, const hostapi::ShapeOverlay& overlay) override;
+    void ClearShapeOverlay(hostapi::IShape& shape) override;
+    void ClearShapeOverlays() override;
 
     // --- host side ---
     bool IsClosed() const { return m_closed; }
@@ -201,6 +255,12 @@ class HostWindow final : public hostapi::IWindow, public std::enable_shared_from
     void ReportRect(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
     void ReportState(std::int32_t state) { m_state = state; }
     void SetHandle(hostapi::WindowHandle handle) { m_handle = handle; }
+    // The overlays add-ins set on this drawing window's shapes (any page).
+    const std::unordered_map<HostShape*, hostapi::ShapeOverlay>& Overlays() const {
+        return m_overlays;
+    }
+    // The user clicked the overlay of a shape: raises OverlayClicked.
+    void ReportOverlayClick(ShapeNode& shape);
 
   private:
     friend class HostDocument;
@@ -223,6 +283,9 @@ class HostWindow final : public hostapi::IWindow, public std::enable_shared_from
     std::size_t m_page = 0;
     std::vector<ShapeNode*> m_selected;
     std::vector<std::shared_ptr<HostWindow>> m_panes;
+    // Keyed by the shape object, which lives as long as its document (and
+    // follows a reload); deleted shapes are dropped.
+    std::unordered_map<HostShape*, hostapi::ShapeOverlay> m_overlays;
     EventList<hostapi::WindowEvents> m_sinks;
 };
 
@@ -239,6 +302,7 @@ class HostDocument final : public hostapi::IDocument,
     std::string Name() override;
     bool Saved() override;
     void SetSaved(bool saved) override;
+    std::shared_ptr<hostapi::IPages> Pages() override;
     // The host's close: the close query, the save question when changed, then
     // BeforeDocumentClose and the windows closing. Cancelled closes raise
     // DocumentCloseCanceled and leave everything open.
@@ -252,6 +316,8 @@ class HostDocument final : public hostapi::IDocument,
     std::shared_ptr<HostWindow> DrawingWindow() const { return m_window; }
     // The one host object of a model shape.
     std::shared_ptr<HostShape> ShapeObject(ShapeNode& node);
+    // The one host object of a model page.
+    std::shared_ptr<HostPage> PageObject(const Page& page);
     // Raises BeforeDocumentSave, then saves atomically to the own path, with
     // the drawing's lock held (see DrawingLock; waits HostApplication::LockWait
     // for another holder, then throws naming it). When the file changed on
@@ -326,6 +392,7 @@ class HostDocument final : public hostapi::IDocument,
     std::optional<FileIdentity> m_declined;
     std::shared_ptr<HostWindow> m_window;
     std::unordered_map<ShapeNode*, std::shared_ptr<HostShape>> m_shapes;
+    std::unordered_map<std::int32_t, std::shared_ptr<HostPage>> m_pages;  // by page ID
     EventList<hostapi::DocumentEvents> m_sinks;
 };
 

@@ -31,6 +31,9 @@ class IWindows;
 class ISelection;
 class IShape;
 class ICell;
+class IPage;
+class IPages;
+class IShapes;
 
 // An opaque handle of a native window: the owner of message boxes, or the
 // client area of an anchored pane that an add-in fills with its own widget.
@@ -44,6 +47,22 @@ inline constexpr std::int32_t visAnchorBarAddon = 10;     // IWindows::Add type 
 inline constexpr std::int32_t visWSCollapsed = 0x200;     // WindowState bit: pane collapsed
 inline constexpr std::int32_t visSelModeSkipSuper = 256;  // Selection IterationMode
 inline constexpr std::uint32_t visKeyDownMessage = 0x100;
+inline constexpr std::int16_t visDeselect = 1;       // IWindow::Select: take the shape out
+inline constexpr std::int16_t visSelect = 2;         // IWindow::Select: add the shape
+inline constexpr std::int16_t visDeselectAll = 256;  // IWindow::Select: clear first (with visSelect)
+
+// A small picture an add-in shows over a shape in one drawing window. The host
+// draws it at the picture's own pixel size whatever the zoom, at a corner of
+// the shape, above the page; a click on it is reported to the window's sinks
+// (WindowEvents::OverlayClicked) instead of selecting what lies under it.
+enum class OverlayCorner { TopLeft, TopRight, BottomLeft, BottomRight };
+struct ShapeOverlay {
+    std::string picture;  // the bytes of an image file (PNG, BMP)
+    OverlayCorner corner = OverlayCorner::TopRight;
+    // Shown while the pointer rests on the picture: plain text, or HTML
+    // rich text (a fragment starting with '<').
+    std::string tooltip;
+};
 
 // A keystroke the host routes to an add-in window before it handles it.
 struct KeystrokeMessage {
@@ -82,6 +101,8 @@ class WindowEvents {
     virtual void SelectionChanged(IWindow& /*window*/) {}
     virtual void BeforeWindowSelDelete(IWindow& /*window*/) {}
     virtual void BeforeWindowClosed(IWindow& /*window*/) {}
+    // The user clicked the overlay of `shape` in this window.
+    virtual void OverlayClicked(IWindow& /*window*/, IShape& /*shape*/) {}
 };
 
 class ShapeEvents {
@@ -127,6 +148,35 @@ class IDocument : public EventSource<DocumentEvents> {
     // False marks the document as changed, so the host asks before closing it.
     virtual void SetSaved(bool saved) = 0;
     virtual void Close() = 0;
+    // The drawing's pages, in the order of its page list.
+    virtual std::shared_ptr<IPages> Pages() = 0;
+};
+
+class IPages {
+  public:
+    virtual ~IPages() = default;
+    virtual std::int16_t Count() = 0;
+    // 1-based; throws for an index out of range.
+    virtual std::shared_ptr<IPage> Item(std::int16_t index) = 0;
+};
+
+class IPage {
+  public:
+    virtual ~IPage() = default;
+    virtual std::shared_ptr<IDocument> Document() = 0;
+    virtual std::string Name() = 0;
+    // 1-based position in the document's page list.
+    virtual std::int16_t Index() = 0;
+    // The top-level shapes, in drawing order, as they are now.
+    virtual std::shared_ptr<IShapes> Shapes() = 0;
+};
+
+class IShapes {
+  public:
+    virtual ~IShapes() = default;
+    virtual std::int32_t Count() = 0;
+    // 1-based; throws for an index out of range.
+    virtual std::shared_ptr<IShape> Item(std::int32_t index) = 0;
 };
 
 class IWindows {
@@ -161,6 +211,23 @@ class IWindow : public EventSource<WindowEvents> {
                                std::int32_t height) = 0;
     // Raises BeforeWindowClosed, then closes the window.
     virtual void Close() = 0;
+
+    // Drawing window: the page it shows, and showing another (the selection
+    // is cleared when the page changes). Throws for a page of another document.
+    virtual std::shared_ptr<IPage> Page() = 0;
+    virtual void SetPage(IPage& page) = 0;
+    // Changes the selection by one shape of the shown page: visSelect adds it,
+    // visDeselect takes it out, visDeselectAll | visSelect makes it the only one.
+    virtual void Select(IShape& shape, std::int16_t flags) = 0;
+    // Scrolls the view so that the shape (on the shown page) is in sight.
+    virtual void CenterViewOnShape(IShape& shape) = 0;
+    // Sets or replaces the overlay of a shape in this window; it stays until
+    // cleared or the shape is deleted, on whichever page the window shows.
+    // Throws when the picture is not an image the host can read.
+    virtual void SetShapeOverlay(IShape& shape, const ShapeOverlay& overlay) = 0;
+    // Clearing a shape that has none does nothing.
+    virtual void ClearShapeOverlay(IShape& shape) = 0;
+    virtual void ClearShapeOverlays() = 0;
 };
 
 class ISelection {
@@ -194,6 +261,9 @@ class IShape : public EventSource<ShapeEvents> {
   public:
     virtual std::shared_ptr<IApplication> Application() = 0;
     virtual std::string Name() = 0;
+    // The shape's ID, unique on its page.
+    virtual std::int32_t ID() = 0;
+    virtual std::shared_ptr<IPage> ContainingPage() = 0;
     // localOnly 0: a section or cell inherited from the master counts.
     virtual bool SectionExists(std::int16_t section, std::int16_t localOnly) = 0;
     virtual void AddSection(std::int16_t section) = 0;

@@ -172,6 +172,13 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
         });
     });
     connect(m_view, &DrawingView::ZoomChanged, this, [this] { UpdateStatus(); });
+    connect(m_view, &DrawingView::OverlayClicked, this, [this](int shapeId) {
+        host::Page* page = CurrentPage();
+        host::ShapeNode* node = page != nullptr ? page->FindShape(shapeId) : nullptr;
+        if (node != nullptr) {
+            Guard(tr("Select"), [&] { m_window->ReportOverlayClick(*node); });
+        }
+    });
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
         if (tab < 0 || static_cast<std::size_t>(tab) >= m_tabToModel.size()) {
             return;
@@ -460,6 +467,75 @@ void DrawingMainWindow::ShowModelPage(std::size_t modelIndex) {
     }
 }
 
+void DrawingMainWindow::OverlaysChanged() {
+    m_overlaysDirty = true;
+    ScheduleFlush();
+}
+
+void DrawingMainWindow::ShowShape(host::ShapeNode& shape) {
+    FlushPendingChanges();
+    host::ShapeNode* top = &shape;
+    while (top->Parent() != nullptr) {
+        top = top->Parent();
+    }
+    m_view->ShowShape(top->Id());
+}
+
+void DrawingMainWindow::ApplyOverlays() {
+    m_overlaysDirty = false;
+    OverlayLayer& layer = m_view->Overlays();
+    const render::RenderPage* picture = m_view->Page();
+    const host::Page* page = CurrentPage();
+    if (m_window->IsClosed() || page == nullptr || picture == nullptr) {
+        layer.Set({});
+        m_view->OverlaysUpdated();
+        return;
+    }
+    std::unordered_map<int, std::size_t> topIndex;
+    topIndex.reserve(picture->tops.size());
+    for (std::size_t i = 0; i < picture->tops.size(); ++i) {
+        topIndex.emplace(picture->tops[i].id, i);
+    }
+    std::vector<std::pair<std::size_t, OverlayEntry>> placed;
+    for (const auto& [shape, overlay] : m_window->Overlays()) {
+        host::ShapeNode* node = nullptr;
+        try {
+            node = &shape->Node();
+        } catch (const std::exception&) {
+            continue;  // deleted since: dropped by the core
+        }
+        if (node->OwnerPage() != page) {
+            continue;
+        }
+        while (node->Parent() != nullptr) {
+            node = node->Parent();
+        }
+        const auto at = topIndex.find(node->Id());
+        if (at == topIndex.end()) {
+            continue;
+        }
+        OverlayEntry entry;
+        entry.shapeId = node->Id();
+        entry.box = picture->tops[at->second].outline.boundingRect();
+        entry.corner = overlay.corner;
+        entry.picture = layer.Picture(overlay.picture);
+        entry.tooltip = QString::fromStdString(overlay.tooltip);
+        if (!entry.picture.isNull()) {
+            placed.emplace_back(at->second, std::move(entry));
+        }
+    }
+    // Drawn in the shapes' order, so the overlay of the shape in front is on top.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<OverlayEntry> entries;
+    entries.reserve(placed.size());
+    for (auto& [index, entry] : placed) {
+        entries.push_back(std::move(entry));
+    }
+    layer.Set(std::move(entries));
+    m_view->OverlaysUpdated();
+}
+
 void DrawingMainWindow::RefreshPage() {
     m_pageDirty = false;
     m_changedShapes.clear();
@@ -480,6 +556,7 @@ void DrawingMainWindow::RefreshPage() {
             statusBar()->showMessage(QString::fromUtf8(e.what()));
         }
     }
+    ApplyOverlays();
     ShowSelection();
 }
 
@@ -509,7 +586,8 @@ void DrawingMainWindow::FlushPendingChanges() {
     if (m_coreClosed) {
         return;
     }
-    const bool anything = m_pageDirty || m_titleDirty || m_actionsDirty || !m_changedShapes.empty();
+    const bool anything = m_pageDirty || m_titleDirty || m_actionsDirty || m_overlaysDirty ||
+                          !m_changedShapes.empty();
     if (!anything) {
         return;
     }
@@ -528,8 +606,11 @@ void DrawingMainWindow::FlushPendingChanges() {
     }
     m_changedShapes.clear();
     if (rebuild) {
-        RefreshPage();  // also shows the selection, the actions and the status
+        RefreshPage();  // also shows the selection, the actions, the status and the overlays
         m_actionsDirty = false;
+    }
+    if (m_overlaysDirty) {
+        ApplyOverlays();
     }
     if (m_titleDirty) {
         m_titleDirty = false;

@@ -51,6 +51,10 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
 
     // Shows the core's selection; called when it changes.
     void ShowSelection();
+    // The core's shape overlays changed: shown once the burst is over.
+    void OverlaysChanged();
+    // Scrolls the view to a shape of the shown page.
+    void ShowShape(host::ShapeNode& shape);
     // Rebuilds the page's picture from the model now (normally deferred).
     void RefreshPage();
     // The page tab shown, as an index into the model's pages.
@@ -119,6 +123,7 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void RememberLooks(const host::Page* page);
     void Guard(const QString& title, const std::function<void()>& action);
     host::Page* CurrentPage() const;
+    void ApplyOverlays();
 
     HostUi& m_ui;
     std::shared_ptr<host::HostWindow> m_window;
@@ -151,6 +156,7 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     bool m_pageDirty = false;
     bool m_titleDirty = false;
     bool m_actionsDirty = false;
+    bool m_overlaysDirty = false;
     std::vector<host::ShapeNode*> m_changedShapes;  // may repeat; checked against m_looks
     // How each shape of the shown page looked when its picture was built: a
     // change that leaves every look as it was (a note, a name) keeps the picture.

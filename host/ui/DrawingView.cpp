@@ -7,7 +7,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -275,6 +277,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(QPoint(0, 0), m_cache);
     PaintSelection(p);
+    m_overlays.Paint(p, PageTransform(), QRectF(rect()));
     if (m_drag == Drag::Band && !m_band.isNull()) {
         p.setPen(QPen(QColor(0x1a, 0x73, 0xe8), 1));
         p.setBrush(QColor(0x1a, 0x73, 0xe8, 40));
@@ -341,6 +344,11 @@ void DrawingView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (const OverlayEntry* overlay = m_overlays.At(event->position(), PageTransform())) {
+        m_drag = Drag::None;
+        emit OverlayClicked(overlay->shapeId);
         return;
     }
     const bool additive = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
@@ -418,6 +426,38 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
     }
     SetZoom(m_zoom * std::pow(1.2, steps), event->position());
     event->accept();
+}
+
+bool DrawingView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const OverlayEntry* overlay = m_overlays.At(help->pos(), PageTransform());
+        if (overlay != nullptr && !overlay->tooltip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), overlay->tooltip, this,
+                               OverlayLayer::Place(*overlay, PageTransform()).toAlignedRect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void DrawingView::ShowShape(int shapeId) {
+    const int index = TopIndexOf(shapeId);
+    if (index < 0) {
+        return;
+    }
+    const QRectF box = PageTransform()
+                           .mapRect(m_page->tops[static_cast<std::size_t>(index)].outline.boundingRect());
+    if (QRectF(rect()).contains(box)) {
+        return;
+    }
+    m_origin += QPointF(width() / 2.0, height() / 2.0) - box.center();
+    m_fitted = false;
+    InvalidateCache();
+    update();
 }
 
 void DrawingView::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 // shows what the core then reports through SetSelection.
 
 #include "host/render/RenderScene.h"
+#include "OverlayLayer.h"
 
 #include <QImage>
 #include <QPoint>
@@ -31,6 +32,13 @@ class DrawingView : public QWidget {
     // Top-level shape IDs drawn with selection handles; unknown IDs are ignored.
     void SetSelection(const std::vector<int>& shapeIds);
     const std::vector<int>& Selection() const { return m_selection; }
+
+    // The add-ins' overlays on the shown page (see OverlayLayer).
+    OverlayLayer& Overlays() { return m_overlays; }
+    void OverlaysUpdated() { update(); }
+    // Scrolls, keeping the zoom, so that the shape's box is in sight (centred
+    // when it was not); unknown IDs are ignored.
+    void ShowShape(int shapeId);
 
     // Device pixels per page inch.
     double Zoom() const { return m_zoom; }
@@ -61,6 +69,8 @@ class DrawingView : public QWidget {
     // Escape on empty space).
     void SelectionRequested(std::vector<int> shapeIds);
     void ZoomChanged(double pixelsPerInch);
+    // The user clicked the overlay of a top-level shape.
+    void OverlayClicked(int shapeId);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +80,7 @@ class DrawingView : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     QTransform PageTransform() const;
@@ -81,6 +92,7 @@ class DrawingView : public QWidget {
     std::shared_ptr<const render::RenderPage> m_page;
     std::vector<int> m_selection;
     int m_keyboardShape = 0;  // the shape ID Tab last reached; 0 for none
+    OverlayLayer m_overlays;
     double m_zoom = 96;
     QPointF m_origin;  // widget position of the page's top-left corner
     bool m_fitted = false;

@@ -367,6 +367,24 @@ void HostUi::DocumentReloaded(host::HostWindow& window) {
     }
 }
 
+void HostUi::PageShown(host::HostWindow& window) {
+    if (DrawingMainWindow* view = WindowFor(window)) {
+        view->ShowModelPage(window.PageIndex());
+    }
+}
+
+void HostUi::ShapeShown(host::HostWindow& window, host::ShapeNode& shape) {
+    if (DrawingMainWindow* view = WindowFor(window)) {
+        view->ShowShape(shape);
+    }
+}
+
+void HostUi::OverlaysChanged(host::HostWindow& window) {
+    if (DrawingMainWindow* view = WindowFor(window)) {
+        view->OverlaysChanged();
+    }
+}
+
 void HostUi::WindowClosed(host::HostWindow& window) {
     if (window.Owner() != nullptr) {
         if (DrawingMainWindow* view = WindowFor(*window.Owner())) {

@@ -88,6 +88,9 @@ class HostUi final : public QObject, public host::WindowPresenter {
     void SelectionChanged(host::HostWindow& window) override;
     void WindowClosed(host::HostWindow& window) override;
     void DocumentReloaded(host::HostWindow& window) override;
+    void PageShown(host::HostWindow& window) override;
+    void ShapeShown(host::HostWindow& window, host::ShapeNode& shape) override;
+    void OverlaysChanged(host::HostWindow& window) override;
 
   signals:
     void RecentFilesChanged();
