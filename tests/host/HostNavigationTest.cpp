@@ -44,7 +44,7 @@ struct Navigation : ::testing::Test {
     std::shared_ptr<host::HostWindow> win;
     void SetUp() override {
         app->SetPresenter(&presenter);
-        doc = app->Open(CopyToTemp(dir, "aspose__Working-with-Pages__Drawing1.vsdx"));
+        doc = app->Open(CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx"));
         win = doc->DrawingWindow();
         ASSERT_GE(doc->Pages()->Count(), 2);
         presenter.log.clear();
@@ -120,7 +120,7 @@ TEST_F(Navigation, ShowingAPageSelectingAndBringingIntoView) {
 
 TEST_F(Navigation, ObjectsOfAnotherDrawingAreRefused) {
     QTemporaryDir other;
-    auto doc2 = app->Open(CopyToTemp(other, "aspose__Working-Shapes__Drawing1.vsdx"));
+    auto doc2 = app->Open(CopyTestDrawing(other, "aspose__Working-Shapes__Drawing1.vsdx"));
     auto foreign = doc2->Pages()->Item(1)->Shapes()->Item(1);
     EXPECT_THROW(win->SetPage(*doc2->Pages()->Item(1)), base::RuntimeError);
     EXPECT_THROW(win->Select(*foreign, hostapi::visSelect), base::RuntimeError);

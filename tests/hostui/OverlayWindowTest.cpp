@@ -7,6 +7,8 @@
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 
+#include "TestDrawing.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -39,7 +41,6 @@ class QtAppEnvironment : public ::testing::Environment {
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-const QString kCorpus = QStringLiteral(JOTLET_TEST_DATA "/hostui/corpus/");
 
 std::string Png(QColor colour, int size) {
     QImage image(size, size, QImage::Format_ARGB32);
@@ -63,9 +64,8 @@ class OverlayWindowTest : public ::testing::Test {
     void Open(const char* name) {
         qputenv(hostui::kHostSettingsVariable,
                 m_dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
-        const QString path = m_dir.filePath(QStringLiteral("drawing.vsdx"));
-        ASSERT_TRUE(QFile::copy(kCorpus + QString::fromUtf8(name), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QString path =
+            QString::fromStdString(testcommon::CopyTestDrawing(m_dir, name, "drawing.vsdx"));
         m_app = host::HostApplication::Create();
         m_ui = std::make_unique<hostui::HostUi>(m_app);
         m_ui->SetErrorReporter([](const QString&, const QString& text) {
