@@ -12,6 +12,8 @@
 #include "base/RuntimeError.h"
 #include "host/Drawing.h"
 
+#include "CoarseImage.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -630,58 +632,6 @@ TEST(RenderCommand, WritesPngPdfAndSvgAndRefusesWhatItCannot) {
     }
 }
 
-// Mean colours of a coarse grid over an image.
-std::vector<QColor> Grid(const QImage& image, int cols, int rows) {
-    const QImage small = image.convertToFormat(QImage::Format_RGB32)
-                             .scaled(cols, rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    std::vector<QColor> out;
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < cols; ++x) {
-            out.push_back(QColor(small.pixel(x, y)));
-        }
-    }
-    return out;
-}
-
-bool IsBlank(const QColor& c) {
-    return c.red() > 245 && c.green() > 245 && c.blue() > 245;
-}
-
-double ColorDistance(const QColor& a, const QColor& b) {
-    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
-}
-
-// The smallest rectangle, as fractions of the image, holding every pixel
-// that is not near white.
-QRectF InkBox(const QImage& image) {
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            if (qRed(line[x]) < 245 || qGreen(line[x]) < 245 || qBlue(line[x]) < 245) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-        }
-    }
-    if (x1 < 0) {
-        return {};
-    }
-    return QRectF(static_cast<double>(x0) / img.width(), static_cast<double>(y0) / img.height(),
-                  static_cast<double>(x1 - x0 + 1) / img.width(),
-                  static_cast<double>(y1 - y0 + 1) / img.height());
-}
-
-double Overlap(const QRectF& a, const QRectF& b) {
-    const QRectF i = a.intersected(b);
-    const double inter = i.width() * i.height();
-    const double uni = a.width() * a.height() + b.width() * b.height() - inter;
-    return uni > 0 ? inter / uni : 0;
-}
-
 // The drawing lies where LibreOffice draws it; where both paint a colour the
 // colours agree. Drawings whose fills come from their theme are compared by
 // place only, as the peer does not apply theme colours.
@@ -701,29 +651,14 @@ TEST(RenderCorpus, MatchesLibreOfficeCoarsely) {
                           QStringLiteral(".png"));
         ASSERT_FALSE(peer.isNull());
         OpenedDrawing opened(CorpusFile(c.name));
-        const QImage ours =
-            render::RenderPageImage(opened.Tab(0), 48)
-                .scaled(peer.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        EXPECT_GE(Overlap(InkBox(ours), InkBox(peer)), 0.75);
+        const QImage ours = render::RenderPageImage(opened.Tab(0), 48);
+        const coarse::Comparison cmp = coarse::Compare(ours, peer);
+        EXPECT_GE(cmp.inkOverlap, 0.75);
         if (!c.colours) {
             continue;
         }
-        const int cols = 24;
-        const int rows = std::max(1, cols * peer.height() / peer.width());
-        const std::vector<QColor> a = Grid(ours, cols, rows);
-        const std::vector<QColor> b = Grid(peer, cols, rows);
-        int inkBoth = 0, inkEither = 0, colourClose = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const bool ia = !IsBlank(a[i]);
-            const bool ib = !IsBlank(b[i]);
-            inkBoth += ia && ib;
-            inkEither += ia || ib;
-            colourClose += ia && ib && ColorDistance(a[i], b[i]) < 80;
-        }
-        ASSERT_GT(inkBoth, 0);
-        EXPECT_GE(static_cast<double>(inkBoth) / inkEither, 0.6) << inkBoth << "/" << inkEither;
-        EXPECT_GE(static_cast<double>(colourClose) / inkBoth, 0.75)
-            << colourClose << "/" << inkBoth;
+        EXPECT_GE(cmp.inkAgreement, 0.6);
+        EXPECT_GE(cmp.colourAgreement, 0.75);
     }
 }
 
