@@ -1,0 +1,59 @@
+#pragma once
+
+// The notes of a whole drawing, for the Notes overview: one row for each
+// top-level shape of every page that has at least one note holding text,
+// with the plain text of its three notes, and the search over them. The
+// index reads the drawing through the host interface only.
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "hostapi/HostApi.h"
+
+namespace overview {
+
+struct NoteRow {
+    std::shared_ptr<hostapi::IShape> shape;
+    int page = 0;  // 1-based position of the shape's page
+    QString pageName;
+    QString shapeName;
+    std::array<bool, 3> holds{};        // the note's cell holds text
+    std::array<QString, 3> text;        // the note's plain text
+    std::array<QString, 3> folded;      // the same, case-folded for searching
+    // The first line of note `note` (1 to 3) that is not blank; empty when none.
+    QString FirstLine(int note) const;
+    // "1 2 3" with a dash for each note without text ("1 - 3").
+    QString NoteDigits() const;
+};
+
+class NotesIndex {
+  public:
+    // Reads every page of the document again.
+    void Build(hostapi::IDocument& document);
+    // Reads one shape again: its row is added, updated or taken out. A shape
+    // that no longer exists loses its row.
+    void Update(const std::shared_ptr<hostapi::IShape>& shape);
+    // Takes out the rows of shapes that no longer exist.
+    void DropDeleted();
+
+    const std::vector<NoteRow>& Rows() const { return m_rows; }
+    // The row of a shape, or -1.
+    int RowOf(const hostapi::IShape& shape) const;
+
+    // Whether a row matches: `query` in any of its three notes, with the
+    // find dialog's flags (platform::TextSearchFlags). An empty query matches.
+    static bool Matches(const NoteRow& row, const QString& query, int flags);
+    // The rows that match, in index order.
+    std::vector<std::size_t> Matching(const QString& query, int flags) const;
+
+  private:
+    // Fills `row` from its shape; false when the shape has no note with text.
+    static bool Read(NoteRow& row);
+    std::vector<NoteRow> m_rows;  // by page, then drawing order
+};
+
+}  // namespace overview
