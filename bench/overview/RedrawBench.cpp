@@ -1,0 +1,85 @@
+// The drawing window's full redraw (the page painted again at the same zoom,
+// then the overlays) of the generated drawing, with and without a badge-sized
+// overlay on every shape: the overlays' share of a redraw.
+
+#include "SyntheticDrawing.h"
+#include "host/ui/DrawingMainWindow.h"
+#include "host/ui/HostSettings.h"
+#include "host/ui/HostUi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string BadgePicture() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(QColor(0, 128, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// range(0): shapes; range(1): 1 to put an overlay on every shape.
+void BM_Redraw(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("synthetic.vsdx"));
+    hostui::bench::WriteSyntheticDrawing(path.toStdString(), static_cast<int>(state.range(0)));
+    qputenv(hostui::kHostSettingsVariable, dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+    auto app = host::HostApplication::Create();
+    auto ui = std::make_unique<hostui::HostUi>(app);
+    ui->SetErrorReporter([](const QString&, const QString&) {});
+    ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
+    hostui::DrawingMainWindow* window = ui->OpenFile(path);
+    if (window == nullptr) {
+        state.SkipWithError("the drawing did not open");
+        return;
+    }
+    window->resize(1400, 900);
+    window->show();
+    if (state.range(1) != 0) {
+        const hostapi::ShapeOverlay badge{BadgePicture(), hostapi::OverlayCorner::TopRight, "note"};
+        auto shapes = window->CoreDocument().Pages()->Item(1)->Shapes();
+        for (std::int32_t i = 1; i <= shapes->Count(); ++i) {
+            window->CoreWindow().SetShapeOverlay(*shapes->Item(i), badge);
+        }
+    }
+    window->FlushPendingChanges();
+    QApplication::processEvents();
+    hostui::DrawingView* view = window->View();
+    for (auto _ : state) {
+        view->ZoomBy(1.0);  // drops the painted page: the whole page is drawn again
+        view->repaint();
+    }
+    state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
+    ui.reset();
+}
+BENCHMARK(BM_Redraw)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
