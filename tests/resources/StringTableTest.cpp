@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,20 +78,42 @@ TEST(StringTable, QuotedTextsResolveExactly) {
     }
 }
 
-// Every id the add-in looks up, so that a missing entry shows up here and not
-// as an empty caption somewhere in a window.
-TEST(StringTable, HoldsEveryIdInUse) {
-    const std::vector<int> expected = {
-        101,  201,  202,  203,  204,  206,  601,  650,  651,  652,  653,  654,  655,  656,
-        657,  658,  662,  700,  703,  704,  705,  706,  707,  708,  709,  711,  800,  801,
-        802,  850,  851,  900,  901,  904,  950,  951,  954,  1001, 1002, 1003, 1004, 1005,
-        1006, 1007, 1008, 1009, 1010, 1011, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1051,
-        1052, 1053, 1054, 1101, 1108, 1109, 1110, 1111, 1112, 1113, 1114, 1115, 1201, 1202,
-        1203, 1204, 1401, 1402, 1403, 1404, 1405, 1406, 1407, 1408, 1409, 1410, 1501, 1601,
-        1602, 1701, 1702, 1703, 1704, 1705, 1706, 1801, 1802, 1803, 1804, 1901, 2101, 2102,
-        2201};
-    EXPECT_EQ(resources::StringIds(), expected);
-    for (int id : expected) {
+// Every id the system's sources look up has a text, so that a missing entry
+// shows up here and not as an empty caption somewhere in a window. The ids are
+// read from the sources themselves: string-table lookups, the command bar's
+// caption and tip ids, and the named id constants.
+TEST(StringTable, EveryIdTheSourcesLookUpHasAText) {
+    const std::regex lookup(
+        R"((?:LoadResString|WithNumber)\(\s*(\d+)|\b(?:captionId|tipId)\s*=\s*(\d+)|\bk\w*Id\s*=\s*(\d+))");
+    std::set<int> ids;
+    const std::filesystem::path top = std::filesystem::path(JOTLET_TEST_DATA).parent_path().parent_path();
+    for (const char* room : {"addin", "window", "settings", "find", "files", "spell", "about",
+                             "overview", "notes", "support", "resources"}) {
+        if (!std::filesystem::exists(top / room)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top / room)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") {
+                continue;
+            }
+            std::ifstream in(entry.path());
+            const std::string text{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+            for (std::sregex_iterator it(text.begin(), text.end(), lookup), end; it != end; ++it) {
+                for (std::size_t group = 1; group < it->size(); ++group) {
+                    // 0 is a layout row's "no caption" or "no tip".
+                    if ((*it)[group].matched && std::stoi((*it)[group].str()) != 0) {
+                        ids.insert(std::stoi((*it)[group].str()));
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GE(ids.size(), 40u) << "the lookups were not found in the sources";
+    const std::vector<int> held = resources::StringIds();
+    for (int id : ids) {
+        EXPECT_TRUE(std::binary_search(held.begin(), held.end(), id)) << "id " << id;
         EXPECT_FALSE(resources::LoadResString(id).isEmpty()) << "id " << id;
     }
 }
