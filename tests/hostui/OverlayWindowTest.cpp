@@ -7,6 +7,7 @@
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 
+#include "QtTestApp.h"
 #include "TestDrawing.h"
 
 #include <gtest/gtest.h>
@@ -23,24 +24,6 @@
 #include <memory>
 
 namespace {
-
-class QtAppEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QApplication::instance() == nullptr) {
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-        }
-    }
-    void TearDown() override { m_app.reset(); }
-
-  private:
-    int m_argc = 1;
-    char m_name[16] = "hostui-overlay";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
 
 std::string Png(QColor colour, int size) {
     QImage image(size, size, QImage::Format_ARGB32);
