@@ -468,6 +468,12 @@ bool HostUi::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
+    // F6 and Shift+F6 move the keys between the drawing and its panes: they
+    // are the host's and never offered, so the keys can always leave a pane.
+    if (key->key() == Qt::Key_F6 &&
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+        return QObject::eventFilter(watched, event);
+    }
     // A key event travels up the parent chain while ignored: offer it once.
     const SeenKey seen{event, static_cast<int>(type), key->key()};
     if (seen == m_seen) {

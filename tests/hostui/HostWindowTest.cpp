@@ -841,6 +841,7 @@ TEST_F(HostWindowTest, F6MovesTheKeysBetweenTheDrawingAndEachPane) {
     w->activateWindow();
     QApplication::processEvents();
     w->View()->setFocus();
+    m_log.consume = {0x75};  // an add-in that swallows F6 cannot keep the keys in its pane
     auto f6 = [&](Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, m);
         return QApplication::focusWidget();
@@ -863,6 +864,9 @@ TEST_F(HostWindowTest, F6MovesTheKeysBetweenTheDrawingAndEachPane) {
     }
     EXPECT_EQ(f6(), w->View());
     EXPECT_EQ(f6(), second);
+    EXPECT_TRUE(std::none_of(m_log.keys.begin(), m_log.keys.end(),
+                             [](const hostapi::KeystrokeMessage& k) { return k.wParam == 0x75; }))
+        << "F6 is never offered to the add-in";
 }
 
 // Every entry of the menus can be reached from the keyboard: a shortcut or
