@@ -15,6 +15,8 @@ set_target_properties(jotlet jotlet_host_app PROPERTIES
 set_target_properties(Jotlet PROPERTIES INSTALL_RPATH "$ORIGIN/${JOTLET_LIBDIR_FROM_ADDONS}")
 
 install(TARGETS jotlet jotlet_host_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# jotlet's commands that draw, run by jotlet from the private library folder.
+install(TARGETS jotlet-draw RUNTIME DESTINATION ${JOTLET_PRIVATE_LIBDIR})
 install(TARGETS jotlet_platform LIBRARY DESTINATION ${JOTLET_PRIVATE_LIBDIR} NAMELINK_SKIP)
 install(TARGETS Jotlet LIBRARY DESTINATION ${JOTLET_ADDONS_INSTALL_DIR})
 # What the add-in finds beside itself: the help file and the dictionaries.

@@ -1,10 +1,8 @@
 #include "notes/NoteCells.h"
 
-#include <QString>
-
 #include "hostapi/HostApi.h"
-#include "notes/modTarnLib32API.h"
-#include "resources/StringTable.h"
+#include "notes/StringConstant.h"
+#include "resources/StringText.h"
 
 namespace NoteCells {
 
@@ -31,13 +29,12 @@ std::string CellName(int note) {
 }
 
 std::string FormulaOf(const std::string& text) {
-    return modTarnLib32API::FormatStringForVisioOrSQLVBWrap(QString::fromStdString(text), true)
-        .toStdString();
+    return StringConstant::Quoted(text, '"');
 }
 
 std::string TextOf(const std::string& formula) {
-    return modTarnLib32API::GetStringFromVisioVBWrap(QString::fromStdString(formula))
-        .toStdString();
+    std::string text;
+    return StringConstant::Unquoted(formula, '"', text) ? text : formula;
 }
 
 bool FormulaHoldsText(const std::string& formula) {
@@ -83,7 +80,8 @@ void EnsureNoteCells(hostapi::IShape& shape) {
 }
 
 std::string UndoStepName(int note) {
-    return (resources::LoadResString(kSaveNoteUndoNameId) + QString::number(note)).toStdString();
+    const std::u8string_view name = resources::StringText(kSaveNoteUndoNameId);
+    return std::string(name.begin(), name.end()) + std::to_string(note);
 }
 
 void WriteNote(hostapi::IShape& shape, int note, const std::string& text) {

@@ -2,7 +2,8 @@
 
 #include <QString>
 #include <string_view>
-#include <vector>
+
+#include "resources/StringText.h"
 
 namespace resources {
 
@@ -16,12 +17,7 @@ namespace resources {
 // an unset, empty or malformed value gives the default below.
 QString LoadResString(int id);
 
-// Every id the table holds, ascending.
-std::vector<int> StringIds();
-
 inline constexpr const char* kConsultingAddressVariable = "JOTLET_CONSULTING_ADDRESS";
 inline constexpr const char* kToolsAddressVariable = "JOTLET_TOOLS_ADDRESS";
-inline constexpr std::u8string_view kDefaultConsultingAddress = u8"jotlet.example.org/services";
-inline constexpr std::u8string_view kDefaultToolsAddress = u8"jotlet.example.org/tools";
 
 }  // namespace resources

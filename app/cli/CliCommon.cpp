@@ -1,5 +1,7 @@
 #include "CliCommon.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,20 +215,75 @@ std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const Pa
 }
 
 std::string ReadFileText(const std::string& path) {
-    if (path == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin),
-                           std::istreambuf_iterator<char>());
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Read in large blocks straight into the result: the file's size is only
+    // a first guess (standard input and growing files have none).
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         throw Failure(path + ": cannot read the file: " + std::strerror(errno));
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        throw Failure(path + ": cannot read the file");
+    std::string data;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        data.reserve(static_cast<std::size_t>(info.st_size) + 1);
     }
-    return s.str();
+    std::size_t used = 0;
+    for (;;) {
+        if (data.size() - used < 65536) {
+            data.resize(std::max<std::size_t>(data.capacity(), used + 65536));
+        }
+        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            if (fd != STDIN_FILENO) {
+                ::close(fd);
+            }
+            throw Failure(path + ": cannot read the file: " + std::strerror(error));
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    if (fd != STDIN_FILENO) {
+        ::close(fd);
+    }
+    data.resize(used);
+    return data;
+}
+
+int RunCommand(const Command& command, const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") {
+            break;
+        }
+        if (a == "--help" || a == "-h") {
+            std::fputs(command.usage, stdout);
+            return 0;
+        }
+    }
+    try {
+        const int code = command.run(args);
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "jotlet: cannot write the output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return code;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "jotlet %s: %s\n\n%s", command.name, e.what(), command.usage);
+        return 2;
+    } catch (const Failure& e) {
+        std::fprintf(stderr, "jotlet: %s\n", e.what());
+        return 1;
+    } catch (const base::RuntimeError& e) {
+        std::fprintf(stderr, "jotlet: %s\n", e.Description().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "jotlet: %s\n", e.what());
+        return 1;
+    }
 }
 
 }  // namespace cli

@@ -36,6 +36,12 @@ struct Command {
 // The subcommands, in the order `jotlet --help` lists them.
 const std::vector<Command>& Commands();
 
+// Runs the command with the arguments after its name: its usage for --help
+// (before any "--"); errors on stderr as "jotlet: ..." with exit code 1, a
+// usage error with the command's usage and exit code 2; a failed write of
+// the output is a failure. Returns the exit code.
+int RunCommand(const Command& command, const std::vector<std::string>& args);
+
 // Splits arguments into positional ones and --options. `valued` options take
 // the next argument (or --opt=value); `flags` take none. Unknown options and
 // a missing value are usage errors. "--" ends the options.

@@ -1,19 +1,19 @@
-// jotlet render FILE [--page N] --out OUT: a picture of one page.
+// jotlet render FILE [--page N] --out OUT: a picture of one page (in
+// jotlet-draw; the command's texts are in CommandRender.cpp).
 
-#include <QGuiApplication>
+#include <QString>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "CliCommon.h"
+#include "DrawCommands.h"
 #include "host/render/RenderCommand.h"
 
 namespace cli {
 
-namespace {
-
-int Run(const std::vector<std::string>& args) {
+int RunRender(const std::vector<std::string>& args) {
     const ParsedArgs a = ParseArgs(args, {"--page", "--out", "--dpi"}, {});
     if (a.positional.size() != 1) {
         throw UsageError("render takes one drawing");
@@ -43,14 +43,7 @@ int Run(const std::vector<std::string>& args) {
     auto doc = OpenDrawing(*host, a.positional[0]);
     // A number counts the page tabs; any other text names a page.
     const host::Page& target = *PagesFor(doc->Model(), page).front();
-    // Fonts need a GUI application; no display is needed for pictures.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "jotlet";
-    static char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    // Drawn under jotlet-draw's GUI application (DrawMain.cpp).
     try {
         render::RenderDrawingPage(doc->Model(), target, QString::fromStdString(out), dpi);
     } catch (const base::RuntimeError& e) {
@@ -58,18 +51,5 @@ int Run(const std::vector<std::string>& args) {
     }
     return 0;
 }
-
-}  // namespace
-
-extern const Command kRenderCommand;
-const Command kRenderCommand = {
-    "render", "draw a page as a PNG, PDF or SVG picture",
-    "Usage: jotlet render FILE [--page PAGE] --out OUT.png|OUT.pdf|OUT.svg [--dpi D]\n"
-    "\n"
-    "Draws PAGE (a page name, or a number: default 1; foreground pages first,\n"
-    "then background pages, as the page tabs and every command count) of\n"
-    "the drawing FILE, as jotlet-host shows it, into OUT. The picture type follows\n"
-    "OUT's extension; --dpi sets the resolution of a PNG (default 96).\n",
-    Run};
 
 }  // namespace cli

@@ -1,19 +1,14 @@
 // jotlet export FILE --format md|csv|html: every note of the drawing as a report.
 
-#include <QGuiApplication>
-#include <QTextDocument>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "CliCommon.h"
-#include "NoteHtml.h"
+#include "DrawCommands.h"
+#include "ReportText.h"
 #include "rtf/core/RtfToText.h"
-#include "rtf/qt/RtfReader.h"
 
 namespace cli {
 
@@ -31,13 +26,6 @@ std::string CsvField(const std::string& s) {
         }
     }
     return out + "\"";
-}
-
-// The body of an RTF note as HTML, its formatting kept.
-std::string RtfAsHtml(const std::string& rtfText) {
-    QTextDocument doc;
-    rtf::ReadRtfIntoDocument(rtfText, doc);
-    return DocumentAsHtml(doc);
 }
 
 // A plain-text note as paragraphs, its line breaks kept.
@@ -62,16 +50,8 @@ int Run(const std::vector<std::string>& args) {
     if (format != "md" && format != "csv" && format != "html") {
         throw UsageError("the format must be md, csv or html, not '" + format + "'");
     }
-    std::unique_ptr<QGuiApplication> gui;
-    if (format == "html" && !QGuiApplication::instance()) {
-        // QTextDocument needs a GUI application; a headless one does.
-        if (!std::getenv("QT_QPA_PLATFORM")) {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        }
-        static int argc = 1;
-        static char name[] = "jotlet";
-        static char* argv[] = {name, nullptr};
-        gui = std::make_unique<QGuiApplication>(argc, argv);
+    if (format == "html" && !g_rtfNoteAsHtml) {
+        RunInDrawHelper("export", args);  // HTML of rich text takes the GUI libraries
     }
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
@@ -116,7 +96,8 @@ int Run(const std::vector<std::string>& args) {
             out += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownEscape(plain) + "\n";
         } else {
             out += "<h4>Note " + std::to_string(note) + "</h4>\n<div class=\"note\">\n" +
-                   (rtf::LooksLikeRtf(stored) ? RtfAsHtml(stored) : PlainAsHtml(plain)) + "</div>\n";
+                   (rtf::LooksLikeRtf(stored) ? g_rtfNoteAsHtml(stored) : PlainAsHtml(plain)) +
+                   "</div>\n";
         }
     });
     if (format == "html") {

@@ -6,17 +6,12 @@
 
 #include <string>
 
+#include "ReportText.h"
+
 class QTextDocument;
 
 namespace cli {
 
 std::string DocumentAsHtml(const QTextDocument& doc);
-
-// Text with the characters that mean something in HTML escaped.
-std::string HtmlEscape(const std::string& text);
-
-// Text as Markdown that shows it as written: inline markup, HTML and the
-// marks that start blocks (headings, quotes, lists) are escaped.
-std::string MarkdownEscape(const std::string& text);
 
 }  // namespace cli

@@ -4,8 +4,6 @@
 // the command line.
 
 #include <cstdio>
-#include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -86,34 +84,5 @@ int main(int argc, char** argv) {
         PrintHelp(stderr);
         return 2;
     }
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    for (const std::string& a : rest) {
-        if (a == "--") {
-            break;
-        }
-        if (a == "--help" || a == "-h") {
-            std::fputs(command->usage, stdout);
-            return 0;
-        }
-    }
-    try {
-        const int code = command->run(rest);
-        if (std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "jotlet: cannot write the output: %s\n", std::strerror(errno));
-            return 1;
-        }
-        return code;
-    } catch (const cli::UsageError& e) {
-        std::fprintf(stderr, "jotlet %s: %s\n\n%s", command->name, e.what(), command->usage);
-        return 2;
-    } catch (const cli::Failure& e) {
-        std::fprintf(stderr, "jotlet: %s\n", e.what());
-        return 1;
-    } catch (const base::RuntimeError& e) {
-        std::fprintf(stderr, "jotlet: %s\n", e.Description().c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "jotlet: %s\n", e.what());
-        return 1;
-    }
+    return cli::RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
 }

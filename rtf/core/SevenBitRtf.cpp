@@ -228,9 +228,10 @@ class Converter {
                 run = i + 1;
             } else if (IsBadControl(b)) {
                 m_out.append(text.substr(run, i - run));
-                // Still ends a control word before it, as the byte did.
-                if (m_out.empty() || m_out.back() != '\n')
-                    m_out += '\n';
+                // A symbol every reader ignores, as it ignores the byte: it
+                // still ends a control word before it and still counts as
+                // one character of a \uN fallback.
+                m_out += "\\|";
                 run = i + 1;
             }
         }

@@ -15,7 +15,8 @@ struct SevenBitRtf {
 // that any text store holds and that every RTF reader reads as it read the
 // original: printable ASCII, tabs and line ends only.
 // - Bytes above 0x7F in text become \'hh (the same byte in the same code
-//   page); control bytes become a line end, which RTF ignores as they are.
+//   page); control bytes become "\|", a symbol readers ignore as they ignore
+//   the byte.
 // - \binN data becomes hex digits in destinations that hold data (pictures,
 //   objects, embedded fonts and the like), and a "{\*\bindata ...}" group of
 //   \'hh escapes anywhere else, where no reader shows it.

@@ -350,7 +350,7 @@ const std::string kRtfData = std::string(JOTLET_TEST_DATA) + "/rtf/";
 bool IsSevenBitText(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
-        return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+        return (b >= 0x20 && b < 0x80) || b == '\t' || b == '\r' || b == '\n';
     });
 }
 
@@ -517,4 +517,23 @@ TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
         }
     }
     EXPECT_EQ(Jotlet(dir, {"set", file, "2", "1", "--text", "x", "--encoding", "UTF-8"}).code, 2);
+}
+
+// The commands that draw nothing load no Qt library (start-up stays a few
+// milliseconds); render and export --format html run in jotlet-draw.
+TEST(Cli, TheCommandLineLoadsNoQtLibrary) {
+    const std::string jotlet = std::string(JOTLET_BUILD_DIR) + "/bin/jotlet";
+    // The dynamic loader lists what a program loads and exits.
+    std::FILE* pipe = ::popen(("LD_TRACE_LOADED_OBJECTS=1 " + Quote(jotlet)).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string libraries;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) {
+        libraries += buffer.data();
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    for (const char* gui : {"libQt6", "libX11", "libxcb", "libfontconfig", "libGL"}) {
+        EXPECT_EQ(libraries.find(gui), std::string::npos) << gui << " in\n" << libraries;
+    }
 }

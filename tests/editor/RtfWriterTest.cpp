@@ -313,7 +313,7 @@ TEST(RtfWriter, KeptPictureGroupsAreMadeWhole) {
                 {"{\\pict \\{0a}", "{\\pict \\{0a}"},
                 {"\\pict 0a", "{\\pict 0a}"},
                 {"{\\pict 0a\\", "{\\pict 0a}"},
-                {"{\\pict\\b\x01in1 0a}", "{\\pict\\b\nin1 0a}"}};
+                {"{\\pict\\b\x01in1 0a}", "{\\pict\\b\\|in1 0a}"}};
     for (const auto& row : rows) {
         auto doc = NewDocument();
         QTextImageFormat kept;

@@ -19,8 +19,8 @@ run() {
 }
 
 # The layout.
-for f in bin/jotlet bin/jotlet-host lib/jotlet/libjotlet_platform.so lib/jotlet/addons/Jotlet.so \
-         lib/jotlet/addons/JotletHelp.chm lib/jotlet/addons/tarnDict_AE.DCT \
+for f in bin/jotlet bin/jotlet-host lib/jotlet/jotlet-draw lib/jotlet/libjotlet_platform.so \
+         lib/jotlet/addons/Jotlet.so lib/jotlet/addons/JotletHelp.chm lib/jotlet/addons/tarnDict_AE.DCT \
          lib/jotlet/addons/tarnCust.DCT share/man/man1/jotlet.1.gz share/man/man1/jotlet-host.1.gz \
          share/bash-completion/completions/jotlet share/applications/org.example.jotlet.Host.desktop \
          share/metainfo/org.example.jotlet.Host.metainfo.xml share/mime/packages/jotlet.xml \
@@ -29,7 +29,7 @@ for f in bin/jotlet bin/jotlet-host lib/jotlet/libjotlet_platform.so lib/jotlet/
     [ -e "$root/$f" ] || fail "not installed: $f"
 done
 # No search path into the build tree, every library found.
-for f in bin/jotlet bin/jotlet-host lib/jotlet/addons/Jotlet.so; do
+for f in bin/jotlet bin/jotlet-host lib/jotlet/jotlet-draw lib/jotlet/addons/Jotlet.so; do
     if readelf -d "$root/$f" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then
         fail "$f searches the build tree"
     fi
@@ -45,6 +45,9 @@ run "$root/bin/jotlet-host" --version | grep -q '^jotlet-host [0-9]' || fail "jo
 cp "$drawing" "$tmp/drawing.vsdx"
 run "$root/bin/jotlet" set "$tmp/drawing.vsdx" 68 1 --text "installed note" || fail "jotlet set"
 run "$root/bin/jotlet" get "$tmp/drawing.vsdx" 68 1 | grep -qx "installed note" || fail "jotlet get"
+# What draws runs in jotlet-draw, found in the private library folder.
+run "$root/bin/jotlet" render "$tmp/drawing.vsdx" --out "$tmp/page.png" || fail "jotlet render"
+[ -s "$tmp/page.png" ] || fail "no page picture"
 
 # The host with the notes pane, found in the installed add-ons folder.
 run "$root/bin/jotlet-host" --screenshot "$tmp/plain.png" "$tmp/drawing.vsdx" 2>"$tmp/plain.err" \

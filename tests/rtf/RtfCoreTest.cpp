@@ -576,7 +576,7 @@ ContentSink Content(std::string_view rtf) {
 bool IsStorable(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
-        return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+        return (b >= 0x20 && b < 0x80) || b == '\t' || b == '\r' || b == '\n';
     });
 }
 
@@ -615,7 +615,8 @@ TEST(SevenBitRtf, RewritesWhatATextCellCannotHold) {
     const Case cases[] = {
         {"CleanInputUnchanged", "{\\rtf1 a\\'e9}", "{\\rtf1 a\\'e9}"},
         {"RawHighBytes", "{\\rtf1\\b\xe9t\xe9}", "{\\rtf1\\b\\'e9t\\'e9}"},
-        {"ControlBytesBecomeLineEnds", "{\\rtf1\\b\x01" "0 x\x7f}", "{\\rtf1\\b\n0 x\x7f}"},
+        {"ControlBytesBecomeIgnoredSymbols", "{\\rtf1\\b\x01" "0 x\x7f\\u233\x02y}",
+         "{\\rtf1\\b\\|0 x\x7f\\u233\\|y}"},
         {"BinaryPictureDataAsHex", std::string("{\\rtf1{\\pict\\pngblip\\bin3 \x89\0}}", 30),
          "{\\rtf1{\\pict\\pngblip\n89007d\n}}", true},
         {"BinaryObjectDataAsHex", "{\\rtf1{\\*\\objdata\\bin2 {\\}}", "{\\rtf1{\\*\\objdata\n7b5c\n}}"},

@@ -1,0 +1,20 @@
+// jotlet render: the command's texts. Drawing takes the GUI libraries, so the
+// command runs in jotlet-draw (CmdRender.cpp).
+
+#include "CliCommon.h"
+#include "DrawCommands.h"
+
+namespace cli {
+
+extern const Command kRenderCommand;
+const Command kRenderCommand = {
+    "render", "draw a page as a PNG, PDF or SVG picture",
+    "Usage: jotlet render FILE [--page PAGE] --out OUT.png|OUT.pdf|OUT.svg [--dpi D]\n"
+    "\n"
+    "Draws PAGE (a page name, or a number: default 1; foreground pages first,\n"
+    "then background pages, as the page tabs and every command count) of\n"
+    "the drawing FILE, as jotlet-host shows it, into OUT. The picture type follows\n"
+    "OUT's extension; --dpi sets the resolution of a PNG (default 96).\n",
+    RunRender};
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+#pragma once
+
+// What only jotlet-draw links: pictures of pages and HTML of rich text, which
+// take the Qt GUI libraries. jotlet loads none of them; it hands the commands
+// that draw (render, export --format html) to jotlet-draw, the same command
+// line with those libraries, installed beside the private libraries.
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+inline constexpr const char* kDrawHelperName = "jotlet-draw";
+
+// The render command: draws a page in jotlet-draw, and in jotlet runs
+// jotlet-draw for it.
+int RunRender(const std::vector<std::string>& args);
+
+// The body of an RTF note as HTML, its formatting kept; null in jotlet.
+extern std::string (*const g_rtfNoteAsHtml)(const std::string& rtf);
+
+// Replaces this process with jotlet-draw running the command with these
+// arguments, so its output, messages and exit code are the command's. Throws
+// Failure when jotlet-draw cannot be started.
+[[noreturn]] void RunInDrawHelper(const char* command, const std::vector<std::string>& args);
+
+}  // namespace cli

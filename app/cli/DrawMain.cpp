@@ -1,0 +1,48 @@
+// jotlet-draw: the commands of jotlet that draw (render, export), with the Qt
+// GUI libraries jotlet itself does not load, under one GUI application for
+// the whole run. jotlet runs it; its messages and exit codes are jotlet's.
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CliCommon.h"
+#include "DrawCommands.h"
+
+namespace cli {
+
+extern const Command kRenderCommand, kExportCommand;
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> table = {kRenderCommand, kExportCommand};
+    return table;
+}
+
+// Everything that draws is here: there is nothing further to hand on.
+void RunInDrawHelper(const char* command, const std::vector<std::string>&) {
+    throw Failure(std::string(kDrawHelperName) + " cannot draw for " + command);
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // Fonts and rich text need a GUI application; pictures and reports need
+    // no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int appArgc = 1;
+    char name[] = "jotlet";
+    char* appArgv[] = {name, nullptr};
+    QGuiApplication app(appArgc, appArgv);
+    for (const cli::Command& c : cli::Commands()) {
+        if (!args.empty() && args[0] == c.name) {
+            return cli::RunCommand(c, std::vector<std::string>(args.begin() + 1, args.end()));
+        }
+    }
+    std::fprintf(stderr, "jotlet-draw: run by jotlet for its commands render and export\n");
+    return 2;
+}
