@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -88,6 +90,51 @@ std::string ZipErrorText(zip_error_t* error) {
 bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
+
+}  // namespace
+
+// What the XML parser of this thread may still allocate for the part it is
+// parsing (null outside a parse); every allocation of the XML library goes
+// through BudgetAllocate.
+struct Package::ParseBudget {
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+    bool exceeded = false;
+};
+
+namespace {
+
+thread_local Package::ParseBudget* t_budget = nullptr;
+
+void* BudgetAllocate(std::size_t size) {
+    if (Package::ParseBudget* b = t_budget) {
+        if (b->used + size > b->limit) {
+            b->exceeded = true;
+            return nullptr;
+        }
+        b->used += size;
+    }
+    return std::malloc(size);
+}
+
+void BudgetDeallocate(void* p) {
+    std::free(p);
+}
+
+// The library's own functions are malloc and free too, so memory it took
+// before this is installed is freed the same way.
+void InstallParseBudget() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { pugi::set_memory_management_functions(BudgetAllocate, BudgetDeallocate); });
+}
+
+struct BudgetScope {
+    explicit BudgetScope(Package::ParseBudget& budget) { t_budget = &budget; }
+    ~BudgetScope() { t_budget = nullptr; }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+};
 
 }  // namespace
 
@@ -269,20 +316,30 @@ std::string Package::ReadPart(const std::string& name) const {
     if (e->hasBytes) {
         return e->bytes;
     }
-    if (e->size > m_limits.maxEntryBytes || m_inflated + e->size > m_limits.maxTotalBytes) {
-        Fail("the part '" + name + "' inflates to " + std::to_string(e->size) +
+    CheckBounds(*e);
+    std::string out;
+    out.resize(static_cast<std::size_t>(e->size));
+    Inflate(*e, out.data());
+    return out;
+}
+
+void Package::CheckBounds(const Entry& e) const {
+    if (e.size > m_limits.maxEntryBytes || m_inflated + e.size > m_limits.maxTotalBytes) {
+        Fail("the part '" + e.name + "' inflates to " + std::to_string(e.size) +
              " bytes, more than this program accepts");
     }
-    zip_file_t* zf = zip_fopen_index(m_zip, e->index, 0);
+}
+
+void Package::Inflate(const Entry& e, char* out) const {
+    const std::string& name = e.name;
+    zip_file_t* zf = zip_fopen_index(m_zip, e.index, 0);
     if (!zf) {
         Fail("damaged ZIP package (cannot read '" + name +
              "': " + ZipErrorText(zip_get_error(m_zip)) + ")");
     }
-    std::string out;
-    out.resize(static_cast<std::size_t>(e->size));
     zip_uint64_t got = 0;
-    while (got < e->size) {
-        const zip_int64_t r = zip_fread(zf, out.data() + got, e->size - got);
+    while (got < e.size) {
+        const zip_int64_t r = zip_fread(zf, out + got, e.size - got);
         if (r < 0) {
             const std::string text = ZipErrorText(zip_file_get_error(zf));
             zip_fclose(zf);
@@ -297,11 +354,10 @@ std::string Package::ReadPart(const std::string& name) const {
     char extra = 0;
     const zip_int64_t more = zip_fread(zf, &extra, 1);
     const int closed = zip_fclose(zf);
-    if (got != e->size || more != 0 || closed != 0) {
+    if (got != e.size || more != 0 || closed != 0) {
         Fail("damaged ZIP package ('" + name + "' does not inflate to its recorded size)");
     }
-    m_inflated += e->size;
-    return out;
+    m_inflated += e.size;
 }
 
 pugi::xml_document* Package::ParsedXml(const std::string& name) {
@@ -320,16 +376,38 @@ pugi::xml_document& Package::Xml(const std::string& name) {
     if (!e->parseError.empty()) {
         Fail(e->parseError);
     }
-    std::string bytes = ReadPart(name);
+    InstallParseBudget();
+    ParseBudget budget;
+    budget.limit = m_limits.maxXmlBytes - std::min(m_xmlBytes, m_limits.maxXmlBytes);
     auto doc = std::make_unique<pugi::xml_document>();
-    void* buffer = pugi::get_memory_allocation_function()(bytes.size() + 1);
-    if (!buffer) {
-        Fail("out of memory reading '" + name + "'");
+    pugi::xml_parse_result r;
+    {
+        const BudgetScope scope(budget);
+        // Inflated straight into the buffer the parser takes over.
+        std::size_t size = e->hasBytes ? e->bytes.size() : static_cast<std::size_t>(e->size);
+        if (!e->hasBytes) {
+            CheckBounds(*e);
+        }
+        void* buffer = pugi::get_memory_allocation_function()(size + 1);
+        if (!buffer) {
+            TooLarge(e, budget);
+        }
+        try {
+            if (e->hasBytes) {
+                std::memcpy(buffer, e->bytes.data(), size);
+            } else {
+                Inflate(*e, static_cast<char*>(buffer));
+            }
+        } catch (...) {
+            pugi::get_memory_deallocation_function()(buffer);
+            throw;
+        }
+        r = doc->load_buffer_inplace_own(buffer, size, kParseOptions);
     }
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    const std::size_t size = bytes.size();
-    bytes = std::string();
-    const pugi::xml_parse_result r = doc->load_buffer_inplace_own(buffer, size, kParseOptions);
+    if (!r && (budget.exceeded || r.status == pugi::status_out_of_memory)) {
+        doc.reset();
+        TooLarge(e, budget);
+    }
     if (!r) {
         e->parseError = "the part '" + name + "' is not well-formed XML (" + r.description() +
                         " at byte " + std::to_string(r.offset) + ")";
@@ -339,8 +417,16 @@ pugi::xml_document& Package::Xml(const std::string& name) {
         e->parseError = "the part '" + name + "' holds no XML element";
         Fail(e->parseError);
     }
+    m_xmlBytes += budget.used;
     e->dom = std::move(doc);
     return *e->dom;
+}
+
+void Package::TooLarge(Entry* e, const ParseBudget& budget) {
+    e->parseError = "the XML parts of the drawing need more memory than this program gives them (" +
+                    std::to_string(m_limits.maxXmlBytes >> 20) + " MB); the part '" + e->name +
+                    "' alone took " + std::to_string(budget.used >> 20) + " MB before it was stopped";
+    Fail(e->parseError);
 }
 
 pugi::xml_document* Package::TryXml(const std::string& name) {

@@ -26,9 +26,18 @@ using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Bounds on what a package may inflate to; exceeding one is an error, not an
 // allocation.
+//
+// The parsed XML parts of a drawing together may take 1 GB (their text and
+// the parser's nodes, counted as the parser allocates). The largest real
+// drawing we have (0.9 MB, 3.6 MB of XML) takes 7 MB; the generated
+// 20,000-shape drawing of the benchmarks (27 MB, 154 MB of XML with 2 KB
+// notes) 277 MB. A small file of highly compressible XML that would take
+// more is refused when the parser reaches the bound, before the memory is
+// gone.
 struct PackageLimits {
     std::uint64_t maxEntryBytes = 1ull << 30;  // one entry, inflated
-    std::uint64_t maxTotalBytes = 4ull << 30;  // all parsed entries together
+    std::uint64_t maxTotalBytes = 4ull << 30;  // all entries read, inflated, together
+    std::uint64_t maxXmlBytes = 1ull << 30;    // memory of the parsed XML parts together
 };
 
 class Package {
@@ -107,6 +116,14 @@ class Package {
     struct Entry;
     Entry* Find(const std::string& name) const;
     [[noreturn]] void Fail(const std::string& problem) const;
+  public:
+    struct ParseBudget;
+
+  private:
+    [[noreturn]] void TooLarge(Entry* e, const ParseBudget& budget);
+    void CheckBounds(const Entry& e) const;
+    // Inflates the entry's recorded size of bytes into `out`.
+    void Inflate(const Entry& e, char* out) const;
     void Reopen(std::vector<char> bytes);
 
     std::string m_path;
@@ -118,6 +135,7 @@ class Package {
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::unordered_map<std::string, Entry*> m_byName;
     mutable std::uint64_t m_inflated = 0;
+    std::uint64_t m_xmlBytes = 0;  // taken by the parts parsed so far
 };
 
 }  // namespace host

@@ -361,6 +361,43 @@ TEST(Drawing, EntryInflatingPastTheBoundIsRefused) {
     EXPECT_NO_THROW(Drawing::Open(path));
 }
 
+// XML that needs more memory than the bound is refused when the parser
+// reaches it, with a message that says so; the bound is the whole drawing's,
+// and an open that was refused once stays refused.
+TEST(Drawing, XmlNeedingMoreMemoryThanTheBoundIsRefused) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/tiny-elements.vsdx";
+    auto e = Entries(DataDir() + "/pyvsdx__test1.vsdx");
+    std::string tiny;
+    for (int i = 0; i < 200000; ++i) {
+        tiny += "<a/>";
+    }
+    for (auto& p : e) {
+        if (p.first == "visio/pages/page1.xml") {
+            // 0.8 MB of text, over 8 MB of parsed nodes.
+            p.second.insert(p.second.rfind("</PageContents>"), tiny);
+        }
+    }
+    MakeZip(path, e);
+    host::PackageLimits limits;
+    limits.maxXmlBytes = 4 << 20;
+    auto package = host::Package::Open(path, limits);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            package->Xml("visio/pages/page1.xml");
+            ADD_FAILURE() << "parsed";
+        } catch (const base::RuntimeError& ex) {
+            EXPECT_NE(ex.Description().find("need more memory than this program gives them (4 MB)"),
+                      std::string::npos)
+                << ex.Description();
+        }
+    }
+    EXPECT_THROW(Drawing::Open(path, {}, limits), base::RuntimeError);
+    EXPECT_NO_THROW(Drawing::Open(path));
+    // The other parts are still read within what is left.
+    EXPECT_NO_THROW(package->Xml("visio/document.xml"));
+}
+
 // A failed save leaves the old file as it was and no temporary file behind.
 TEST(Drawing, FailedSaveLeavesTheOldFile) {
     QTemporaryDir dir;
