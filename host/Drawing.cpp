@@ -99,6 +99,15 @@ void Drawing::LoadPages(const std::string& pagesPart, const Progress& progress) 
     for (pugi::xml_node p : pages.document_element().children("Page")) {
         pageNodes.push_back(p);
     }
+    // Pages are inflated and parsed side by side before they are indexed.
+    std::vector<std::string> pageParts;
+    for (pugi::xml_node p : pageNodes) {
+        auto it = pageRels.find(p.child("Rel").attribute("r:id").value());
+        if (it != pageRels.end()) {
+            pageParts.push_back(it->second);
+        }
+    }
+    pkg.PreloadXml(pageParts);
     const auto total = static_cast<std::int64_t>(pageNodes.size());
     std::int64_t done = 0;
     for (pugi::xml_node p : pageNodes) {

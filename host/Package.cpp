@@ -429,6 +429,99 @@ void Package::TooLarge(Entry* e, const ParseBudget& budget) {
     Fail(e->parseError);
 }
 
+void Package::PreloadXml(const std::vector<std::string>& names) {
+    std::vector<Entry*> todo;
+    std::uint64_t total = m_inflated;
+    for (const std::string& name : names) {
+        Entry* e = Find(name);
+        if (e == nullptr || !e->inArchive || e->hasBytes || e->dom || !e->parseError.empty() ||
+            e->size > m_limits.maxEntryBytes || total + e->size > m_limits.maxTotalBytes ||
+            std::find(todo.begin(), todo.end(), e) != todo.end()) {
+            continue;
+        }
+        total += e->size;
+        todo.push_back(e);
+    }
+    if (todo.size() < 2 || m_bytes.empty()) {
+        return;
+    }
+    std::vector<std::unique_ptr<pugi::xml_document>> parsed(todo.size());
+    std::vector<std::uint64_t> used(todo.size(), 0);
+    // Each part may take its share of what the XML budget has left; a part
+    // that needs more is parsed again by Xml with the whole rest.
+    InstallParseBudget();
+    const std::uint64_t share =
+        (m_limits.maxXmlBytes - std::min(m_xmlBytes, m_limits.maxXmlBytes)) / todo.size();
+    std::atomic<std::size_t> next{0};
+    // Each thread reads the file's bytes through a ZIP handle of its own.
+    auto work = [&] {
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t* src = zip_source_buffer_create(m_bytes.data(), m_bytes.size(), 0, &ze);
+        zip_t* za = src != nullptr ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
+        if (za == nullptr) {
+            if (src != nullptr) {
+                zip_source_free(src);
+            }
+            zip_error_fini(&ze);
+            return;
+        }
+        for (std::size_t i = next++; i < todo.size(); i = next++) {
+            const Entry& e = *todo[i];
+            const std::size_t size = static_cast<std::size_t>(e.size);
+            ParseBudget budget;
+            budget.limit = share;
+            const BudgetScope scope(budget);
+            char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
+            zip_file_t* zf = buffer != nullptr ? zip_fopen_index(za, e.index, 0) : nullptr;
+            zip_uint64_t got = 0;
+            while (zf != nullptr && got < e.size) {
+                const zip_int64_t r = zip_fread(zf, buffer + got, e.size - got);
+                if (r <= 0) {
+                    break;
+                }
+                got += static_cast<zip_uint64_t>(r);
+            }
+            char extra = 0;
+            const bool whole = zf != nullptr && got == e.size && zip_fread(zf, &extra, 1) == 0;
+            if (zf != nullptr) {
+                zip_fclose(zf);
+            }
+            if (!whole) {
+                if (buffer != nullptr) {
+                    pugi::get_memory_deallocation_function()(buffer);
+                }
+                continue;  // Xml reads it again and says what is wrong
+            }
+            auto doc = std::make_unique<pugi::xml_document>();
+            if (doc->load_buffer_inplace_own(buffer, size, kParseOptions) &&
+                doc->document_element() && !budget.exceeded) {
+                parsed[i] = std::move(doc);
+                used[i] = budget.used;
+            }
+        }
+        zip_discard(za);
+        zip_error_fini(&ze);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({todo.size(), 8, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        if (parsed[i]) {
+            m_inflated += todo[i]->size;
+            m_xmlBytes += used[i];
+            todo[i]->dom = std::move(parsed[i]);
+        }
+    }
+}
+
 pugi::xml_document* Package::TryXml(const std::string& name) {
     try {
         return &Xml(name);

@@ -68,6 +68,11 @@ class Package {
     pugi::xml_document* ParsedXml(const std::string& name);
     // The parsed DOM of a part, or nullptr when missing or malformed (never throws).
     pugi::xml_document* TryXml(const std::string& name);
+    // Inflates and parses, on several threads, those of the named XML parts
+    // that are not parsed yet; each is then what Xml gives, inflated straight
+    // into the parser's buffer. A part that is missing, replaced, over the
+    // limits or damaged is left for Xml to read and report as it does.
+    void PreloadXml(const std::vector<std::string>& names);
 
     // The part will be written from its DOM at the next save.
     void MarkChanged(const std::string& name);

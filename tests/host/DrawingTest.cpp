@@ -398,6 +398,32 @@ TEST(Drawing, XmlNeedingMoreMemoryThanTheBoundIsRefused) {
     EXPECT_NO_THROW(package->Xml("visio/document.xml"));
 }
 
+// Pages are inflated side by side, but the limit on everything a drawing
+// inflates still counts them all: a drawing whose pages together pass it is
+// refused, whichever page passes it.
+TEST(Drawing, PagesInflatedSideBySideStillCountAgainstTheTotalLimit) {
+    const std::string path = DataDir() + "/pyvsdx__test1.vsdx";
+    std::uint64_t pages = 0;
+    std::uint64_t all = 0;
+    for (const auto& [name, bytes] : Entries(path)) {
+        all += bytes.size();
+        pages += IsPagePart(name) ? bytes.size() : 0;
+    }
+    ASSERT_GT(pages, 0u);
+    host::PackageLimits limits;
+    limits.maxTotalBytes = pages - 1;  // every page must be inflated: the last cannot be
+    try {
+        Drawing::Open(path, {}, limits);
+        ADD_FAILURE() << "opened";
+    } catch (const base::RuntimeError& ex) {
+        EXPECT_NE(ex.Description().find("more than this program accepts"), std::string::npos)
+            << ex.Description();
+    }
+    limits.maxTotalBytes = all;
+    const auto drawing = Drawing::Open(path, {}, limits);
+    EXPECT_EQ(drawing->Pages().size(), 3u);
+}
+
 // A failed save leaves the old file as it was and no temporary file behind.
 TEST(Drawing, FailedSaveLeavesTheOldFile) {
     QTemporaryDir dir;
