@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 
@@ -302,18 +305,16 @@ class SceneBuilder {
         m_themedLine = accent.isValid() ? accent.darker(140) : QColor(Qt::black);
     }
 
-    RenderPage Build(pugi::xml_node pageContents) {
+    // The scene of the top-level shapes [begin, end) of the page.
+    RenderPage Build(pugi::xml_node pageContents, const std::vector<pugi::xml_node>& shapes,
+                     std::size_t begin, std::size_t end) {
         m_pagePart = pageContents;
         Context ctx;
         ctx.part = pageContents;
-        std::size_t count = 0;
-        for (pugi::xml_node shape : pageContents.child("Shapes").children("Shape")) {
-            (void)shape;
-            ++count;
-        }
-        m_page.tops.reserve(count);
-        m_page.items.reserve(count * 2);
-        for (pugi::xml_node shape : pageContents.child("Shapes").children("Shape")) {
+        m_page.tops.reserve(end - begin);
+        m_page.items.reserve((end - begin) * 2);
+        for (std::size_t i = begin; i < end; ++i) {
+            const pugi::xml_node shape = shapes[i];
             const int top = static_cast<int>(m_page.tops.size());
             RenderTopShape t;
             t.id = shape.attribute("ID").as_int();
@@ -1382,10 +1383,101 @@ QColor ParseColor(const char* value, pugi::xml_node documentRoot) {
     return {};
 }
 
+namespace {
+
+// The drawing's parts for builders on several threads: one call at a time.
+// The calls are few beside the work on each shape.
+class SharedParts final : public IDrawingParts {
+  public:
+    explicit SharedParts(IDrawingParts& parts) : m_parts(parts) {}
+    pugi::xml_node DocumentRoot() override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.DocumentRoot();
+    }
+    pugi::xml_node MasterContents(int masterId) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.MasterContents(masterId);
+    }
+    std::shared_ptr<const QImage> RelatedImage(pugi::xml_node partRoot,
+                                               const std::string& relId) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.RelatedImage(partRoot, relId);
+    }
+    QColor ThemeAccent() override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.ThemeAccent();
+    }
+    QColor ThemeVariationColor(int index) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.ThemeVariationColor(index);
+    }
+    QString ThemeFont() override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.ThemeFont();
+    }
+
+  private:
+    IDrawingParts& m_parts;
+    std::mutex m_mutex;
+};
+
+// Pages with fewer top-level shapes are built on one thread.
+constexpr std::size_t kShapesPerThread = 1500;
+
+}  // namespace
+
 RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents,
-                           const PageSetup& setup) {
-    SceneBuilder builder(parts, setup);
-    return builder.Build(pageContents);
+                           const PageSetup& setup, int threadCount) {
+    std::vector<pugi::xml_node> shapes;
+    for (pugi::xml_node shape : pageContents.child("Shapes").children("Shape")) {
+        shapes.push_back(shape);
+    }
+    const std::size_t threads =
+        threadCount > 0
+            ? std::min<std::size_t>(static_cast<std::size_t>(threadCount), shapes.size())
+            : std::min<std::size_t>(
+                  {shapes.size() / kShapesPerThread, 8,
+                   static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))});
+    if (threads <= 1) {
+        SceneBuilder builder(parts, setup);
+        return builder.Build(pageContents, shapes, 0, shapes.size());
+    }
+    // Runs of top-level shapes built side by side, then joined in order.
+    SharedParts shared(parts);
+    std::vector<RenderPage> pieces(threads);
+    const std::size_t step = (shapes.size() + threads - 1) / threads;
+    auto build = [&](std::size_t t) {
+        SceneBuilder builder(shared, setup);
+        pieces[t] = builder.Build(pageContents, shapes, std::min(shapes.size(), t * step),
+                                  std::min(shapes.size(), (t + 1) * step));
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back(build, t);
+    }
+    build(0);
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    RenderPage page = std::move(pieces[0]);
+    std::size_t items = 0;
+    for (const RenderPage& piece : pieces) {
+        items += piece.items.size();
+    }
+    page.items.reserve(items);
+    page.tops.reserve(shapes.size());
+    for (std::size_t t = 1; t < threads; ++t) {
+        const int offset = static_cast<int>(page.tops.size());
+        for (RenderItem& item : pieces[t].items) {
+            item.topIndex += item.topIndex >= 0 ? offset : 0;
+            page.items.push_back(std::move(item));
+        }
+        for (RenderTopShape& top : pieces[t].tops) {
+            page.tops.push_back(std::move(top));
+        }
+        page.shapeCount += pieces[t].shapeCount;
+    }
+    return page;
 }
 
 }  // namespace render

@@ -100,8 +100,11 @@ struct PageSetup {
 
 // Builds the scene of the page whose <PageContents> root is given, in paper
 // inches. Never throws on odd content: unknown rows, cells and parts draw nothing.
+// Large pages are built in runs of shapes on several threads (`threads` of
+// them; 0 chooses by the page's size), each calling `parts` one at a time;
+// the scene is the same however many build it.
 RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents,
-                           const PageSetup& setup);
+                           const PageSetup& setup, int threads = 0);
 
 // A colour cell's stored value: "#rrggbb", a palette index (the document's
 // colour table beyond 23); invalid for "Themed" and unknown values.

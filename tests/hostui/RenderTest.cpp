@@ -302,6 +302,48 @@ TEST(RenderScene, HiddenAndDeletedPiecesDrawNothing) {
     EXPECT_TRUE(page.items.empty());
 }
 
+// A page built in runs of shapes on several threads is the scene one builder
+// makes: the same pieces in the same order, belonging to the same shapes.
+TEST(RenderScene, APageBuiltOnSeveralThreadsIsTheSameScene) {
+    MemoryParts parts("<VisioDocument/>");
+    parts.AddMaster(1, (std::string("<MasterContents><Shapes><Shape ID='5'><Cell N='Width' "
+                                    "V='0.5'/><Cell N='Height' V='0.5'/>"
+                                    "<Cell N='FillForegnd' V='#00ff00'/>") +
+                        kRect + "<Text>M</Text></Shape></Shapes></MasterContents>")
+                           .c_str());
+    std::string shapes;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string pin = "<Cell N='PinX' V='" + std::to_string(1 + i % 50 * 0.2) +
+                                "'/><Cell N='PinY' V='" + std::to_string(1 + i / 50 * 0.2) + "'/>";
+        shapes += i % 3 == 0 ? "<Shape ID='" + std::to_string(i + 1) + "' Master='1'>" + pin +
+                                   "</Shape>"
+                             : "<Shape ID='" + std::to_string(i + 1) +
+                                   "'><Cell N='Width' V='0.1'/><Cell N='Height' V='0.1'/>" + pin +
+                                   kRect + "</Shape>";
+    }
+    pugi::xml_document page;
+    const std::string xml = "<PageContents><Shapes>" + shapes + "</Shapes></PageContents>";
+    ASSERT_TRUE(page.load_string(xml.c_str()));
+    const render::PageSetup setup{QSizeF(12, 14)};
+    const render::RenderPage one = render::BuildRenderPage(parts, page.document_element(), setup, 1);
+    const render::RenderPage four =
+        render::BuildRenderPage(parts, page.document_element(), setup, 4);
+    ASSERT_EQ(one.tops.size(), 3000u);
+    ASSERT_EQ(four.tops.size(), one.tops.size());
+    ASSERT_EQ(four.items.size(), one.items.size());
+    EXPECT_EQ(four.shapeCount, one.shapeCount);
+    for (std::size_t i = 0; i < one.tops.size(); ++i) {
+        ASSERT_EQ(four.tops[i].id, one.tops[i].id) << i;
+        ASSERT_EQ(four.tops[i].bounds, one.tops[i].bounds) << i;
+    }
+    for (std::size_t i = 0; i < one.items.size(); ++i) {
+        ASSERT_EQ(four.items[i].topIndex, one.items[i].topIndex) << i;
+        ASSERT_EQ(four.items[i].bounds, one.items[i].bounds) << i;
+        ASSERT_EQ(four.items[i].fillColor, one.items[i].fillColor) << i;
+        ASSERT_EQ(four.items[i].text != nullptr, one.items[i].text != nullptr) << i;
+    }
+}
+
 TEST(RenderScene, ArrowHeadsSitAtTheOpenEndsInTheLineColour) {
     MemoryParts parts("<VisioDocument/>");
     const render::RenderPage page = Build(
