@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "base/RuntimeError.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/editor/TextSearch.h"
+#include "platform/picture/PictureLoader.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
 #include "rtf/qt/RtfWriter.h"
@@ -37,7 +39,6 @@ namespace {
 constexpr std::int32_t kInvalidPropertyValue = 380;
 constexpr std::int32_t kFileNotFound = 53;
 constexpr std::int32_t kFileAccessError = 75;
-constexpr std::int32_t kInvalidPicture = 481;
 constexpr std::int32_t kPrinterError = 482;
 constexpr float kMaxFontPoints = 1638.0f;
 
@@ -77,11 +78,14 @@ QString NormalizeLineBreaks(QString text) {
     return text;
 }
 
+bool IsUtf16WithMark(const QByteArray& bytes) {
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 // Text files: a byte-order mark decides; otherwise UTF-8 when the bytes are
 // valid UTF-8, else Windows cp1252.
 QString DecodeTextFile(const QByteArray& bytes) {
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
-        bytes.startsWith("\xEF\xBB\xBF")) {
+    if (IsUtf16WithMark(bytes) || bytes.startsWith("\xEF\xBB\xBF")) {
         auto encoding = QStringConverter::encodingForData(bytes);
         QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
         return decoder.decode(bytes);
@@ -165,6 +169,14 @@ class NoteTextEdit : public QTextEdit {
   public:
     explicit NoteTextEdit(QWidget* parent) : QTextEdit(parent) {}
 
+    QMimeData* SelectionMimeData() const { return createMimeDataFromSelection(); }
+    void PasteFrom(const QMimeData& source) {
+        if (!isReadOnly() && canInsertFromMimeData(&source)) {
+            insertFromMimeData(&source);
+            ensureCursorVisible();
+        }
+    }
+
     void InsertImage(const QImage& image) {
         const QString name = UniqueImageName();
         document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
@@ -235,6 +247,7 @@ class NoteTextEdit : public QTextEdit {
 };
 
 RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent) {
+    EnableMetafilePictures();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_edit = new NoteTextEdit(this);
@@ -695,6 +708,13 @@ std::vector<int> RichTextBox::FindAll(const QString& pattern, int start, int fla
 }
 
 void RichTextBox::LoadFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        throw base::RuntimeError(kNotANoteFile, "Not a file: " + path.toStdString());
+    }
+    if (info.size() > kMaxLoadFileBytes) {
+        throw base::RuntimeError(kFileTooLarge, "The file is too large for a note: " + path.toStdString());
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const bool missing = !QFileInfo::exists(path);
@@ -703,15 +723,20 @@ void RichTextBox::LoadFile(const QString& path) {
             (missing ? "File not found: " : "Cannot open the file: ") + path.toStdString() +
                 (missing ? std::string() : " (" + file.errorString().toStdString() + ")"));
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxLoadFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         throw base::RuntimeError(kFileAccessError,
                                     "Cannot read the file: " + path.toStdString() + " (" +
                                         file.errorString().toStdString() + ")");
     }
+    if (bytes.size() > kMaxLoadFileBytes) {
+        throw base::RuntimeError(kFileTooLarge, "The file is too large for a note: " + path.toStdString());
+    }
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (rtf::LooksLikeRtf(view)) {
         SetTextRTF(view);
+    } else if (bytes.contains('\0') && !IsUtf16WithMark(bytes)) {
+        throw base::RuntimeError(kNotANoteFile, "Neither RTF nor text: " + path.toStdString());
     } else {
         SetText(DecodeTextFile(bytes));
     }
@@ -743,15 +768,23 @@ void RichTextBox::SetEnabled(bool enabled) {
 }
 
 void RichTextBox::Cut() {
-    m_edit->cut();
+    if (m_edit->isReadOnly() || !m_edit->textCursor().hasSelection()) {
+        return;
+    }
+    Copy();
+    m_edit->textCursor().removeSelectedText();
 }
 
 void RichTextBox::Copy() {
-    m_edit->copy();
+    if (m_edit->textCursor().hasSelection()) {
+        Clipboard().SetData(std::unique_ptr<QMimeData>(m_edit->SelectionMimeData()));
+    }
 }
 
 void RichTextBox::Paste() {
-    m_edit->paste();
+    if (const QMimeData* content = Clipboard().Data()) {
+        m_edit->PasteFrom(*content);
+    }
 }
 
 void RichTextBox::InsertImage(const QImage& image) {
@@ -765,7 +798,7 @@ void RichTextBox::SetFocus() {
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 
-int RichTextBox::Print(QPrinter& printer, const QMarginsF& marginsTwips) const {
+int RichTextBox::Print(QPrinter& printer, const QMarginsF& marginsTwips, int copies) const {
     std::unique_ptr<QTextDocument> copy(m_doc->clone());
     for (const ImageRun& run : ImageRuns(*copy)) {
         const QUrl name(run.format.name());
@@ -796,8 +829,9 @@ int RichTextBox::Print(QPrinter& printer, const QMarginsF& marginsTwips) const {
     const double pageHeight = copy->pageSize().height();
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0) {
+    for (int sheet = 0; sheet < pages * std::max(copies, 1); ++sheet) {
+        const int page = sheet % pages;
+        if (sheet > 0) {
             printer.newPage();
         }
         painter.save();

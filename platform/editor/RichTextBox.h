@@ -29,7 +29,8 @@ class NoteTextEdit;
 // Positions are 0-based character positions in `Text`: one character per
 // line break and per picture, the same numbers as QTextCursor positions.
 // Failures are base::RuntimeError (380 for an invalid property value,
-// 53/75 for files, 481 for a picture that is not one).
+// 53/75 for files, 321/6 for a file that is no note, 481 for a picture that
+// is not one).
 //
 // Notifications, both raised synchronously from inside the write that causes
 // them, and by the user's own editing:
@@ -55,6 +56,11 @@ class RichTextBox : public QWidget {
     // `SaveFile` types.
     static constexpr int FileRtf = 0;
     static constexpr int FileText = 1;
+    // LoadFile's refusals: a file that is neither RTF nor text, and a file
+    // larger than kMaxLoadFileBytes (a note is one cell of the drawing).
+    static constexpr int kNotANoteFile = 321;
+    static constexpr int kFileTooLarge = 6;
+    static constexpr qint64 kMaxLoadFileBytes = qint64{16} * 1024 * 1024;
 
     explicit RichTextBox(QWidget* parent = nullptr);
     ~RichTextBox() override;
@@ -140,7 +146,10 @@ class RichTextBox : public QWidget {
 
     // Replaces the content with a file: RTF when it starts like RTF, else
     // text (UTF-8 or UTF-16 with a byte-order mark, UTF-8 when valid,
-    // otherwise cp1252). Unreadable file: error 53 or 75, content unchanged.
+    // otherwise cp1252). Unreadable file: error 53 or 75; a file with NUL
+    // bytes outside UTF-16 text, or one that is not a regular file:
+    // kNotANoteFile; one above kMaxLoadFileBytes: kFileTooLarge. The content
+    // stays as it was on every failure.
     void LoadFile(const QString& path);
     // Writes FileRtf (TextRTF) or FileText (Text, UTF-8) atomically: a failed
     // save leaves an existing file as it was. Error 75 on I/O failure, 380 on
@@ -151,8 +160,9 @@ class RichTextBox : public QWidget {
     bool Enabled() const;
     void SetEnabled(bool enabled);
 
-    // Clipboard commands. Copies carry RTF with the pictures' data; Paste
-    // takes RTF, HTML, text or an image.
+    // Clipboard commands, through the platform clipboard service. Copies
+    // carry RTF with the pictures' data; Paste takes RTF, HTML, text or an
+    // image.
     void Cut();
     void Copy();
     void Paste();
@@ -161,11 +171,12 @@ class RichTextBox : public QWidget {
     void InsertImage(const QImage& image);
     void SetFocus();
 
-    // Prints the whole note, laid out page by page at the printer's
-    // resolution inside the given margins (twips, measured from the sheet's
-    // edge), as one print job. Returns the number of pages (at least 1).
-    // A printer that cannot start: error 482.
-    int Print(QPrinter& printer, const QMarginsF& marginsTwips) const;
+    // Prints the whole note `copies` times (each copy from a new page),
+    // laid out page by page at the printer's resolution inside the given
+    // margins (twips, measured from the sheet's edge), as one print job.
+    // Returns the number of pages of one copy (at least 1). A printer that
+    // cannot start: error 482.
+    int Print(QPrinter& printer, const QMarginsF& marginsTwips, int copies = 1) const;
 
     // The document shown (owned by the editor; replaced by SetText,
     // SetTextRTF and LoadFile) and the inner editor widget, for the window's

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "rtf/core/RtfToText.h"
@@ -193,7 +194,30 @@ QTextListFormat::Style QtListStyle(ListStyle style) {
     return QTextListFormat::ListDisc;
 }
 
+MetafileDecoder g_metafileDecoder = nullptr;
+
+QImage DecodeMetafile(const Picture& picture, int limitMb) {
+    if (g_metafileDecoder == nullptr)
+        return {};
+    // Drawn at twice the size shown, so that print and zoom stay sharp.
+    const QSizeF shown = PictureDisplaySize(picture, QImage());
+    QSize pixels(static_cast<int>(std::lround(shown.width() * 2)),
+                 static_cast<int>(std::lround(shown.height() * 2)));
+    const std::int64_t bytes = std::int64_t{pixels.width()} * pixels.height() * 4;
+    const std::int64_t limit = std::int64_t{limitMb} * 1024 * 1024;
+    if (bytes > limit) {
+        const double shrink = std::sqrt(static_cast<double>(limit) / static_cast<double>(bytes));
+        pixels = QSize(std::max(1, static_cast<int>(pixels.width() * shrink)),
+                       std::max(1, static_cast<int>(pixels.height() * shrink)));
+    }
+    return g_metafileDecoder(picture.kind, picture.data, pixels);
+}
+
 }  // namespace
+
+void SetMetafileDecoder(MetafileDecoder decoder) {
+    g_metafileDecoder = decoder;
+}
 
 QImage DecodePicture(const Picture& picture, int limitMb) {
     if (picture.data.empty())
@@ -209,9 +233,10 @@ QImage DecodePicture(const Picture& picture, int limitMb) {
             return DecodeDib(picture.data, limitMb);
         case PictureKind::Wbitmap:
             return DecodeWbitmap(picture, limitMb);
-        case PictureKind::Unknown:
         case PictureKind::Wmf:
         case PictureKind::Emf:
+            return DecodeMetafile(picture, limitMb);
+        case PictureKind::Unknown:
         case PictureKind::MacPict:
             break;
     }

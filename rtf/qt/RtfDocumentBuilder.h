@@ -24,10 +24,19 @@ class QTextTable;
 
 namespace rtf {
 
+// Draws a metafile picture (PictureKind::Wmf or Emf, the bytes of the
+// \pict data) into an image of the given size; a null image when it cannot.
+using MetafileDecoder = QImage (*)(PictureKind kind, std::string_view data, QSize pixels);
+
+// Sets the drawer of metafile pictures (none, the default, shows them as
+// placeholders). Process-wide; set it before documents are read.
+void SetMetafileDecoder(MetafileDecoder decoder);
+
 // Pixels of a picture decoded from its RTF data: PNG and JPEG as they are,
-// \dibitmap given a BMP file header, \wbitmap given a full bitmap header.
-// A null image when the data is not a picture Qt can decode (metafiles among
-// them) or its pixels would take more than limitMb megabytes.
+// \dibitmap given a BMP file header, \wbitmap given a full bitmap header,
+// metafiles through the MetafileDecoder at twice their display size. A null
+// image when the data is not a picture that can be decoded or its pixels
+// would take more than limitMb megabytes.
 QImage DecodePicture(const Picture& picture, int limitMb = 128);
 
 // The size a picture is shown at, in pixels of a 96 dpi device: its goal

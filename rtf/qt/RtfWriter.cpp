@@ -37,6 +37,8 @@ constexpr double kHimetricPerPixel = 2540.0 / 96.0;
 constexpr int kTableWidthTwips = 9360;
 constexpr int kListIndentTwips = 720;
 constexpr int kListHangTwips = 360;
+// A WMF file may start with a placeable header, which RTF does not store.
+constexpr std::size_t kPlaceableWmfHeaderBytes = 22;
 
 constexpr char16_t kObjectReplacement = 0xFFFC;
 constexpr char16_t kLineSeparator = 0x2028;
@@ -46,6 +48,20 @@ constexpr char16_t kEndOfFrame = 0xFDD1;
 
 int Twips(double pixels) {
     return static_cast<int>(std::lround(pixels * kTwipsPerPixel));
+}
+
+// "{\pict<blip>\picwN\pichN\picwgoalN\pichgoalN<hex>}"; the hex starts with
+// a line break, which ends the last control word.
+void AppendPictureGroup(std::string& out, std::string_view blip, long long width, long long height,
+                        long long goalWidth, long long goalHeight, std::string_view hex) {
+    out += "{\\pict";
+    out += blip;
+    out += "\\picw" + std::to_string(width);
+    out += "\\pich" + std::to_string(height);
+    out += "\\picwgoal" + std::to_string(goalWidth);
+    out += "\\pichgoal" + std::to_string(goalHeight);
+    out += hex;
+    out += '}';
 }
 
 bool IsSymbolFont(const QString& family) {
@@ -724,14 +740,10 @@ class Writer {
         }
         const double goalWidth = f.width() > 0 ? f.width() : picture.width;
         const double goalHeight = f.height() > 0 ? f.height() : picture.height;
-        Raw("{\\pict");
-        Word("\\pngblip");
-        Word("\\picw", std::lround(picture.width * kHimetricPerPixel));
-        Word("\\pich", std::lround(picture.height * kHimetricPerPixel));
-        Word("\\picwgoal", Twips(goalWidth));
-        Word("\\pichgoal", Twips(goalHeight));
-        Raw(picture.hex);
-        Raw("}");
+        AppendPictureGroup(m_out, "\\pngblip", std::lround(picture.width * kHimetricPerPixel),
+                           std::lround(picture.height * kHimetricPerPixel), Twips(goalWidth),
+                           Twips(goalHeight), picture.hex);
+        m_needSpace = false;
     }
 
     // --- structure ---
@@ -900,6 +912,42 @@ class Writer {
 
 std::string WriteRtfFromDocument(const QTextDocument& doc) {
     return Writer(doc).Write();
+}
+
+std::string WritePictureRtf(PictureKind kind, std::string_view bytes, QSize natural,
+                            QSizeF shownTwips) {
+    std::string_view data = bytes;
+    const char* blip = nullptr;
+    switch (kind) {
+        case PictureKind::Png:
+            blip = "\\pngblip";
+            break;
+        case PictureKind::Jpeg:
+            blip = "\\jpegblip";
+            break;
+        case PictureKind::Emf:
+            blip = "\\emfblip";
+            break;
+        case PictureKind::Wmf:
+            blip = "\\wmetafile8";
+            if (data.size() >= kPlaceableWmfHeaderBytes &&
+                data.substr(0, 4) == std::string_view("\xD7\xCD\xC6\x9A", 4)) {
+                data.remove_prefix(kPlaceableWmfHeaderBytes);
+            }
+            break;
+        default:
+            return {};
+    }
+    if (data.empty()) {
+        return {};
+    }
+    std::string hex;
+    AppendHexData(hex, data);
+    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\n";
+    AppendPictureGroup(out, blip, natural.width(), natural.height(),
+                       std::llround(shownTwips.width()), std::llround(shownTwips.height()), hex);
+    out += "\n}";
+    return out;
 }
 
 }  // namespace rtf
