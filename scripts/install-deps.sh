@@ -16,6 +16,7 @@ packages=(
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fp-utils libchm-dev
   desktop-file-utils appstream man-db groff-base bsdextrautils lintian dpkg-dev file
+  libemf2svg-dev libwmf-dev fonts-urw-base35 qt6-image-formats-plugins poppler-utils
   "$@"
 )
 
