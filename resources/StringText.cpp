@@ -130,8 +130,11 @@ constexpr std::array kStrings = {
     StringEntry{1901, u8"Save Note "},
     StringEntry{2101, u8"Saving Note..."},
     StringEntry{2102, u8"Loading Note..."},
-    // Ours: the answer of a command whose feature this version does not have.
-    StringEntry{2201, u8"This command is not available in this version of Jotlet."},
+    // Ours: the export dialog's refusal of a long name, and the import's
+    // refusals of a file that is not a note.
+    StringEntry{2301, u8"Filename is too long"},
+    StringEntry{2302, u8"%s cannot be imported: it is neither a text file nor a rich-text file."},
+    StringEntry{2303, u8"%s cannot be imported: a note holds at most %n MB."},
 };
 
 constexpr bool IsStrictlySorted() {

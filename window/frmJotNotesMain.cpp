@@ -11,6 +11,7 @@
 #include <array>
 
 #include "about/frmAbout.h"
+#include "files/NoteFileCommands.h"
 #include "notes/NoteCells.h"
 #include "find/frmFindReplace.h"
 #include "notes/modGeneral.h"
@@ -673,6 +674,50 @@ void frmJotNotesMain::ButtonSpellCheckerClick() {
     spell::ButtonSpellCheckerClick(target);
 }
 
+namespace {
+
+// The notes window and its controller as the file commands see them.
+class NoteFileTarget : public files::INoteFileTarget {
+  public:
+    NoteFileTarget(frmJotNotesMain& form, window::INotesController& controller,
+                   hostapi::WindowHandle owner)
+        : m_form(form), m_controller(controller), m_owner(owner) {}
+    platform::RichTextBox& NoteEditor() override { return *m_form.txtCurrentNote; }
+    QWidget* DialogOwner() override { return &m_form; }
+    platform::WindowHandle MessageOwner() override { return m_owner; }
+    // The controller's SaveChanges is the window's.
+    void StoreUnsavedChanges() override { m_form.SaveChanges(); }
+    void MarkNoteChanged() override { m_controller.SetDoWeNeedToSaveChanges(true); }
+    void PasteIntoNote() override { m_form.ButtonPasteClicked(); }
+
+  private:
+    frmJotNotesMain& m_form;
+    window::INotesController& m_controller;
+    hostapi::WindowHandle m_owner;
+};
+
+}  // namespace
+
+void frmJotNotesMain::ButtonOpenClicked() {
+    NoteFileTarget target(*this, *m_app, OwnerHandle());
+    files::ButtonOpenClicked(target);
+}
+
+void frmJotNotesMain::ButtonSaveAsClick() {
+    NoteFileTarget target(*this, *m_app, OwnerHandle());
+    files::ButtonSaveAsClick(target);
+}
+
+void frmJotNotesMain::ButtonPrintClicked() {
+    NoteFileTarget target(*this, *m_app, OwnerHandle());
+    files::ButtonPrintClicked(target);
+}
+
+void frmJotNotesMain::ButtonPictureClicked() {
+    NoteFileTarget target(*this, *m_app, OwnerHandle());
+    files::ButtonPictureClicked(target);
+}
+
 void frmJotNotesMain::ButtonAboutClick() {
     about::frmAbout box(this);
     box.Display();
@@ -717,11 +762,6 @@ void frmJotNotesMain::ButtonFindNextClick() {
 void frmJotNotesMain::ButtonReplaceClick() {
     FindController controller(m_app);
     find::frmFindReplace::Default().Display(controller, *txtCurrentNote, true, false);
-}
-
-void frmJotNotesMain::CommandNotAvailable() {
-    platform::MessageBox().Show(resources::LoadResString(2201),
-                                platform::MsgBoxStyle::vbInformation, g_sAppTitle, OwnerHandle());
 }
 
 void frmJotNotesMain::ButtonContentsClick() {

@@ -100,12 +100,11 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void ButtonFindClick() override;
     void ButtonFindNextClick() override;
     void ButtonReplaceClick() override;
-    // Commands of the file, printing and picture features, which this
-    // version does not have: each says so.
-    void ButtonOpenClicked() override { CommandNotAvailable(); }
-    void ButtonSaveAsClick() override { CommandNotAvailable(); }
-    void ButtonPrintClicked() override { CommandNotAvailable(); }
-    void ButtonPictureClicked() override { CommandNotAvailable(); }
+    // Import, export, printing and pictures (files/).
+    void ButtonOpenClicked() override;
+    void ButtonSaveAsClick() override;
+    void ButtonPrintClicked() override;
+    void ButtonPictureClicked() override;
     void ButtonSpellCheckerClick() override;
     void ButtonAboutClick() override;
 
@@ -139,7 +138,6 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void RememberShownNote();
     void ShowBoundShapeName();
     void ShowWhatIsStored();
-    void CommandNotAvailable();
     void RunPendingRefresh();
     platform::Tool& FindTool(const char* band, const QString& tool) const;
     hostapi::WindowHandle OwnerHandle() const;

@@ -463,15 +463,6 @@ TEST_F(AddinFixture, AnEmptyNoteStartsInTheDefaultFormatNotThePreviousNotesLast)
     EXPECT_NE(editor->SelFontSize(), std::optional<float>(16));
 }
 
-TEST_F(AddinFixture, CommandsOfFeaturesNotBuiltSaySo) {
-    OpenAndDisplay();
-    DrawingWindow().Select({&Shape(0)});
-    Form().abUIControl->ClickTool(Tool("abSubMenuFile", "mnuPrint"));
-    ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_EQ(m_boxes.Shown()[0].text, "This command is not available in this version of Jotlet.");
-    EXPECT_EQ(m_boxes.Shown()[0].style, 64);
-}
-
 TEST_F(AddinFixture, AnEditOfAShapeThatVanishedIsDroppedWithoutAQuestion) {
     OpenAndDisplay();
     DrawingWindow().Select({&Shape(0)});
