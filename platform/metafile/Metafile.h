@@ -1,7 +1,9 @@
 #pragma once
 
 // Windows metafiles (EMF and WMF): recognised by their headers and drawn
-// through SVG (libemf2svg for EMF, libwmf for WMF, then QtSvg). Needs QtGui
+// through SVG (libemf2svg for EMF, libwmf for WMF, then QtSvg). libwmf's SVG
+// names every colour with the nearest SVG colour name, so WMF colours that
+// have no name come out slightly off. Needs QtGui
 // and QtSvg only, so that both the notes editor and a page renderer can draw
 // the pictures that drawings and notes carry.
 //
