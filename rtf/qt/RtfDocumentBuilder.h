@@ -29,7 +29,8 @@ namespace rtf {
 using MetafileDecoder = QImage (*)(PictureKind kind, std::string_view data, QSize pixels);
 
 // Sets the drawer of metafile pictures (none, the default, shows them as
-// placeholders). Process-wide; set it before documents are read.
+// placeholders) for the readers of this copy of the library: the notes
+// editor sets it for the documents it reads.
 void SetMetafileDecoder(MetafileDecoder decoder);
 
 // Pixels of a picture decoded from its RTF data: PNG and JPEG as they are,

@@ -22,7 +22,6 @@
 #include "platform/picture/PictureLoader.h"
 #include "platform/printer/Printer.h"
 #include "rtf/qt/RtfFormat.h"
-#include "rtf/qt/RtfReader.h"
 #include "rtf/qt/RtfWriter.h"
 
 using namespace filestest;
@@ -147,7 +146,6 @@ TEST(PictureLoader, RefusesWhatIsNoPictureOfTheTypesRead) {
 }
 
 TEST(PictureRtf, CarriesTheFilesOwnBytesForTheTypesRtfHas) {
-    platform::EnableMetafilePictures();
     const QByteArray png = Encoded(Swatch(qRgb(0, 0, 255)), "PNG");
     const QByteArray emf = RectangleEmf(qRgb(200, 0, 0));
     const QByteArray wmf = RectangleWmf(qRgb(0, 128, 0));
@@ -165,8 +163,10 @@ TEST(PictureRtf, CarriesTheFilesOwnBytesForTheTypesRtfHas) {
         const std::string rtf = rtf::WritePictureRtf(row.kind, View(row.bytes), QSize(12, 8), QSizeF(180, 120));
         EXPECT_NE(rtf.find(row.blip), std::string::npos) << row.blip;
         EXPECT_NE(rtf.find("\\picwgoal180\\pichgoal120"), std::string::npos) << row.blip;
-        QTextDocument doc;
-        rtf::ReadRtfIntoDocument(rtf, doc);
+        // Read by the editor, which draws metafiles.
+        platform::RichTextBox box;
+        box.SetTextRTF(rtf);
+        const QTextDocument& doc = *box.Document();
         QTextImageFormat image;
         for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
             if (it.fragment().charFormat().isImageFormat()) {
