@@ -41,6 +41,8 @@ constexpr std::int32_t kFileNotFound = 53;
 constexpr std::int32_t kFileAccessError = 75;
 constexpr std::int32_t kPrinterError = 482;
 constexpr float kMaxFontPoints = 1638.0f;
+// Printer pixels a line must reach into a page to be drawn on it.
+constexpr double kPageEdge = 0.5;
 
 const char* const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
 
@@ -836,8 +838,12 @@ int RichTextBox::Print(QPrinter& printer, const QMarginsF& marginsTwips, int cop
         }
         painter.save();
         painter.translate(draw.left(), draw.top() - page * pageHeight);
-        context.clip = QRectF(0, page * pageHeight, copy->pageSize().width(), pageHeight);
-        painter.setClipRect(context.clip);
+        const QRectF area(0, page * pageHeight, copy->pageSize().width(), pageHeight);
+        painter.setClipRect(area);
+        // The layout draws every line that touches the clip, so a line that
+        // starts right at a page's end, or ends right at its start, would be
+        // drawn (unseen, but in the printed data) on both pages.
+        context.clip = area.adjusted(0, kPageEdge, 0, -kPageEdge);
         copy->documentLayout()->draw(&painter, context);
         painter.restore();
     }
