@@ -1,66 +1,66 @@
 #!/usr/bin/env bash
-# RTF to plain text as whole programs, side by side in one run: rtf2text (our
-# RtfToPlainText) against `unrtf --text` and `catdoc`, on the same files:
-#   corpus  every RTF file of tests/data/rtf, one process per file, the way a
-#           command line tool is used (mostly process start-up: most files are
-#           a few KB)
-#   large   the corpus files of 100 KB and more, one process per file
-#   note    the generated 5 MB note (formatting and pictures), one process
-# Each figure is the best of several rounds; ratios are peer time / ours.
-# Usage: bench/rtf/compare-text.sh [build-dir (build)] [rounds (5)]
+# RTF to plain text as whole programs, side by side in one run: `jotlet text`
+# against `unrtf --text` and `catdoc`, on
+#   largest  the largest RTF file of tests/data/rtf
+#   note     a generated 5 MB note (formatting, lists and pictures)
+#   tiny     a 20-byte document: the programs' start-up
+# Each figure is the median wall time of the rounds, in milliseconds; the
+# ratios are the peer's time over ours. unrtf and catdoc are installed from
+# Debian when missing (this script's own need; the build does not use them).
+# Usage: bench/rtf/compare-text.sh [build-dir (build)] [rounds (11)]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-rounds=${2:-5}
+rounds=${2:-11}
 for tool in unrtf catdoc; do
-  command -v "$tool" >/dev/null || { echo "compare-text: $tool is not installed" >&2; exit 1; }
+  if ! command -v "$tool" >/dev/null; then
+    sudo=; [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get install -y "$tool" >/dev/null
+  fi
 done
-cmake --build "$build" --target rtf2text make-rtf-note >/dev/null
+cmake --build "$build" --target jotlet make-rtf-note >/dev/null
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$build/bench/make-rtf-note" "$tmp/note5mb.rtf" $((5 * 1024 * 1024))
-mapfile -t corpus < <(find "$PWD/tests/data/rtf" -name '*.rtf' -size +0 | sort)
-mapfile -t large < <(find "$PWD/tests/data/rtf" -name '*.rtf' -size +100k | sort)
-ours=$(realpath "$build/bench/rtf2text")
-# unrtf writes the pictures it meets into the current folder: run in the
-# scratch folder.
+largest=$(find "$PWD/tests/data/rtf" -name '*.rtf' -printf '%s %p\n' | sort -n | tail -1 | cut -d' ' -f2)
+printf '{\\rtf1\\ansi hello}' >"$tmp/tiny.rtf"
+jotlet=$(realpath "$build/bin/jotlet")
+# unrtf writes the pictures it meets into the current folder.
 cd "$tmp"
 
 declare -A cmd=(
-  [rtf2text]="$ours"
+  [jotlet]="$jotlet text"
   [unrtf]="unrtf --text"
   [catdoc]="catdoc"
 )
 
-# Best wall time in milliseconds of running tool $1 once on each file after $2.
-best_ms() {
-  local tool=$1; shift
-  local best=
+# Median wall time in milliseconds (two decimals) of tool $1 on file $2.
+median_ms() {
+  local tool=$1 file=$2 times=()
+  ${cmd[$tool]} "$file" >/dev/null 2>&1 || true  # warm the page cache
   for ((r = 0; r < rounds; r++)); do
     local start end
     start=$(date +%s%N)
-    for f in "$@"; do
-      ${cmd[$tool]} "$f" >/dev/null 2>&1 || true
-    done
+    ${cmd[$tool]} "$file" >/dev/null 2>&1 || true
     end=$(date +%s%N)
-    local ms=$(( (end - start) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    times+=($((end - start)))
   done
-  echo "$best"
+  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p" |
+    awk '{ printf "%.2f", $1 / 1e6 }'
 }
 
-printf '%-8s %8s %10s %10s %10s %10s %10s\n' set files rtf2text unrtf catdoc "unrtf/us" "catdoc/us"
-for set in corpus large note; do
+printf '%-8s %10s %10s %10s %10s %10s\n' input jotlet unrtf catdoc unrtf/us catdoc/us
+for set in largest note tiny; do
   case $set in
-    corpus) files=("${corpus[@]}") ;;
-    large) files=("${large[@]}") ;;
-    note) files=("$tmp/note5mb.rtf") ;;
+    largest) file=$largest ;;
+    note) file=$tmp/note5mb.rtf ;;
+    tiny) file=$tmp/tiny.rtf ;;
   esac
-  us=$(best_ms rtf2text "${files[@]}")
-  unrtf=$(best_ms unrtf "${files[@]}")
-  catdoc=$(best_ms catdoc "${files[@]}")
-  div=$(( us > 0 ? us : 1 ))
-  printf '%-8s %8d %8dms %8dms %8dms %9.1fx %9.1fx\n' "$set" "${#files[@]}" "$us" "$unrtf" "$catdoc" \
-    "$(echo "$unrtf / $div" | bc -l)" "$(echo "$catdoc / $div" | bc -l)"
+  us=$(median_ms jotlet "$file")
+  unrtf=$(median_ms unrtf "$file")
+  catdoc=$(median_ms catdoc "$file")
+  printf '%-8s %8sms %8sms %8sms %9.1fx %9.1fx\n' "$set" "$us" "$unrtf" "$catdoc" \
+    "$(echo "$unrtf / $us" | bc -l)" "$(echo "$catdoc / $us" | bc -l)"
 done
+echo "largest: $largest"

@@ -527,7 +527,9 @@ class SceneBuilder {
         QPainterPath fill;
         QPainterPath line;
         for (auto& [ix, pair] : sections) {
-            auto [loc, mas] = pair;
+            // Plain variables: clang 14 cannot capture structured bindings.
+            const pugi::xml_node loc = pair.first;
+            const pugi::xml_node mas = pair.second;
             if (loc && loc.attribute("Del").as_int() != 0) {
                 continue;
             }
@@ -736,7 +738,9 @@ class SceneBuilder {
         collect(inherited);
         collect(section);
         QGradientStops stops;
-        for (const auto& [ix, row] : rows) {
+        for (const auto& entry : rows) {
+            // A plain variable: clang 14 cannot capture structured bindings.
+            const pugi::xml_node row = entry.second;
             if (row.attribute("Del").as_int() != 0) {
                 continue;
             }

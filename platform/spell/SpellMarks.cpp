@@ -148,9 +148,11 @@ QMenu* SpellMarks::CreateContextMenu(const QPoint& viewportPos) {
         bold.setBold(true);
         action->setFont(bold);
         const QString replacement = suggestions[i];
-        connect(action, &QAction::triggered, this, [this, start, length, replacement] {
-            ReplaceKeepingFormat(m_editor.Document(), start, length, replacement);
-        });
+        // Copies of the word's place: clang 14 cannot capture structured bindings.
+        connect(action, &QAction::triggered, this,
+                [this, at = start, count = length, replacement] {
+                    ReplaceKeepingFormat(m_editor.Document(), at, count, replacement);
+                });
         added << action;
     }
     if (suggestions.isEmpty()) {
