@@ -662,6 +662,12 @@ void RtfParser::Parse() {
                 ++m_skipLevels;
             } else if (token.type == TokenType::GroupEnd) {
                 --m_skipLevels;
+                // A destination that skipped the rest of the document's own
+                // group ends the document with it.
+                if (m_skipLevels == 0 && m_depth == 0 && started) {
+                    NoteWhatFollowsTheEnd();
+                    goto finished;
+                }
             }
             continue;
         }
@@ -684,15 +690,7 @@ void RtfParser::Parse() {
                 }
                 OnGroupEnd(token.offset + 1);
                 if (m_depth == 0 && started) {
-                    // The document's group is closed; anything but white space
-                    // after it is reported.
-                    const std::string_view rest =
-                        m_tokenizer.Input().substr(m_tokenizer.Position());
-                    const bool onlyNoise = rest.find_first_not_of(std::string_view(
-                                               " \t\r\n}\0", 7)) == std::string_view::npos;
-                    // Like RichEdit, stop at the document's closing brace.
-                    if (!onlyNoise)
-                        m_problems.unbalanced = true;
+                    NoteWhatFollowsTheEnd();
                     goto finished;
                 }
                 break;
@@ -725,6 +723,14 @@ void RtfParser::Parse() {
 finished:
     Flush();
     DeliverFootnotes();
+}
+
+void RtfParser::NoteWhatFollowsTheEnd() {
+    // The document's group is closed: like RichEdit, stop at its closing
+    // brace; anything but white space after it is reported.
+    const std::string_view rest = m_tokenizer.Input().substr(m_tokenizer.Position());
+    if (rest.find_first_not_of(std::string_view(" \t\r\n}\0", 7)) != std::string_view::npos)
+        m_problems.unbalanced = true;
 }
 
 void RtfParser::DeliverFootnotes() {

@@ -253,6 +253,7 @@ class RtfParser {
     void StartFootnote();
     void EndFootnote();
     void DeliverFootnotes();
+    void NoteWhatFollowsTheEnd();
     void ParagraphEnd();
     // Notes that content reached the sink itself (not a footnote's recorder).
     void Delivered(bool paragraphEnd);

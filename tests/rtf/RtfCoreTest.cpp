@@ -216,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NotRtfUnchanged", "just text {\\b not}", "just text {\\b not}"},
         TextCase{"TruncatedShowsWhatWasRead", "{\\rtf1 abc{\\b def", "abcdef"},
         TextCase{"ExtraBraceEndsDocument", "{\\rtf1 abc}} tail", "abc"},
+        TextCase{"SkippedRestOfTheDocumentEndsIt", "{\\rtf{{{}}}a\\*\\x b}{c}", "a"},
         TextCase{"ByteOrderMarkBeforeTheDocument", "\xEF\xBB\xBF\r\n{\\rtf1 a}", "a"},
         TextCase{"LoneBackslashAtEnd", "{\\rtf1 a\\", "a"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
