@@ -1006,6 +1006,8 @@ void RtfParser::AppendUnicode(std::int32_t value) {
 }
 
 void RtfParser::AppendTextBytes(std::string_view bytes) {
+    if (bytes.empty())
+        return;  // control bytes only: no text, in whatever font
     const State& s = Cur();
     if (s.dest == Dest::ListText && IsSymbolFont(s.chr.font))
         m_markerSymbol = true;
