@@ -15,8 +15,10 @@
 
 namespace {
 
-const char* const kDrawing = JOTLET_CORPUS "/vsdx/aspose__Working-Shapes__Drawing1.vsdx";
-const char* const kNote = JOTLET_CORPUS "/rtf/pandoc/formatting.rtf";
+// The largest drawing and a formatted note of the repository's test data, so
+// the benchmark runs on any checkout.
+const char* const kDrawing = JOTLET_TEST_DATA "/vsdx/aspose__Working-Shapes__Drawing1.vsdx";
+const char* const kNote = JOTLET_TEST_DATA "/rtf/pandoc/formatting.rtf";
 
 std::string ReadFile(const char* path) {
     QFile file(QString::fromUtf8(path));
@@ -32,8 +34,14 @@ struct Fixture {
     std::shared_ptr<host::HostApplication> app = host::HostApplication::Create();
     std::shared_ptr<host::HostDocument> doc;
 
-    bool Open() {
-        doc = app->Open(kDrawing);
+    // False (with the reason in `problem`) when the drawing cannot be read.
+    bool Open(std::string& problem) {
+        try {
+            doc = app->Open(kDrawing);
+        } catch (const base::RuntimeError& e) {
+            problem = e.Description();
+            return false;
+        }
         const auto& pages = doc->Model().Pages();
         std::size_t best = pages.size();
         for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -44,6 +52,7 @@ struct Fixture {
             }
         }
         if (best == pages.size() || pages[best]->AllShapes().empty()) {
+            problem = std::string(kDrawing) + ": no foreground page with shapes";
             return false;
         }
         doc->DrawingWindow()->SetPageIndex(best);
@@ -64,8 +73,9 @@ void BM_SaveNoteToEveryShape(benchmark::State& state) {
     platform::ScriptedMessageBoxService boxes;
     platform::ScopedMessageBoxOverride quiet(boxes);
     Fixture fixture;
-    if (!fixture.Open()) {
-        state.SkipWithError("drawing not readable");
+    std::string problem;
+    if (!fixture.Open(problem)) {
+        state.SkipWithError(problem.c_str());
         return;
     }
     platform::RichTextBox editor;
@@ -84,8 +94,9 @@ void BM_LoadNoteFromEveryShape(benchmark::State& state) {
     platform::ScriptedMessageBoxService boxes;
     platform::ScopedMessageBoxOverride quiet(boxes);
     Fixture fixture;
-    if (!fixture.Open()) {
-        state.SkipWithError("drawing not readable");
+    std::string problem;
+    if (!fixture.Open(problem)) {
+        state.SkipWithError(problem.c_str());
         return;
     }
     platform::RichTextBox editor;
