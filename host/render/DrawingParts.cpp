@@ -1,11 +1,14 @@
 #include "DrawingParts.h"
 
 #include "base/RuntimeError.h"
+#include "platform/metafile/Metafile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace render {
@@ -25,6 +28,27 @@ QColor SrgbChild(pugi::xml_node node) {
         }
     }
     return {};
+}
+
+// An EMF or WMF picture (also the preview of an embedded object) drawn into
+// an image at 192 dpi of its own size, at most 4096 pixels a side; a null
+// image for bytes that are neither or cannot be drawn.
+QImage MetafileImage(const std::string& bytes) {
+    const std::string_view view(bytes);
+    const std::optional<metafile::Format> format = metafile::Detect(view);
+    if (!format) {
+        return {};
+    }
+    const QSizeF himetric = metafile::NaturalSizeHimetric(*format, view);
+    QSize pixels;
+    if (himetric.width() > 0 && himetric.height() > 0) {
+        const double perHimetric = 192 / 2540.0;
+        const double fit = std::min(
+            1.0, 4096 / (std::max(himetric.width(), himetric.height()) * perHimetric));
+        pixels = QSize(std::max(1, static_cast<int>(std::lround(himetric.width() * perHimetric * fit))),
+                       std::max(1, static_cast<int>(std::lround(himetric.height() * perHimetric * fit))));
+    }
+    return metafile::Render(*format, view, pixels);
 }
 
 }  // namespace
@@ -166,6 +190,9 @@ std::shared_ptr<const QImage> DrawingParts::RelatedImage(pugi::xml_node partRoot
         if (!bytes.empty() && bytes.size() <= 0x7fffffff) {
             image->loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                                 static_cast<int>(bytes.size()));
+        }
+        if (image->isNull() && !bytes.empty()) {
+            *image = MetafileImage(bytes);
         }
     } catch (const base::RuntimeError&) {
         // Drawn as a picture that cannot be shown; the rest of the page still draws.

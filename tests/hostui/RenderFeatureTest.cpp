@@ -295,4 +295,32 @@ TEST(RenderFeatures, LinesKeepTheirDashesEndsAndHeads) {
     EXPECT_LE((head.right() + 1) / kDpi, 7.1);
 }
 
+// Metafile pictures and embedded objects' previews are drawn, not left as
+// grey boxes: each fixture's picture has a left and a right half of its own colour.
+TEST(RenderFeatures, MetafilesAndObjectPreviewsAreDrawn) {
+    const struct {
+        const char* file;
+        QColor left, right;
+    } cases[] = {
+        {"emf.vsdx", Qt::red, Qt::blue},
+        {"wmf.vsdx", QColor(0, 160, 0), Qt::blue},
+        {"object.vsdx", Qt::red, Qt::blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Feature f(c.file);
+        int pictures = 0;
+        for (const render::RenderItem& item : f.page.items) {
+            EXPECT_FALSE(item.picturePlaceholder);
+            pictures += item.image != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(pictures, 1);
+        // The picture fills the shape, 2.25 to 6.25 in across, 4.5 to 6.5 in up.
+        EXPECT_LT(Distance(At(f.image, 3.25, 5.5), c.left), 60);
+        EXPECT_LT(Distance(At(f.image, 5.25, 5.5), c.right), 60);
+        EXPECT_LT(Distance(At(f.image, 2.1, 5.5), Qt::white), 10);
+        EXPECT_LT(Distance(At(f.image, 6.4, 5.5), Qt::white), 10);
+    }
+}
+
 }  // namespace
