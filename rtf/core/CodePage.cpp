@@ -221,7 +221,13 @@ void AppendByConverter(iconv_t cd, std::string_view bytes, std::string& out) {
         if (errno == E2BIG)
             continue;
         // EILSEQ: a byte the code page does not map; EINVAL: a lead byte
-        // without its trail at the end. Either way one byte is replaced.
+        // without its trail at the end. Either way one byte is replaced,
+        // after the character the converter still holds (cp1258 keeps a base
+        // letter back for a combining mark that may follow).
+        outPtr = buffer;
+        outLeft = sizeof buffer;
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
         out.append(kReplacement);
         ++in;
         --inLeft;

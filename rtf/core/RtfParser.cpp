@@ -14,6 +14,8 @@ namespace {
 // of the note, so it reads as the default size, as "\fs" without a number.
 constexpr int kMaxHalfPoints = 3276;
 constexpr int kDefaultHalfPoints = 24;
+// The code page whose letters combine with the tone-mark bytes after them.
+constexpr int kCombiningCodePage = 1258;
 
 enum class Kw : std::uint8_t {
     // destinations
@@ -1039,9 +1041,12 @@ void RtfParser::OnText(std::string_view text) {
                 ascii &= static_cast<unsigned char>(c) < 0x80;
                 controls |= isControl(c);
             }
-            if (ascii && !controls && m_bytes.empty() && s.dest == Dest::Text) {
+            if (ascii && !controls && m_bytes.empty() && s.dest == Dest::Text &&
+                CodePageForFont(s.chr.font) != kCombiningCodePage) {
                 // Every code page keeps ASCII as it is (a pending lead byte
-                // would pair with the first of these, hence the check).
+                // would pair with the first of these, hence the check), but
+                // cp1258 joins a letter with a tone mark after it, which may
+                // come as \'hh.
                 m_text.append(text);
                 return;
             }
