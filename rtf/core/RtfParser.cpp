@@ -1133,7 +1133,7 @@ void RtfParser::OnBinary(std::string_view data) {
 
 void RtfParser::OnControlSymbol(const Token& token) {
     const auto c = static_cast<char>(token.param);
-    m_starred = false;
+    // "\*" marks the next control word; symbols in between leave it marked.
     switch (c) {
         case '*':
             m_starred = true;

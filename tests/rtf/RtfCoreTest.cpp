@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\\rtf1{\\fonttbl{\\f0\\fcharset163 V;}}\\f0 l\x8d}", "l\uFFFD"},
         TextCase{"RawHighBytesUseCodePage", "{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0}", "Пр"},
         TextCase{"StarredUnknownSkipped", Doc("a{\\*\\unknownthing b}c"), "ac"},
+        TextCase{"StarKeptAcrossSymbolsAndControlBytes", Doc("a{\\*\\|\x06\\x b}c"), "ac"},
         TextCase{"UnstarredUnknownShown", Doc("a{\\unknownthing b}c"), "abc"},
         TextCase{"TablesOfTheHeaderSkipped",
                  "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}"
