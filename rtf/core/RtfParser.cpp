@@ -1068,8 +1068,8 @@ void RtfParser::OnText(std::string_view text) {
                     if (m_fontNumber >= 0)
                         EndFontEntry();
                     m_fontName.clear();
-                } else {
-                    m_fontName.push_back(c);
+                } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+                    m_fontName.push_back(c);  // control bytes are no part of a name
                 }
             }
             return;

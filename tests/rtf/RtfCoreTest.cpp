@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\\listtext\\pard\\plain 1.\\tab}two\\par{\\pntext\\f1 2)\\tab}three\\par"
                  "{\\listtext\\f2 l\\tab}four\\par{\\*\\pn{\\pntext x}}five}",
                  "\u2022\tone\n1.\ttwo\n2)\tthree\n\u2022\tfour\nfive"},
+        TextCase{"ControlBytesAreNoPartOfAFontName",
+                 "{\\rtf1{\\fonttbl{\\f3 Sym\x01" "bol;}}{\\pntext\\f3 b\\tab}x}", "\u2022\tx"},
         TextCase{"ControlBytesInASymbolFontMakeNoBullet",
                  "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1\x01\\f0 r\\tab}x}",
                  "r\tx"},
