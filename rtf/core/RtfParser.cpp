@@ -787,8 +787,8 @@ void RtfParser::OnGroupEnd(std::size_t endOffset) {
         m_overrideLs = 0;
         m_overrideListId = 0;
     }
-    if (s.dest == Dest::ListText)
-        Flush();
+    if (s.dest == Dest::ListText && m_depth == m_markerDepth)
+        EndListMarker();
     if (s.dest == Dest::PnAffix && Parent().dest == Dest::Pn) {
         std::string text;
         AppendDecoded(CodePageForFont(s.chr.font), m_affixBytes, text);
@@ -940,25 +940,38 @@ void RtfParser::Flush() {
         return;
     const State& s = Cur();
     if (s.dest == Dest::ListText) {
-        // In a symbol font, digits and punctuation are themselves but letters
-        // and high bytes are glyph codes: such a marker is a bullet.
-        const auto glyphCode = [](char c) {
-            const auto b = static_cast<unsigned char>(c);
-            return b >= 0x80 || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
-        };
-        if (m_markerSymbol && std::any_of(m_text.begin(), m_text.end(), glyphCode)) {
-            const bool tab = m_text.find('\t') != std::string::npos;
-            m_text = "\xE2\x80\xA2";
-            if (tab)
-                m_text.push_back('\t');
-        }
-        m_markerSymbol = false;
-        m_out->ListMarker(m_text, s.chr, Resolved(s.para));
-    } else {
-        m_out->Text(m_text, s.chr, s.para);
+        // A marker goes on whole, at the end of its group.
+        m_marker += m_text;
+        m_text.clear();
+        return;
     }
+    m_out->Text(m_text, s.chr, s.para);
     Delivered(false);
     m_text.clear();
+}
+
+void RtfParser::EndListMarker() {
+    Flush();
+    m_markerDepth = 0;
+    if (m_marker.empty())
+        return;
+    // In a symbol font, digits and punctuation are themselves but letters
+    // and high bytes are glyph codes: such a marker is a bullet.
+    const auto glyphCode = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    };
+    if (m_markerSymbol && std::any_of(m_marker.begin(), m_marker.end(), glyphCode)) {
+        const bool tab = m_marker.find('\t') != std::string::npos;
+        m_marker = "\xE2\x80\xA2";
+        if (tab)
+            m_marker.push_back('\t');
+    }
+    m_markerSymbol = false;
+    const State& s = Cur();
+    m_out->ListMarker(m_marker, s.chr, Resolved(s.para));
+    Delivered(false);
+    m_marker.clear();
 }
 
 void RtfParser::FormatChanges() {
@@ -1374,6 +1387,8 @@ void RtfParser::OnControlWord(const Token& token) {
             Flush();
             Mut().dest = Dest::ListText;
             m_markerSymbol = false;
+            m_marker.clear();
+            m_markerDepth = m_depth;
             return;
         case Kw::Chftn:
             // The automatic number of a footnote: the next one in the text,

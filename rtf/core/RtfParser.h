@@ -254,6 +254,7 @@ class RtfParser {
     void EndFootnote();
     void DeliverFootnotes();
     void NoteWhatFollowsTheEnd();
+    void EndListMarker();
     void ParagraphEnd();
     // Notes that content reached the sink itself (not a footnote's recorder).
     void Delivered(bool paragraphEnd);
@@ -300,6 +301,8 @@ class RtfParser {
     char32_t m_highSurrogate = 0;
     int m_skipFallback = 0;       // \ucN characters still to skip after \uN
     bool m_markerSymbol = false;  // the pending list marker is in a symbol font
+    std::string m_marker;         // the list marker read so far
+    std::size_t m_markerDepth = 0;  // the depth of its group, 0 outside one
 
     // \pn number texts: the group's being read, and all given so far.
     std::string m_affixBytes;

@@ -198,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\\listtext\\pard\\plain 1.\\tab}two\\par{\\pntext\\f1 2)\\tab}three\\par"
                  "{\\listtext\\f2 l\\tab}four\\par{\\*\\pn{\\pntext x}}five}",
                  "\u2022\tone\n1.\ttwo\n2)\tthree\n\u2022\tfour\nfive"},
+        TextCase{"AMarkerIsOneWholeAcrossGroups",
+                 "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1 0{\\*\\x y}n\\tab}x}",
+                 "\u2022\tx"},
         TextCase{"ControlBytesAreNoPartOfAFontName",
                  "{\\rtf1{\\fonttbl{\\f3 Sym\x01" "bol;}}{\\pntext\\f3 b\\tab}x}", "\u2022\tx"},
         TextCase{"ControlBytesInASymbolFontMakeNoBullet",
