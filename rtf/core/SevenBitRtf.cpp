@@ -240,7 +240,9 @@ class Converter {
 
     void AppendBinary(std::string_view data) {
         if (data.empty()) {
-            m_out += '\n';  // ends the control word before it, as "\bin0" did
+            // Ends the control word before it and counts as one character
+            // of a \uN fallback, as "\bin0" did.
+            m_out += "\\|";
             return;
         }
         if (m_groups.back() == Kind::Data) {
