@@ -787,7 +787,7 @@ void RtfParser::OnGroupEnd(std::size_t endOffset) {
         m_overrideLs = 0;
         m_overrideListId = 0;
     }
-    if (s.dest == Dest::ListText && m_depth == m_markerDepth)
+    if (m_markerDepth != 0 && m_depth == m_markerDepth)
         EndListMarker();
     if (s.dest == Dest::PnAffix && Parent().dest == Dest::Pn) {
         std::string text;
@@ -938,13 +938,14 @@ void RtfParser::Flush() {
     FlushBytes();
     if (m_text.empty())
         return;
-    const State& s = Cur();
-    if (s.dest == Dest::ListText) {
-        // A marker goes on whole, at the end of its group.
+    if (m_markerDepth != 0) {
+        // Text inside a marker's group is the marker's, and goes on whole at
+        // the end of the group.
         m_marker += m_text;
         m_text.clear();
         return;
     }
+    const State& s = Cur();
     m_out->Text(m_text, s.chr, s.para);
     Delivered(false);
     m_text.clear();
@@ -1140,8 +1141,11 @@ void RtfParser::OnHexByte(unsigned char byte) {
 void RtfParser::OnBinary(std::string_view data) {
     if (Cur().dest == Dest::Pict) {
         m_picture.data.append(data);
+        return;
     }
-    // Binary data anywhere else is never text.
+    // Binary data anywhere else is never text, and no lead byte before it
+    // pairs with a byte after it.
+    FlushBytes();
 }
 
 void RtfParser::OnControlSymbol(const Token& token) {
@@ -1364,6 +1368,9 @@ void RtfParser::OnControlWord(const Token& token) {
             return;
         }
         case Kw::Ud: {
+            // Only inside \upr: back to where the \upr group stood.
+            if (s.dest != Dest::Hidden)
+                return;
             Flush();
             State& m = Mut();
             m.dest = m.udDest;

@@ -190,8 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "r"},
         TextCase{"BinaryDataIsNotText", Doc("a{\\*\\blob\\bin4 }}}}b}c"), "ac"},
         TextCase{"BinaryOutsideDestinationIgnored", Doc("a\\bin2 xyb"), "ab"},
+        TextCase{"BinaryDataEndsADoubleByteCharacter",
+                 "{\\rtf1\\ansicpg936 \\'97\\bin1 xG}", "\uFFFDG"},
         TextCase{"HiddenText", Doc("a{\\v hidden}b"), "ab"},
         TextCase{"UnicodeDestinationPreferred", Doc("{\\upr{ansi}{\\*\\ud{\\u955?}}}"), "λ"},
+        TextCase{"UnicodeDestinationOnlyInsideUpr",
+                 Doc("{\\pntext 1{\\*\\ud .}\\tab}a{\\*\\ud b}c"), "1.\tabc"},
         TextCase{"ListMarkersAreText",
                  "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
                  "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}one\\par"
