@@ -305,11 +305,15 @@ bool IsSymbolFontFamily(std::string_view family) {
     return false;
 }
 
+bool KeepsAscii(int codePage) {
+    return codePage != 1258 && codePage != 1361 && codePage != 10001;
+}
+
 void AppendDecoded(int codePage, std::string_view bytes, std::string& out) {
     std::size_t i = 0;
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
         ++i;
-    if (i == bytes.size()) {
+    if (i == bytes.size() && KeepsAscii(codePage)) {
         out.append(bytes);
         return;
     }

@@ -23,6 +23,13 @@ bool IsSymbolFontFamily(std::string_view utf8Family);
 // converters are cached per thread, single-byte tables once per process.
 void AppendDecoded(int codePage, std::string_view bytes, std::string& out);
 
+// False for the code pages in which ASCII bytes are not always the ASCII
+// characters on their own: cp1258 joins a letter with a tone mark after it,
+// Johab (1361) reads 0x5C as the won sign, Mac Japanese (10001) 0x5C and 0x7E
+// as yen and overline. Text in those goes through the code page even when it
+// is all ASCII.
+bool KeepsAscii(int codePage);
+
 // Appends the UTF-8 form of a Unicode code point; surrogates and values
 // beyond U+10FFFF become U+FFFD.
 void AppendUtf8(char32_t codePoint, std::string& out);

@@ -14,8 +14,6 @@ namespace {
 // of the note, so it reads as the default size, as "\fs" without a number.
 constexpr int kMaxHalfPoints = 3276;
 constexpr int kDefaultHalfPoints = 24;
-// The code page whose letters combine with the tone-mark bytes after them.
-constexpr int kCombiningCodePage = 1258;
 
 enum class Kw : std::uint8_t {
     // destinations
@@ -1056,11 +1054,9 @@ void RtfParser::OnText(std::string_view text) {
                 controls |= isControl(c);
             }
             if (ascii && !controls && m_bytes.empty() && s.dest == Dest::Text &&
-                CodePageForFont(s.chr.font) != kCombiningCodePage) {
-                // Every code page keeps ASCII as it is (a pending lead byte
-                // would pair with the first of these, hence the check), but
-                // cp1258 joins a letter with a tone mark after it, which may
-                // come as \'hh.
+                KeepsAscii(CodePageForFont(s.chr.font))) {
+                // ASCII as it is (a pending lead byte would pair with the
+                // first of these, hence the check).
                 m_text.append(text);
                 return;
             }
@@ -1139,6 +1135,9 @@ void RtfParser::OnHexByte(unsigned char byte) {
 }
 
 void RtfParser::OnBinary(std::string_view data) {
+    // "\bin" is the control word a "\*" before it marks.
+    m_starred = false;
+    m_fresh = false;
     if (Cur().dest == Dest::Pict) {
         m_picture.data.append(data);
         return;
