@@ -640,6 +640,15 @@ void RtfParser::Parse() {
                 case TokenType::GroupEnd:
                     m_skipFallback = 0;
                     break;
+                case TokenType::Binary:
+                    // Binary data is no fallback character: it ends the
+                    // fallback, as the group it is kept in when stored does.
+                    if (!token.text.empty()) {
+                        m_skipFallback = 0;
+                        break;
+                    }
+                    --m_skipFallback;
+                    continue;
                 case TokenType::Text:
                     if (token.text.size() <= static_cast<std::size_t>(m_skipFallback)) {
                         m_skipFallback -= static_cast<int>(token.text.size());
@@ -1135,7 +1144,8 @@ void RtfParser::OnHexByte(unsigned char byte) {
 }
 
 void RtfParser::OnBinary(std::string_view data) {
-    // "\bin" is the control word a "\*" before it marks.
+    // "\bin" is the control word a "\*" before it marks, and the first of
+    // its group.
     m_starred = false;
     m_fresh = false;
     if (Cur().dest == Dest::Pict) {

@@ -207,7 +207,10 @@ class Converter {
                 AppendText(token.text);
                 return;
             case TokenType::Binary:
-                AppendBinary(token.text);
+                AppendBinary(token.text,
+                             m_input.substr(token.offset, static_cast<std::size_t>(
+                                                              token.text.data() - m_input.data()) -
+                                                              token.offset));
                 return;
             case TokenType::End:
                 return;
@@ -238,11 +241,9 @@ class Converter {
         m_out.append(text.substr(run));
     }
 
-    void AppendBinary(std::string_view data) {
+    void AppendBinary(std::string_view data, std::string_view source) {
         if (data.empty()) {
-            // Ends the control word before it and counts as one character
-            // of a \uN fallback, as "\bin0" did.
-            m_out += "\\|";
+            m_out.append(source);  // "\bin", "\bin0 ": a word and nothing more
             return;
         }
         if (m_groups.back() == Kind::Data) {
