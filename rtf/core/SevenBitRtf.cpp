@@ -210,7 +210,8 @@ class Converter {
                 AppendBinary(token.text,
                              m_input.substr(token.offset, static_cast<std::size_t>(
                                                               token.text.data() - m_input.data()) -
-                                                              token.offset));
+                                                              token.offset),
+                             token.param);
                 return;
             case TokenType::End:
                 return;
@@ -241,9 +242,11 @@ class Converter {
         m_out.append(text.substr(run));
     }
 
-    void AppendBinary(std::string_view data, std::string_view source) {
+    void AppendBinary(std::string_view data, std::string_view source, std::int32_t count) {
         if (data.empty()) {
-            m_out.append(source);  // "\bin", "\bin0 ": a word and nothing more
+            // "\bin", "\bin0 ": a word and nothing more; a count the input
+            // ended before would take the closing braces added after it.
+            m_out.append(count > 0 ? std::string_view("\\bin0 ") : source);
             return;
         }
         if (m_groups.back() == Kind::Data) {

@@ -652,6 +652,7 @@ TEST(SevenBitRtf, RewritesWhatATextCellCannotHold) {
         {"NulAfterTheEndDropped", std::string("{\\rtf1 a}\0", 11), "{\\rtf1 a}"},
         {"TextAfterTheEndDropped", "{\\rtf1 a}b", "{\\rtf1 a}", false, true},
         {"OpenGroupsClosed", "{\\rtf1 {\\b a", "{\\rtf1 {\\b a}}", true},
+        {"BinaryCutOffByTheEnd", "{\\rtf1 a\\bin8", "{\\rtf1 a\\bin0 }", true},
         {"LoneBackslashAtTheEnd", "{\\rtf1 a\\", "{\\rtf1 a}", true},
         {"LineEndsKept", "{\\rtf1\r\n\\par\xe9\r\n}", "{\\rtf1\r\n\\par\\'e9\r\n}"},
     };
