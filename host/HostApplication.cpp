@@ -647,8 +647,18 @@ void HostWindow::DeleteSelection() {
         return;
     }
     const std::vector<ShapeNode*> doomed = m_selected;
+    m_document->AnnounceDelete(doomed);
+    if (m_closed) {
+        return;
+    }
     m_selected.clear();
-    m_document->Model().DeleteShapes(doomed);
+    try {
+        m_document->Model().DeleteShapes(doomed);
+    } catch (...) {
+        m_document->m_announced.clear();
+        throw;
+    }
+    m_document->m_announced.clear();
     SelectionDidChange();
 }
 
@@ -760,7 +770,74 @@ Drawing& HostDocument::Model() {
 
 std::uint64_t HostDocument::Advise(hostapi::DocumentEvents* sink) {
     CheckOpen();
+    if (!m_tracking) {
+        TrackShapes();
+    }
     return m_sinks.Add(sink);
+}
+
+void HostDocument::TrackShapes() {
+    for (const auto& page : m_drawing->Pages()) {
+        m_known[page.get()] = page->Shapes();
+    }
+    m_tracking = true;
+}
+
+void HostDocument::TellShapeChanges(Page& page) {
+    if (!m_tracking) {
+        return;
+    }
+    std::vector<ShapeNode*>& known = m_known[&page];
+    const std::vector<ShapeNode*>& now = page.Shapes();
+    const std::unordered_set<const ShapeNode*> nowSet(now.begin(), now.end());
+    const std::unordered_set<const ShapeNode*> knownSet(known.begin(), known.end());
+    std::vector<ShapeNode*> gone;
+    std::vector<ShapeNode*> added;
+    for (ShapeNode* s : known) {
+        if (nowSet.count(s) == 0 && m_announced.erase(s) == 0) {
+            gone.push_back(s);
+        }
+    }
+    for (ShapeNode* s : now) {
+        if (knownSet.count(s) == 0) {
+            added.push_back(s);
+        }
+    }
+    known = now;
+    if (m_sinks.Empty()) {
+        return;
+    }
+    for (ShapeNode* s : gone) {
+        if (m_closed) {
+            return;
+        }
+        auto object = ShapeObject(*s);
+        m_sinks.Raise([&](hostapi::DocumentEvents* sink) { sink->BeforeShapeDelete(*object); });
+    }
+    for (ShapeNode* s : added) {
+        if (m_closed || s->IsDeleted()) {
+            continue;
+        }
+        auto object = ShapeObject(*s);
+        m_sinks.Raise([&](hostapi::DocumentEvents* sink) { sink->ShapeAdded(*object); });
+    }
+}
+
+void HostDocument::AnnounceDelete(const std::vector<ShapeNode*>& shapes) {
+    if (!m_tracking || m_sinks.Empty()) {
+        return;
+    }
+    for (ShapeNode* s : shapes) {
+        if (m_closed) {
+            return;
+        }
+        if (s->IsDeleted() || s->Parent() != nullptr) {
+            continue;
+        }
+        m_announced.insert(s);
+        auto object = ShapeObject(*s);
+        m_sinks.Raise([&](hostapi::DocumentEvents* sink) { sink->BeforeShapeDelete(*object); });
+    }
 }
 
 void HostDocument::Unadvise(std::uint64_t cookie) noexcept {
@@ -1008,6 +1085,7 @@ void HostDocument::Reload(const Progress& progress) {
     };
     std::unordered_map<ShapeNode*, std::shared_ptr<HostShape>> shapes;
     std::vector<std::shared_ptr<HostShape>> kept;
+    std::unordered_map<const ShapeNode*, std::shared_ptr<HostShape>> gone;  // by the old node
     for (auto& [node, shape] : m_shapes) {
         if (ShapeNode* now = counterpart(node); now != nullptr && !shapes.count(now)) {
             shape->m_node = now;
@@ -1015,6 +1093,52 @@ void HostDocument::Reload(const Progress& progress) {
             kept.push_back(shape);
         } else {
             shape->m_closed = true;
+            gone.emplace(node, shape);
+        }
+    }
+    // What the document's sinks are told, found while the old drawing is
+    // still there: pages by ID, top-level shapes by their counterparts. A
+    // shape that goes without ever having had an object no sink can know.
+    std::vector<std::shared_ptr<HostPage>> pagesGone;
+    std::vector<std::shared_ptr<HostPage>> pagesAdded;
+    std::vector<std::shared_ptr<HostShape>> shapesGone;
+    std::vector<ShapeNode*> shapesAdded;
+    std::vector<ShapeNode*> shapesKept;
+    if (m_tracking) {
+        std::unordered_set<std::int32_t> oldIds;
+        std::unordered_set<std::int32_t> newIds;
+        for (const auto& p : old->Pages()) {
+            oldIds.insert(p->Id());
+        }
+        for (const auto& p : m_drawing->Pages()) {
+            newIds.insert(p->Id());
+        }
+        for (const auto& p : old->Pages()) {
+            if (newIds.count(p->Id()) == 0) {
+                pagesGone.push_back(PageObject(*p));
+            }
+        }
+        for (const auto& p : m_drawing->Pages()) {
+            if (oldIds.count(p->Id()) == 0) {
+                pagesAdded.push_back(PageObject(*p));
+            }
+        }
+        std::unordered_set<const ShapeNode*> matched;
+        for (const auto& [page, nodes] : m_known) {
+            for (ShapeNode* node : nodes) {
+                if (ShapeNode* now = counterpart(node)) {
+                    matched.insert(now);
+                } else if (auto it = gone.find(node); it != gone.end()) {
+                    shapesGone.push_back(it->second);
+                }
+            }
+        }
+        m_known.clear();
+        for (const auto& p : m_drawing->Pages()) {
+            m_known[p.get()] = p->Shapes();
+            for (ShapeNode* node : p->Shapes()) {
+                (matched.count(node) ? shapesKept : shapesAdded).push_back(node);
+            }
         }
     }
     m_shapes = std::move(shapes);
@@ -1048,6 +1172,32 @@ void HostDocument::Reload(const Progress& progress) {
     }
     if (selectionLost && m_window && !m_window->IsClosed()) {
         m_window->SelectionDidChange();
+    }
+    auto raise = [this](auto call) {
+        if (!m_closed) {
+            m_sinks.Raise(call);
+        }
+    };
+    for (const auto& page : pagesGone) {
+        raise([&](hostapi::DocumentEvents* s) { s->BeforePageDelete(*page); });
+    }
+    for (const auto& shape : shapesGone) {
+        raise([&](hostapi::DocumentEvents* s) { s->BeforeShapeDelete(*shape); });
+    }
+    for (const auto& page : pagesAdded) {
+        raise([&](hostapi::DocumentEvents* s) { s->PageAdded(*page); });
+    }
+    for (ShapeNode* node : shapesAdded) {
+        if (!m_closed && !m_sinks.Empty()) {
+            auto object = ShapeObject(*node);
+            raise([&](hostapi::DocumentEvents* s) { s->ShapeAdded(*object); });
+        }
+    }
+    for (ShapeNode* node : shapesKept) {
+        if (!m_closed && !m_sinks.Empty()) {
+            auto object = ShapeObject(*node);
+            raise([&](hostapi::DocumentEvents* s) { s->ShapeChangedInDocument(*object); });
+        }
     }
 }
 
@@ -1133,12 +1283,17 @@ void HostDocument::ShapeChanged(ShapeNode& shape) {
     if (it != m_shapes.end()) {
         it->second->RaiseShapeChanged();
     }
+    if (!m_sinks.Empty() && !m_closed && !shape.IsDeleted()) {
+        auto object = ShapeObject(shape);
+        m_sinks.Raise([&](hostapi::DocumentEvents* s) { s->ShapeChangedInDocument(*object); });
+    }
 }
 
-void HostDocument::PageShapesChanged(Page& /*page*/) {
+void HostDocument::PageShapesChanged(Page& page) {
     if (m_window) {
         m_window->DropDeleted();
     }
+    TellShapeChanges(page);
 }
 
 void HostDocument::UndoStackChanged() {

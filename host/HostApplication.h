@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "hostapi/HostApi.h"
@@ -378,6 +379,17 @@ class HostDocument final : public hostapi::IDocument,
     void Changed();
     void TakeLock(bool wait);
     void AfterSave();
+    // From the first document sink on, the top-level shapes of every page are
+    // remembered, so that a change of a page's shapes is told to the sinks as
+    // the shapes it added and took away.
+    void TrackShapes();
+    void TellShapeChanges(Page& page);
+    // Before a delete the user asked for: raises BeforeShapeDelete for the
+    // shapes, which the change that follows then does not tell again.
+    void AnnounceDelete(const std::vector<ShapeNode*>& shapes);
+    struct ReloadChanges;
+    ReloadChanges CompareReload(Drawing& old);
+    void TellReload(ReloadChanges& changes);
 
     HostApplication* m_app;
     std::unique_ptr<Drawing> m_drawing;
@@ -394,6 +406,9 @@ class HostDocument final : public hostapi::IDocument,
     std::unordered_map<ShapeNode*, std::shared_ptr<HostShape>> m_shapes;
     std::unordered_map<std::int32_t, std::shared_ptr<HostPage>> m_pages;  // by page ID
     EventList<hostapi::DocumentEvents> m_sinks;
+    bool m_tracking = false;
+    std::unordered_map<const Page*, std::vector<ShapeNode*>> m_known;
+    std::unordered_set<const ShapeNode*> m_announced;
 };
 
 class HostApplication final : public hostapi::IApplication,

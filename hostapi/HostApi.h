@@ -93,6 +93,28 @@ class DocumentEvents {
     virtual void DocumentCloseCanceled(IDocument& /*document*/) {}
     // Returns true to veto the close.
     virtual bool QueryCancelDocumentClose(IDocument& /*document*/) { return false; }
+
+    // Shapes and pages of the document coming and going, wherever the change
+    // came from (the user, undo and redo, an add-in, the drawing read again).
+    // Shape events are raised for the top-level shapes of a page, the shapes
+    // a window selects; ShapeChangedInDocument for every shape (named apart
+    // from ShapeEvents::ShapeChanged, so that one sink may hear both).
+    //
+    // A shape arrived on a page (paste, duplicate, undo of a delete).
+    virtual void ShapeAdded(IShape& /*shape*/) {}
+    // A shape is leaving its page. For a delete the user asks for it comes
+    // before, while the shape can still be read; when undo or redo or a
+    // reload takes shapes away it comes as they go, when the shape can only
+    // be compared with the handles a sink kept.
+    virtual void BeforeShapeDelete(IShape& /*shape*/) {}
+    // A cell, row, section or the name of a shape changed (also by undo and
+    // redo, and every kept top-level shape when the drawing was read again).
+    virtual void ShapeChangedInDocument(IShape& /*shape*/) {}
+    // A page was added to the document's page list.
+    virtual void PageAdded(IPage& /*page*/) {}
+    // A page is leaving the document's page list; as with shapes taken away
+    // by a reload, the page can then only be compared.
+    virtual void BeforePageDelete(IPage& /*page*/) {}
 };
 
 class WindowEvents {
