@@ -17,6 +17,8 @@ packages=(
   fp-utils libchm-dev
   desktop-file-utils appstream man-db groff-base bsdextrautils lintian dpkg-dev file
   libemf2svg-dev libwmf-dev fonts-urw-base35 qt6-image-formats-plugins poppler-utils
+  # validates the HTML report in the tests
+  tidy
   "$@"
 )
 

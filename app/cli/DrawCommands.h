@@ -2,11 +2,15 @@
 
 // What only jotlet-draw links: pictures of pages and HTML of rich text, which
 // take the Qt GUI libraries. jotlet loads none of them; it hands the commands
-// that draw (render, export --format html) to jotlet-draw, the same command
+// that draw (render, export --format html|pdf) to jotlet-draw, the same command
 // line with those libraries, installed beside the private libraries.
 
 #include <string>
 #include <vector>
+
+namespace host {
+class HostDocument;
+}
 
 namespace cli {
 
@@ -16,8 +20,12 @@ inline constexpr const char* kDrawHelperName = "jotlet-draw";
 // jotlet-draw for it.
 int RunRender(const std::vector<std::string>& args);
 
-// The body of an RTF note as HTML, its formatting kept; null in jotlet.
-extern std::string (*const g_rtfNoteAsHtml)(const std::string& rtf);
+// The reports that draw the pages: "html" (each page's picture with
+// numbered markers at the shapes with notes, linked both ways with the notes,
+// which keep their formatting) or "pdf" (the same as a printed handout), of
+// the pages PagesFor(page) gives; null in jotlet.
+extern std::string (*const g_drawnReport)(host::HostDocument& doc, const std::string& page,
+                                          const std::string& format);
 
 // Replaces this process with jotlet-draw running the command with these
 // arguments, so its output, messages and exit code are the command's. Throws

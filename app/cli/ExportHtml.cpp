@@ -1,27 +1,133 @@
-// jotlet-draw: RTF notes as HTML for export --format html.
+// jotlet-draw: the HTML report of export --format html. Each page's picture
+// (SVG) carries a numbered marker at every shape with notes; a marker links
+// to the shape's notes, and the notes link back to the marker and the page.
 
+#include <QByteArray>
 #include <QTextDocument>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "DrawCommands.h"
 #include "NoteHtml.h"
+#include "ReportPages.h"
+#include "host/HostApplication.h"
+#include "host/Page.h"
+#include "host/ShapeNode.h"
+#include "host/render/PageExport.h"
+#include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
 
 namespace cli {
 
+std::string PdfHandout(const std::vector<ReportPage>& pages, const std::string& title);
+
 namespace {
 
-// The body of an RTF note as HTML, its formatting kept, under jotlet-draw's
-// GUI application (DrawMain.cpp).
-std::string RtfAsHtml(const std::string& rtfText) {
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;max-width:60em;margin:1em auto;padding:0 1em}"
+    ".picture{position:relative;display:inline-block;max-width:100%;border:1px solid #ccc}"
+    ".picture img{display:block;max-width:100%;height:auto}"
+    ".marker{position:absolute;transform:translate(-50%,-50%);min-width:1.4em;height:1.4em;"
+    "line-height:1.4em;border-radius:0.7em;background:#c62828;color:#fff;text-align:center;"
+    "font-size:0.8em;font-weight:bold;text-decoration:none;opacity:0.9}"
+    ".marker:target,.shape:target{outline:3px solid #ffb300}"
+    "h3 a{color:#c62828;text-decoration:none}"
+    ".note{margin-left:1em}";
+
+// "%" with three decimals, the page's picture being the marker's frame.
+std::string Percent(double fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f%%", fraction * 100);
+    return text;
+}
+
+std::string PageAnchor(const ReportPage& p) { return "page-" + std::to_string(p.page->Id()); }
+
+std::string ShapeAnchor(const char* kind, const ReportPage& p, const ReportShape& s) {
+    return std::string(kind) + "-" + std::to_string(p.page->Id()) + "-" +
+           std::to_string(s.shape->Id());
+}
+
+// A plain-text note as a paragraph, its line breaks kept.
+std::string PlainAsHtml(const std::string& text) {
+    std::string out = "<p>";
+    for (char c : HtmlEscape(text)) {
+        if (c == '\n') {
+            out += "<br>\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out + "</p>\n";
+}
+
+std::string NoteAsHtml(const std::string& stored) {
+    if (!rtf::LooksLikeRtf(stored)) {
+        return PlainAsHtml(stored);
+    }
     QTextDocument doc;
-    rtf::ReadRtfIntoDocument(rtfText, doc);
+    rtf::ReadRtfIntoDocument(stored, doc);
     return DocumentAsHtml(doc);
+}
+
+std::string PictureHtml(const ReportPage& p) {
+    const QByteArray svg = render::PageSvg(p.scene).toBase64();
+    const int w = static_cast<int>(p.scene.size.width() * 72 + 0.5);
+    const int h = static_cast<int>(p.scene.size.height() * 72 + 0.5);
+    std::string out = "<div class=\"picture\"><img alt=\"" + HtmlEscape(p.page->Name()) +
+                      "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+                      "\" src=\"data:image/svg+xml;base64," + svg.toStdString() + "\">\n";
+    for (const ReportShape& s : p.shapes) {
+        if (!s.placed) {
+            continue;
+        }
+        out += "<a class=\"marker\" id=\"" + ShapeAnchor("marker", p, s) + "\" href=\"#" +
+               ShapeAnchor("note", p, s) + "\" title=\"" + HtmlEscape(ShapeTitle(*s.shape)) +
+               "\" style=\"left:" + Percent(s.at.x()) + ";top:" + Percent(s.at.y()) + "\">" +
+               std::to_string(s.marker) + "</a>\n";
+    }
+    return out + "</div>\n";
+}
+
+std::string HtmlReport(const std::vector<ReportPage>& pages, const std::string& title) {
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<title>Notes of " + HtmlEscape(title) + "</title>\n<style>" + kStyle +
+                      "</style>\n</head>\n<body>\n<h1>Notes of " + HtmlEscape(title) + "</h1>\n";
+    for (const ReportPage& p : pages) {
+        out += "<section id=\"" + PageAnchor(p) + "\">\n<h2>" + HtmlEscape(p.page->Name()) +
+               "</h2>\n" + PictureHtml(p);
+        if (p.shapes.empty()) {
+            out += "<p>No notes on this page.</p>\n";
+        }
+        for (const ReportShape& s : p.shapes) {
+            const std::string back = s.placed ? ShapeAnchor("marker", p, s) : PageAnchor(p);
+            out += "<section class=\"shape\" id=\"" + ShapeAnchor("note", p, s) + "\">\n<h3><a href=\"#" +
+                   back + "\" title=\"Show on the page\">" + std::to_string(s.marker) + "</a> " +
+                   HtmlEscape(ShapeTitle(*s.shape)) + "</h3>\n";
+            for (std::size_t n = 0; n < s.stored.size(); ++n) {
+                if (!s.stored[n].empty()) {
+                    out += "<h4>Note " + std::to_string(n + 1) + "</h4>\n<div class=\"note\">\n" +
+                           NoteAsHtml(s.stored[n]) + "</div>\n";
+                }
+            }
+            out += "</section>\n";
+        }
+        out += "</section>\n";
+    }
+    return out + "</body>\n</html>\n";
+}
+
+std::string DrawnReport(host::HostDocument& doc, const std::string& page, const std::string& format) {
+    const std::string title = std::filesystem::path(doc.Name()).filename().string();
+    const std::vector<ReportPage> pages = CollectReportPages(doc, page);
+    return format == "pdf" ? PdfHandout(pages, title) : HtmlReport(pages, title);
 }
 
 }  // namespace
 
-std::string (*const g_rtfNoteAsHtml)(const std::string& rtf) = &RtfAsHtml;
+std::string (*const g_drawnReport)(host::HostDocument&, const std::string&, const std::string&) =
+    &DrawnReport;
 
 }  // namespace cli

@@ -47,6 +47,22 @@ QImage RenderPageImage(const RenderPage& page, double pixelsPerInch) {
     return image;
 }
 
+QByteArray PageSvg(const RenderPage& page) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setResolution(72);
+    svg.setSize(QSize(static_cast<int>(std::ceil(page.size.width() * 72)),
+                      static_cast<int>(std::ceil(page.size.height() * 72))));
+    svg.setViewBox(QRectF(0, 0, page.size.width() * 72, page.size.height() * 72));
+    QPainter painter(&svg);
+    PaintPage(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)));
+    painter.end();
+    return bytes;
+}
+
 void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch) {
     const QString ext = QFileInfo(outPath).suffix().toLower();
     QByteArray bytes;
@@ -68,17 +84,7 @@ void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPer
         PaintPage(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)));
         painter.end();
     } else if (ext == QLatin1String("svg")) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setResolution(72);
-        svg.setSize(QSize(static_cast<int>(std::ceil(page.size.width() * 72)),
-                          static_cast<int>(std::ceil(page.size.height() * 72))));
-        svg.setViewBox(QRectF(0, 0, page.size.width() * 72, page.size.height() * 72));
-        QPainter painter(&svg);
-        PaintPage(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)));
-        painter.end();
+        bytes = PageSvg(page);
     } else {
         Fail(outPath, QStringLiteral("the output must end in .png, .pdf or .svg"));
     }

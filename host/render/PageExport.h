@@ -5,6 +5,7 @@
 
 #include "RenderScene.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -13,6 +14,10 @@ namespace render {
 // Draws `page` into an image `pixelsPerInch` dots per page inch (the image is
 // capped at 16384 pixels a side; the scale shrinks to fit).
 QImage RenderPageImage(const RenderPage& page, double pixelsPerInch);
+
+// `page` as an SVG document, one unit a point (1/72 inch), the page's
+// top-left corner at the origin.
+QByteArray PageSvg(const RenderPage& page);
 
 // Writes `page` to `outPath` (.png, .pdf or .svg). Throws base::RuntimeError
 // for another extension or when the file cannot be written; a failed write

@@ -19,48 +19,13 @@
 #include "rtf/core/RtfToText.h"
 #include "rtf/core/SevenBitRtf.h"
 
+#include "RunJotlet.h"
 #include "TestDrawing.h"
 
-namespace {
-
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Result Jotlet(const QTemporaryDir& dir, const std::vector<std::string>& args) {
-    std::string cmd = Quote(std::string(JOTLET_BUILD_DIR) + "/bin/jotlet");
-    for (const auto& a : args) {
-        cmd += " " + Quote(a);
-    }
-    const std::string outFile = dir.path().toStdString() + "/stdout";
-    const std::string errFile = dir.path().toStdString() + "/stderr";
-    cmd += " >" + Quote(outFile) + " 2>" + Quote(errFile) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(outFile);
-    r.err = Slurp(errFile);
-    return r;
-}
-
-}  // namespace
+using clitest::Jotlet;
+using clitest::Quote;
+using clitest::Result;
+using clitest::Slurp;
 
 TEST(Cli, HelpListsTheCommands) {
     QTemporaryDir dir;
@@ -179,7 +144,7 @@ TEST(Cli, RtfNotesSearchAndExport) {
     EXPECT_NE(page.find("<p>Pump <strong>seven</strong> checked</p>"), std::string::npos) << page;
     EXPECT_EQ(page.find("style=\"-qt"), std::string::npos) << page;  // no editor styling
     EXPECT_NE(page.find("plain pump"), std::string::npos);
-    EXPECT_EQ(Jotlet(dir, {"export", file, "--format", "pdf"}).code, 2);
+    EXPECT_EQ(Jotlet(dir, {"export", file, "--format", "docx"}).code, 2);
 }
 
 // Every report shows a note as written: markup in a note's text is text.

@@ -1,0 +1,238 @@
+// jotlet-draw: the PDF handout of export --format pdf, printed through Qt's
+// PDF printing engine: for each page its picture with the numbered markers
+// of the HTML report, then the notes of its shapes, laid out by the rich-text
+// engine with their formatting and pictures, over as many sheets as they take.
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CliCommon.h"
+#include "ReportPages.h"
+#include "host/Page.h"
+#include "host/ShapeNode.h"
+#include "host/render/PagePainter.h"
+#include "rtf/core/RtfToText.h"
+#include "rtf/qt/RtfReader.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kDpi = 300;
+// A line that starts or ends right at a sheet's edge is drawn on one sheet only.
+constexpr double kSheetEdge = 0.5;
+
+// Gives the pictures of `note` names of their own (`prefix` before each), so
+// that the pictures of several notes can share one document, and adds them
+// to `target`'s resources.
+void MovePictures(QTextDocument& note, QTextDocument& target, const QString& prefix) {
+    for (QTextBlock block = note.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) {
+                continue;
+            }
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QString name = prefix + format.name();
+            target.addResource(QTextDocument::ImageResource, QUrl(name),
+                               note.resource(QTextDocument::ImageResource, QUrl(format.name())));
+            format.setName(name);
+            QTextCursor cursor(&note);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
+
+// The notes of one page as one document.
+void BuildNotes(const ReportPage& page, QTextDocument& doc) {
+    QTextCursor cursor(&doc);
+    QTextCharFormat heading;
+    heading.setFontWeight(QFont::Bold);
+    heading.setFontPointSize(13);
+    QTextCharFormat noteHeading;
+    noteHeading.setFontWeight(QFont::Bold);
+    QTextBlockFormat headingBlock;
+    headingBlock.setTopMargin(12);
+    headingBlock.setBottomMargin(4);
+    int pictures = 0;
+    bool first = true;
+    auto newBlock = [&](const QTextBlockFormat& format, const QTextCharFormat& chars) {
+        if (!first) {
+            cursor.insertBlock(format, chars);
+        } else {
+            cursor.setBlockFormat(format);
+            cursor.setCharFormat(chars);
+            first = false;
+        }
+    };
+    QTextCharFormat pageHeading = heading;
+    pageHeading.setFontPointSize(16);
+    newBlock(QTextBlockFormat(), pageHeading);
+    cursor.insertText(QStringLiteral("Notes of %1").arg(QString::fromStdString(page.page->Name())));
+    for (const ReportShape& s : page.shapes) {
+        newBlock(headingBlock, heading);
+        cursor.insertText(QString::number(s.marker) + QStringLiteral("  ") +
+                          QString::fromStdString(ShapeTitle(*s.shape)));
+        for (std::size_t n = 0; n < s.stored.size(); ++n) {
+            if (s.stored[n].empty()) {
+                continue;
+            }
+            newBlock(QTextBlockFormat(), noteHeading);
+            cursor.insertText(QStringLiteral("Note %1").arg(n + 1));
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            if (rtf::LooksLikeRtf(s.stored[n])) {
+                QTextDocument note;
+                rtf::ReadRtfIntoDocument(s.stored[n], note);
+                MovePictures(note, doc, QStringLiteral("n%1-").arg(++pictures));
+                cursor.insertFragment(QTextDocumentFragment(&note));
+            } else {
+                cursor.insertText(QString::fromStdString(s.stored[n]));
+            }
+        }
+    }
+}
+
+class Handout {
+  public:
+    explicit Handout(QPdfWriter& writer) : m_writer(writer) {}
+
+    bool Begin() {
+        if (!m_painter.begin(&m_writer)) {
+            return false;
+        }
+        m_area = QRectF(QPointF(0, 0), QSizeF(m_writer.width(), m_writer.height()));
+        return true;
+    }
+    void End() { m_painter.end(); }
+
+    void Picture(const ReportPage& page) {
+        NewSheet();
+        QFont title;
+        title.setPointSizeF(16);
+        title.setBold(true);
+        m_painter.setFont(title);
+        const QRectF titleBox(m_area.left(), m_area.top(), m_area.width(),
+                              m_painter.fontMetrics().height() * 1.5);
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop,
+                           QString::fromStdString(page.page->Name()));
+        const QRectF room(m_area.left(), titleBox.bottom(), m_area.width(),
+                          m_area.bottom() - titleBox.bottom());
+        const QSizeF size = page.scene.size;
+        if (size.width() <= 0 || size.height() <= 0) {
+            return;
+        }
+        const double perInch = std::min(room.width() / size.width(), room.height() / size.height());
+        const QRectF picture(room.left(), room.top(), size.width() * perInch, size.height() * perInch);
+        m_painter.save();
+        m_painter.setClipRect(picture);
+        render::PaintPage(m_painter, page.scene,
+                          render::PageToDevice(size, perInch, picture.topLeft()));
+        m_painter.restore();
+        m_painter.setPen(QPen(Qt::gray, 0));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(picture);
+        Markers(page, picture);
+    }
+
+    void Notes(QTextDocument& doc) {
+        doc.documentLayout()->setPaintDevice(&m_writer);
+        doc.setDocumentMargin(0);
+        doc.setPageSize(m_area.size());
+        const int sheets = std::max(doc.pageCount(), 1);
+        const double height = m_area.height();
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        for (int sheet = 0; sheet < sheets; ++sheet) {
+            NewSheet();
+            m_painter.save();
+            m_painter.translate(m_area.left(), m_area.top() - sheet * height);
+            const QRectF clip(0, sheet * height, m_area.width(), height);
+            m_painter.setClipRect(clip);
+            context.clip = clip.adjusted(0, kSheetEdge, 0, -kSheetEdge);
+            doc.documentLayout()->draw(&m_painter, context);
+            m_painter.restore();
+        }
+    }
+
+  private:
+    void NewSheet() {
+        if (m_sheets++ > 0) {
+            m_writer.newPage();
+        }
+    }
+
+    void Markers(const ReportPage& page, const QRectF& picture) {
+        const double radius = kDpi * 0.08;  // about 12 points across
+        QFont font;
+        font.setPointSizeF(7);
+        font.setBold(true);
+        m_painter.setFont(font);
+        for (const ReportShape& s : page.shapes) {
+            if (!s.placed) {
+                continue;
+            }
+            const QPointF at(picture.left() + s.at.x() * picture.width(),
+                             picture.top() + s.at.y() * picture.height());
+            const QRectF disc(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius);
+            m_painter.setPen(Qt::NoPen);
+            m_painter.setBrush(QColor(0xc6, 0x28, 0x28));
+            m_painter.drawEllipse(disc);
+            m_painter.setPen(Qt::white);
+            m_painter.drawText(disc, Qt::AlignCenter, QString::number(s.marker));
+        }
+    }
+
+    QPdfWriter& m_writer;
+    QPainter m_painter;
+    QRectF m_area;
+    int m_sheets = 0;
+};
+
+}  // namespace
+
+std::string PdfHandout(const std::vector<ReportPage>& pages, const std::string& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(QStringLiteral("Notes of %1").arg(QString::fromStdString(title)));
+        writer.setCreator(QStringLiteral("jotlet"));
+        writer.setResolution(kDpi);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        Handout handout(writer);
+        if (!handout.Begin()) {
+            throw Failure("the PDF handout could not be started");
+        }
+        for (const ReportPage& page : pages) {
+            handout.Picture(page);
+            if (!page.shapes.empty()) {
+                QTextDocument notes;
+                BuildNotes(page, notes);
+                handout.Notes(notes);
+            }
+        }
+        handout.End();
+    }
+    return bytes.toStdString();
+}
+
+}  // namespace cli

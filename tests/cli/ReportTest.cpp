@@ -1,0 +1,176 @@
+// The drawn reports of jotlet export: the HTML report (pages' pictures with
+// markers linked both ways with the notes) and the PDF handout.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/HostApplication.h"
+#include "host/Page.h"
+#include "host/ShapeNode.h"
+
+#include "RunJotlet.h"
+#include "TestDrawing.h"
+
+namespace {
+
+using clitest::Jotlet;
+using clitest::Quote;
+using clitest::Result;
+using clitest::Slurp;
+
+const char* const kDrawing = "aspose__Working-with-Pages__Drawing1.vsdx";
+
+// A note with the formatting a report keeps: emphasis, a list, a table.
+const std::string kRichNote =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Valve {\\b seven} is {\\i shut}\\par"
+    "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li720 first step\\par"
+    "\\pard\\trowd\\cellx2000\\cellx4000\\intbl cell one\\cell cell two\\cell\\row\\pard after the table\\par}";
+
+struct NoteSpec {
+    std::string page;
+    int shape;
+    int note;
+    std::string text;  // --text, or an RTF file's content when rtf is set
+    bool rtf = false;
+};
+
+// Notes on shapes of both foreground pages, one of them a picture.
+std::vector<NoteSpec> Notes() {
+    return {
+        {"Flow 1", 1, 1, kRichNote, true},
+        {"Flow 1", 12, 2, "pressure <check> & log", false},
+        {"Flow 1", 20, 3, Slurp(std::string(JOTLET_TEST_DATA) + "/rtf/rtfjs/simplepng.rtf"), true},
+        {"Flow 2", 38, 1, "second page, lower left", false},
+        {"Flow 2", 47, 3, "second page, lower right", false},
+    };
+}
+
+std::string DrawingWithNotes(const QTemporaryDir& dir) {
+    const std::string file = testcommon::CopyTestDrawing(dir, kDrawing);
+    int n = 0;
+    for (const NoteSpec& s : Notes()) {
+        std::vector<std::string> args = {"set", file, std::to_string(s.shape), std::to_string(s.note),
+                                         "--page", s.page};
+        if (s.rtf) {
+            const std::string rtf = dir.path().toStdString() + "/note" + std::to_string(++n) + ".rtf";
+            std::ofstream(rtf, std::ios::binary) << s.text;
+            args.insert(args.end(), {"--rtf-file", rtf});
+        } else {
+            args.insert(args.end(), {"--text", s.text});
+        }
+        const Result r = Jotlet(dir, args);
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    return file;
+}
+
+double Cell(const host::ShapeNode& shape, const char* name) {
+    const auto cell = shape.FindCell(name);
+    return cell ? std::atof(cell->Value().c_str()) : 0;
+}
+
+// Whether a shape's box, in fractions of the page from its top-left corner,
+// holds the point (x, y); the shapes these tests mark are not rotated.
+bool BoxHolds(const host::Page& page, const host::ShapeNode& shape, double x, double y) {
+    EXPECT_EQ(Cell(shape, "Angle"), 0) << shape.Name();
+    const double left = Cell(shape, "PinX") - Cell(shape, "LocPinX");
+    const double bottom = Cell(shape, "PinY") - Cell(shape, "LocPinY");
+    const double pageX = x * page.Width();
+    const double pageY = (1 - y) * page.Height();
+    const double slack = 1e-3;
+    return pageX >= left - slack && pageX <= left + Cell(shape, "Width") + slack &&
+           pageY >= bottom - slack && pageY <= bottom + Cell(shape, "Height") + slack;
+}
+
+}  // namespace
+
+// The report is valid HTML5; there is one marker per shape with notes, inside
+// its shape's box; each marker links to its shape's notes and they link back.
+TEST(Report, HtmlMarkersPointAtTheirNotesAndTheReportValidates) {
+    QTemporaryDir dir;
+    const std::string file = DrawingWithNotes(dir);
+    const std::string path = dir.path().toStdString() + "/report.html";
+    const Result r = Jotlet(dir, {"export", file, "--format", "html", "--output", path});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string html = Slurp(path);
+
+    const std::string tidyOut = dir.path().toStdString() + "/tidy.txt";
+    const int status = std::system(("tidy -q -e " + Quote(path) + " >" + Quote(tidyOut) + " 2>&1").c_str());
+    EXPECT_EQ(status, 0) << Slurp(tidyOut);
+
+    auto app = host::HostApplication::Create();
+    auto doc = app->Open(file);
+    std::map<std::string, const host::Page*> pageById;
+    for (host::Page* p : doc->Model().TabOrder()) {
+        pageById[std::to_string(p->Id())] = p;
+    }
+    const std::regex marker(
+        "<a class=\"marker\" id=\"marker-(\\d+)-(\\d+)\" href=\"#note-(\\d+)-(\\d+)\"[^>]*"
+        "style=\"left:([0-9.]+)%;top:([0-9.]+)%\">(\\d+)</a>");
+    std::set<std::pair<std::string, int>> marked;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), marker); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const std::string pageId = m[1], shapeId = m[2];
+        SCOPED_TRACE("marker on page " + pageId + " at shape " + shapeId);
+        EXPECT_EQ(m[3].str() + "-" + m[4].str(), pageId + "-" + shapeId);
+        ASSERT_TRUE(pageById.count(pageId));
+        const host::Page& page = *pageById[pageId];
+        const host::ShapeNode* shape = page.FindShape(std::stoi(shapeId));
+        ASSERT_NE(shape, nullptr);
+        EXPECT_TRUE(BoxHolds(page, *shape, std::stod(m[5]) / 100, std::stod(m[6]) / 100));
+        // The note section the marker points at: the shape's, linking back.
+        const std::string section = "<section class=\"shape\" id=\"note-" + pageId + "-" + shapeId +
+                                    "\">\n<h3><a href=\"#marker-" + pageId + "-" + shapeId + "\"";
+        const std::size_t at = html.find(section);
+        ASSERT_NE(at, std::string::npos);
+        const std::string heading = html.substr(at, html.find("</h3>", at) - at);
+        EXPECT_NE(heading.find(">" + m[7].str() + "</a> " + shape->Name() + " (ID " + shapeId + ")"),
+                  std::string::npos)
+            << heading;
+        marked.insert({page.Name(), std::stoi(shapeId)});
+    }
+    std::set<std::pair<std::string, int>> expected;
+    for (const NoteSpec& s : Notes()) {
+        expected.insert({s.page, s.shape});
+    }
+    EXPECT_EQ(marked, expected);
+
+    // Every page has its picture and section; the notes keep their formatting.
+    for (const auto& [id, page] : pageById) {
+        EXPECT_NE(html.find("<section id=\"page-" + id + "\">\n<h2>" + page->Name() +
+                            "</h2>\n<div class=\"picture\"><img alt="),
+                  std::string::npos)
+            << page->Name();
+    }
+    for (const char* kept : {"<strong>seven</strong>", "<em>shut</em>", "<li>first step</li>",
+                             "<td>cell one</td>", "<img alt=\"picture\" src=\"data:image/png;base64,",
+                             "pressure &lt;check&gt; &amp; log"}) {
+        EXPECT_NE(html.find(kept), std::string::npos) << kept;
+    }
+}
+
+// The handout holds every note's text.
+TEST(Report, PdfHandoutHoldsEveryNote) {
+    QTemporaryDir dir;
+    const std::string file = DrawingWithNotes(dir);
+    const std::string pdf = dir.path().toStdString() + "/handout.pdf";
+    const Result r = Jotlet(dir, {"export", file, "--format", "pdf", "--output", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = dir.path().toStdString() + "/handout.txt";
+    ASSERT_EQ(std::system(("pdftotext -enc UTF-8 " + Quote(pdf) + " " + Quote(text)).c_str()), 0);
+    const std::string content = Slurp(text);
+    for (const char* words : {"Valve seven is shut", "first step", "cell one", "after the table",
+                              "pressure <check> & log", "second page, lower left",
+                              "second page, lower right", "Process.12 (ID 12)", "Note 3"}) {
+        EXPECT_NE(content.find(words), std::string::npos) << words << " not in\n" << content;
+    }
+}
