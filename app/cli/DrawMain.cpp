@@ -3,6 +3,7 @@
 // the whole run. jotlet runs it; its messages and exit codes are jotlet's.
 
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <string>
@@ -25,10 +26,24 @@ void RunInDrawHelper(const char* command, const std::vector<std::string>&) {
     throw Failure(std::string(kDrawHelperName) + " cannot draw for " + command);
 }
 
+namespace {
+
+// The toolkit's own notices (a missing runtime folder, font aliases, ...)
+// are not the command's: a script reads standard error for jotlet's messages
+// only. What stops the toolkit is still said.
+void ToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "jotlet: %s\n", message.toLocal8Bit().constData());
+    }
+}
+
+}  // namespace
+
 }  // namespace cli
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    qInstallMessageHandler(&cli::ToolkitMessage);
     // Fonts and rich text need a GUI application; pictures and reports need
     // no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

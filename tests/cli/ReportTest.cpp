@@ -174,3 +174,33 @@ TEST(Report, PdfHandoutHoldsEveryNote) {
         EXPECT_NE(content.find(words), std::string::npos) << words << " not in\n" << content;
     }
 }
+
+// The commands that draw write nothing to standard error when they succeed,
+// under the offscreen platform and with no display at all: the toolkit's
+// notices are not the command's messages.
+TEST(Report, DrawingCommandsPrintNoToolkitNotices) {
+    QTemporaryDir dir;
+    const std::string out = dir.path().toStdString() + "/out";
+    const std::vector<std::string> environments = {
+        "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen ",
+        "env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", "--out", out + ".png"},
+        {"render", "--out", out + ".svg"},
+        {"export", "--format", "html", "--output", out + ".html"},
+        {"export", "--format", "pdf", "--output", out + ".pdf"},
+    };
+    for (const char* name : {kDrawing, "pyvsdx__vsdx__media__media.vsdx"}) {
+        const std::string file = testcommon::TestDrawingPath(name);
+        for (const std::string& env : environments) {
+            for (std::vector<std::string> args : commands) {
+                SCOPED_TRACE(env + args[0] + " " + args[2] + " " + name);
+                args.insert(args.begin() + 1, file);
+                const Result r = clitest::RunWith(dir, env, args);
+                EXPECT_EQ(r.code, 0);
+                EXPECT_EQ(r.err, "");
+            }
+        }
+    }
+}
