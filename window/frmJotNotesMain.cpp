@@ -11,6 +11,7 @@
 #include <array>
 
 #include "about/frmAbout.h"
+#include "hostapi/HostError.h"
 #include "files/NoteFileCommands.h"
 #include "notes/NoteCells.h"
 #include "find/frmFindReplace.h"
@@ -63,6 +64,38 @@ QString WithNumber(int stringId, std::int16_t note) {
 int TwipsToPixels(int twips) {
     return (twips + 7) / 15;
 }
+
+bool ShapeIsGone(hostapi::IShape& shape) {
+    try {
+        (void)shape.Name();
+        return false;
+    } catch (const base::RuntimeError&) {
+        return true;
+    }
+}
+
+// The shapes of a selection that are still there, in selection order.
+class RemainingShapes final : public hostapi::ISelection {
+  public:
+    explicit RemainingShapes(hostapi::ISelection& selection) {
+        for (const std::shared_ptr<hostapi::IShape>& shape : selection) {
+            if (shape && !ShapeIsGone(*shape)) {
+                m_shapes.push_back(shape);
+            }
+        }
+    }
+    std::int32_t Count() override { return static_cast<std::int32_t>(m_shapes.size()); }
+    std::shared_ptr<hostapi::IShape> Item(std::int32_t index) override {
+        if (index < 1 || index > Count()) {
+            throw base::RuntimeError(hostapi::HostError::OutOfRange, "No such selected shape.");
+        }
+        return m_shapes[static_cast<std::size_t>(index - 1)];
+    }
+    void SetIterationMode(std::int32_t) override {}
+
+  private:
+    std::vector<std::shared_ptr<hostapi::IShape>> m_shapes;
+};
 
 }  // namespace
 
@@ -411,6 +444,14 @@ void frmJotNotesMain::AskUserToSaveChanges() {
     const int answer = platform::MessageBox().Show(WithNumber(1101, m_currentNote), kYesNoQuestion,
                                                    g_sAppTitle, OwnerHandle());
     if (answer == platform::MsgBoxAnswer::vbYes) {
+        // Shapes of the selection that went meanwhile (an undo of their
+        // paste) cannot take the note; the others still get it.
+        if (m_ovSelection && m_ovSelection->Count() > 0) {
+            auto remaining = std::make_shared<RemainingShapes>(*m_ovSelection);
+            if (remaining->Count() != m_ovSelection->Count()) {
+                m_ovSelection = std::move(remaining);
+            }
+        }
         ButtonSaveNoteClick();  // clears the flag when the note was saved
         return;
     }
@@ -418,15 +459,8 @@ void frmJotNotesMain::AskUserToSaveChanges() {
 }
 
 bool frmJotNotesMain::BoundShapeIsGone() const {
-    if (!m_ovShape) {
-        return false;
-    }
-    try {
-        (void)m_ovShape->Name();
-        return false;
-    } catch (const base::RuntimeError&) {
-        return true;
-    }
+    const auto shape = m_ovShape.shared();
+    return shape && ShapeIsGone(*shape);
 }
 
 void frmJotNotesMain::SaveChanges() {

@@ -499,3 +499,23 @@ TEST_F(AddinFixture, ANoteThatCannotBeShownWholeIsReportedAndNotTakenForLoaded) 
     EXPECT_EQ(Form().txtCurrentNote->Text(), "a");
     EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
 }
+
+// An undo takes a pasted shape out of a selection with typing: Yes saves the
+// typing into the selected shapes still there, without an error about the
+// one that went.
+TEST_F(AddinFixture, YesAfterAnUndoTookAwayPartOfTheSelectionSavesIntoTheRest) {
+    OpenAndDisplay();
+    m_controller->SetTextStorageFormat(1);
+    DrawingWindow().Select({&Shape(1)});
+    DrawingWindow().Duplicate();
+    host::ShapeNode* copy = DrawingWindow().SelectedShapes().at(0);
+    DrawingWindow().Select({&Shape(0), copy, &Shape(2)});
+    Type("typing");
+    m_boxes.QueueAnswer(kYes);
+    m_document->Undo();  // the duplicate goes
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Do you want to save changes to Note 1?");
+    EXPECT_EQ(StoredFormula(Shape(0), 1), "\"typing\"");
+    EXPECT_EQ(StoredFormula(Shape(2), 1), "\"typing\"");
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+}
