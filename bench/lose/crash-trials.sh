@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Kills writers of the generated large drawing (20,000 shapes on 4 pages,
+# three notes of about 2 KB each, 27 MB) with SIGKILL at a random moment of
+# their read-change-write, alternating `jotlet set` and the host's note edit
+# and save (host-save-trial), and checks after each kill:
+#   - the drawing still opens, lists all its shapes, and the note no trial
+#     writes is unchanged;
+#   - the note being written holds the old text or the new one, nothing else;
+#   - no temporary file of the killed save is left once the drawing has been
+#     opened again (counted before and after that open);
+# and at the end every note a trial wrote holds the last text that reached
+# the disk. Prints the counts; exits 1 when a file was damaged or a
+# temporary file was left.
+#
+# Usage: bench/lose/crash-trials.sh [BUILD_DIR] [TRIALS] [SEED]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+trials=${2:-200}
+RANDOM=${3:-1}
+jotlet="$build/bin/jotlet"
+maker="$build/bench/make-large-drawing"
+hostsave="$build/bench/host-save-trial"
+for tool in "$jotlet" "$maker" "$hostsave"; do
+  [ -x "$tool" ] || { echo "build first: scripts/build.sh $build ($tool is missing)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+drawing="$work/large.vsdx"
+"$maker" "$drawing" 20000 4 2048
+shapes=$("$jotlet" list "$drawing" | wc -l)
+control=$("$jotlet" get "$drawing" 5000 2 --page 3)
+
+temps() { find "$work" -maxdepth 1 -name '.jotlet-*' -o -maxdepth 1 -name '.*.saving-*' | wc -l; }
+locks() { find "$work" -maxdepth 1 -name '.~lock.*#' | wc -l; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# writer KIND PAGE SHAPE TEXT: runs one writer in the background.
+writer() {
+  if [ "$1" = set ]; then
+    "$jotlet" set "$drawing" "$3" 1 --page "$2" --text "$4" --wait 30 &
+  else
+    "$hostsave" "$drawing" "$2" "$3" "$4" &
+  fi
+}
+
+# How long each writer takes here, to spread the kills over the whole run.
+declare -A took
+for kind in set host; do
+  t0=$(now_ms)
+  writer "$kind" 4 4999 "timing"
+  wait $!
+  took[$kind]=$(( $(now_ms) - t0 ))
+done
+declare -A committed=([4:4999]="timing")
+
+damaged=0 left=0 left_before=0 stale_locks=0 old=0 new=0 finished=0
+for ((trial = 1; trial <= trials; trial++)); do
+  kind=$([ $((trial % 2)) -eq 1 ] && echo set || echo host)
+  page=$(( (trial % 4) + 1 ))
+  shape=$(( (trial % 50) + 1 ))
+  key="$page:$shape"
+  before=$("$jotlet" get "$drawing" "$shape" 1 --page "$page")
+  text="trial $trial by $kind"
+  window=$(( took[$kind] * 11 / 10 ))
+  delay=$(( (RANDOM * 32768 + RANDOM) % (window + 1) ))
+  writer "$kind" "$page" "$shape" "$text"
+  pid=$!
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  if kill -9 "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null || true
+  else
+    wait "$pid" && finished=$((finished + 1)) || { echo "trial $trial: the $kind writer failed" >&2; damaged=$((damaged + 1)); }
+  fi
+  left_before=$(( left_before + $(temps) ))
+  # The next open: the drawing must read whole.
+  problem=""
+  if ! after=$("$jotlet" get "$drawing" "$shape" 1 --page "$page" 2>"$work/err"); then
+    problem="does not open: $(cat "$work/err")"
+  elif [ "$after" = "$text" ]; then
+    new=$((new + 1)); committed[$key]=$text
+  elif [ "$after" = "$before" ]; then
+    old=$((old + 1))
+  else
+    problem="note $key holds neither the old nor the new text"
+  fi
+  if [ -z "$problem" ]; then
+    count=$("$jotlet" list "$drawing" | wc -l)
+    [ "$count" -eq "$shapes" ] || problem="lists $count shapes, not $shapes"
+    [ "$("$jotlet" get "$drawing" 5000 2 --page 3)" = "$control" ] || problem="the control note changed"
+  fi
+  if [ -n "$problem" ]; then
+    echo "trial $trial ($kind, killed after $delay ms): $problem" >&2
+    damaged=$((damaged + 1))
+    cp "$drawing" "$work/../crash-trial-$trial.vsdx" 2>/dev/null || true
+    "$maker" "$drawing" 20000 4 2048
+    committed=()
+  fi
+  left=$(( left + $(temps) ))
+  stale_locks=$(( stale_locks + $(locks) ))
+  rm -f "$work"/.jotlet-* 2>/dev/null || true
+done
+
+lost=0
+for key in "${!committed[@]}"; do
+  [ "$("$jotlet" get "$drawing" "${key#*:}" 1 --page "${key%%:*}")" = "${committed[$key]}" ] || {
+    echo "note $key lost: expected '${committed[$key]}'" >&2; lost=$((lost + 1)); }
+done
+
+echo "trials: $trials (jotlet set ${took[set]} ms, host save ${took[host]} ms uninterrupted)"
+echo "killed with the old note on disk: $old, with the new note: $new; finished before the kill: $finished"
+echo "damaged files: $damaged; saved notes lost at the end: $lost"
+echo "temporary files of killed saves before the next open: $left_before, after it: $left"
+echo "stale lock files after the next open (taken over by the next writer): $stale_locks"
+[ "$damaged" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$left" -eq 0 ]
