@@ -19,6 +19,8 @@ packages=(
   libemf2svg-dev libwmf-dev fonts-urw-base35 qt6-image-formats-plugins poppler-utils
   # validates the HTML report in the tests
   tidy
+  # the tests open exported notes in another word processor (soffice --headless)
+  libreoffice-writer-nogui
   "$@"
 )
 

@@ -1,5 +1,6 @@
 #include "rtf/core/SevenBitRtf.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -71,9 +72,10 @@ bool IsCleanGroup(std::string_view group) {
     for (const void* at = std::memchr(p, '\\', n); at != nullptr;) {
         const auto slash = static_cast<const char*>(at);
         const std::string_view rest(slash + 1, static_cast<std::size_t>(p + n - slash - 1));
-        // \bin or \bin0 carry no bytes; \binN with N > 0 does.
+        // Any \bin: its data is converted, an empty one in a picture dropped.
         const bool binaryData =
-            rest.substr(0, 3) == "bin" && rest.size() > 3 && rest[3] >= '1' && rest[3] <= '9';
+            rest.substr(0, 3) == "bin" &&
+            (rest.size() == 3 || !std::isalpha(static_cast<unsigned char>(rest[3])));
         if (rest.empty() || rest[0] == '{' || rest[0] == '}' || rest[0] == '\\' || binaryData) {
             return false;
         }
@@ -143,7 +145,14 @@ class Converter {
 
   private:
     // What a group is, for its \bin data.
-    enum class Kind : std::uint8_t { Text, Data };
+    // Unwrapped: a group of picture data written without its braces.
+    enum class Kind : std::uint8_t { Text, Data, Unwrapped };
+
+    // Whether only white space stands between the tokenizer and a "}".
+    bool NextIsGroupEnd() const {
+        const std::size_t at = m_input.find_first_not_of(" \t\r\n", m_tokenizer.Position());
+        return at != std::string_view::npos && m_input[at] == '}';
+    }
 
     // A byte-order mark and white space before the group are not part of it.
     static std::string_view WithoutLeadingNoise(std::string_view input) {
@@ -168,7 +177,8 @@ class Converter {
                 Open();
                 return;
             case TokenType::GroupEnd:
-                m_out += '}';
+                if (m_groups.back() != Kind::Unwrapped)
+                    m_out += '}';
                 m_groups.pop_back();
                 m_fresh = false;
                 return;
@@ -243,6 +253,13 @@ class Converter {
     }
 
     void AppendBinary(std::string_view data, std::string_view source, std::int32_t count) {
+        if (data.empty() && m_groups.back() != Kind::Text) {
+            // No bytes among a picture's data: nothing to keep, and some
+            // readers refuse the whole document over it. A space still ends
+            // the control word before it.
+            m_out += ' ';
+            return;
+        }
         if (data.empty()) {
             // "\bin", "\bin0 ": a word and nothing more; a count the input
             // ended before would take the closing braces added after it.
@@ -250,6 +267,14 @@ class Converter {
             return;
         }
         if (m_groups.back() == Kind::Data) {
+            // "{\binN data}" inside a picture: readers take the bytes as the
+            // picture's, but hex digits in a group of their own as text, so
+            // the digits go where the group stood.
+            if (m_fresh && m_groups.size() > 1 && m_groups[m_groups.size() - 2] == Kind::Data &&
+                m_out.back() == '{' && NextIsGroupEnd()) {
+                m_out.pop_back();
+                m_groups.back() = Kind::Unwrapped;
+            }
             // Hex digits are the same data to every reader; line ends keep
             // them from continuing the control word before them.
             AppendHexData(m_out, data);

@@ -6,12 +6,16 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
+
+#include <map>
 
 #include "PictureFixtures.h"
 #include "platform/clipboard/Clipboard.h"
@@ -103,7 +107,8 @@ int PdfPages(const QString& pdf) {
 }
 
 QString WithoutSpace(QString text) {
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    text.remove(QRegularExpression(QStringLiteral("\\s"),
+                                   QRegularExpression::UseUnicodePropertiesOption));
     return text;
 }
 
@@ -414,4 +419,161 @@ TEST_F(FileCommands, AFileThatIsNoPictureGivesInvalidImageTypeAndChangesNothing)
     EXPECT_FALSE(Changed());
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
     EXPECT_EQ(Pointers(), (std::vector<int>{11, 0}));
+}
+
+// --- the exported files in another word processor ------------------------------------
+
+namespace {
+
+// Converts files with LibreOffice (headless, its own profile so that tests
+// running side by side do not share one) into `format`, in `outDir`.
+bool LibreOfficeConvert(const QStringList& files, const QString& format, const QString& outDir) {
+    QTemporaryDir profile;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("soffice"),
+                  QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                              QStringLiteral("-env:UserInstallation=") +
+                                  QUrl::fromLocalFile(profile.path()).toString(),
+                              QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+                              outDir} +
+                      files);
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "LibreOffice did not finish";
+        return false;
+    }
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    return process.exitCode() == 0;
+}
+
+bool HaveLibreOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+
+// The text as both programs show it: pictures, blanks and line breaks aside,
+// and a symbol font's characters as their codes in the font.
+QString Comparable(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF) {
+            c = QChar(c.unicode() - 0xF000);
+        }
+    }
+    text.remove(QChar(0xFFFC));
+    text.remove(QChar(0xFEFF));
+    return WithoutSpace(text);
+}
+
+// Where LibreOffice's text export, line by line, leaves the note's text
+// (blanks and pictures aside), or an empty string when it holds the same
+// text. A line may begin with a list item's number or bullet, which the note
+// does not hold as text.
+QString TextDifference(const QString& exported, const QString& note) {
+    const QString ours = Comparable(note);
+    qsizetype at = 0;
+    for (QString line : exported.split(u'\n')) {
+        line = line.trimmed();
+        const QString whole = Comparable(line);
+        const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        const QString afterLabel = blank > 0 && blank <= 8 ? Comparable(line.mid(blank)) : QString();
+        if (QStringView(ours).mid(at).startsWith(whole)) {
+            at += whole.size();
+        } else if (!afterLabel.isEmpty() && QStringView(ours).mid(at).startsWith(afterLabel)) {
+            at += afterLabel.size();
+        } else {
+            return QStringLiteral("note: \"%1\", exported line: \"%2\"")
+                .arg(ours.mid(at, 60), line.left(60));
+        }
+    }
+    return at == ours.size() ? QString() : QStringLiteral("the export ends before \"%1\"").arg(ours.mid(at, 60));
+}
+
+// The RTF files of the corpus (those its manifest lists).
+QStringList CorpusRtfFiles() {
+    const QDir corpus(QStringLiteral(JOTLET_TEST_DATA "/rtf"));
+    QFile manifest(corpus.filePath(QStringLiteral("MANIFEST.txt")));
+    QStringList files;
+    if (!manifest.open(QIODevice::ReadOnly)) {
+        return files;
+    }
+    for (const QString& line : QString::fromUtf8(manifest.readAll()).split(u'\n')) {
+        const QString file = line.section(u'\t', 0, 0);
+        if (!line.startsWith(u'#') && file.endsWith(QLatin1String(".rtf"))) {
+            files.append(corpus.filePath(file));
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST_F(FileCommands, EveryExportedRtfFileOpensInLibreOfficeWithTheSameText) {
+    if (!HaveLibreOffice()) {
+        GTEST_SKIP() << "soffice (LibreOffice Writer) is not installed";
+    }
+    QStringList exported;
+    std::map<QString, QString> texts;
+    for (const QString& file : CorpusRtfFiles()) {
+        Import(file);
+        const QFileInfo info(file);
+        const QString name = info.dir().dirName() + u'-' + info.completeBaseName();
+        exported.append(FilePath(name + QStringLiteral(".rtf")));
+        Export(exported.back());
+        texts[name] = Editor().Text();
+    }
+    ASSERT_GT(exported.size(), 40);
+    QTemporaryDir out;
+    ASSERT_TRUE(LibreOfficeConvert(exported, QStringLiteral("txt:Text (encoded):UTF8"), out.path()));
+    for (const auto& [name, text] : texts) {
+        QFile converted(out.filePath(name + QStringLiteral(".txt")));
+        if (!converted.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << name.toStdString() << " was not converted";
+            continue;
+        }
+        const QString theirs = QString::fromUtf8(converted.readAll());
+        EXPECT_EQ(TextDifference(theirs, text), QString()) << name.toStdString();
+    }
+}
+
+TEST_F(FileCommands, ANoteWithAPngAJpegAndAnEmfPictureShowsThemAllInLibreOffice) {
+    if (!HaveLibreOffice()) {
+        GTEST_SKIP() << "soffice (LibreOffice Writer) is not installed";
+    }
+    SetNote(QStringLiteral("three pictures: "));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } pictures[] = {
+        {"p.png", Encoded(Swatch(qRgb(0, 0, 255), 40, 30), "PNG")},
+        {"p.jpg", Encoded(Swatch(qRgb(200, 100, 0), 40, 30), "JPEG")},
+        {"p.emf", RectangleEmf(qRgb(200, 0, 0))},
+    };
+    for (const auto& picture : pictures) {
+        Editor().SetSelStart(static_cast<int>(Editor().Text().size()));
+        dialogs.QueuePath(Write(QString::fromUtf8(picture.name), picture.bytes));
+        Form().ButtonPictureClicked();
+    }
+    ASSERT_EQ(Pictures(*Editor().Document()).size(), 3u);
+    const QString exported = FilePath(QStringLiteral("pictures.rtf"));
+    Export(exported);
+    QTemporaryDir out;
+    ASSERT_TRUE(LibreOfficeConvert({exported}, QStringLiteral("fodt"), out.path()));
+    // The flat document holds each picture it shows as a frame of images
+    // (a metafile comes with a drawn copy beside it), each with its bytes.
+    const QString document = QString::fromUtf8(Read(out.filePath(QStringLiteral("pictures.fodt"))));
+    static const QRegularExpression frame(QStringLiteral("<draw:frame[^>]*>(.*?)</draw:frame>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression image(
+        QStringLiteral("<draw:image[^>]*>\\s*<office:binary-data>([^<]+)</office:binary-data>"));
+    QStringList kinds;
+    for (auto f = frame.globalMatch(document); f.hasNext();) {
+        const QByteArray first = QByteArray::fromBase64(
+            image.match(f.next().captured(1)).captured(1).toLatin1());
+        kinds.append(first.startsWith("\x89PNG")                 ? QStringLiteral("png")
+                     : first.startsWith("\xFF\xD8")               ? QStringLiteral("jpeg")
+                     : first.mid(40, 4) == QByteArray(" EMF") ? QStringLiteral("emf")
+                                                              : QStringLiteral("other"));
+    }
+    EXPECT_EQ(kinds, (QStringList{"png", "jpeg", "emf"}));
+    EXPECT_NE(document.indexOf(QStringLiteral("three pictures:")), -1);
+    EXPECT_TRUE(m_boxes.Shown().empty());
 }
