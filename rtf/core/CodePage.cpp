@@ -107,6 +107,7 @@ bool IsMultiByte(int codePage) {
 struct ByteTable {
     std::array<std::array<char, 4>, 256> utf8{};
     std::array<std::uint8_t, 256> length{};
+    bool asciiSame = false;  // every byte below 0x80 is its own character
 };
 
 std::unique_ptr<ByteTable> BuildTable(const char* name) {
@@ -133,6 +134,11 @@ std::unique_ptr<ByteTable> BuildTable(const char* name) {
         }
     }
     iconv_close(cd);
+    table->asciiSame = true;
+    for (int b = 0; b < 0x80; ++b) {
+        if (table->length[b] != 1 || table->utf8[b][0] != static_cast<char>(b))
+            table->asciiSame = false;
+    }
     return table;
 }
 
@@ -196,14 +202,33 @@ class ConverterCache {
 };
 
 void AppendByTable(const ByteTable& table, std::string_view bytes, std::string& out) {
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80 && table.length[b] == 1 && table.utf8[b][0] == ch) {
-            out.push_back(ch);
-        } else {
-            out.append(table.utf8[b].data(), table.length[b]);
+    // Runs of ASCII go on whole; other bytes through a small buffer.
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    char buffer[256];
+    std::size_t used = 0;
+    while (p < end) {
+        if (table.asciiSame && static_cast<unsigned char>(*p) < 0x80) {
+            const char* run = p;
+            while (p < end && static_cast<unsigned char>(*p) < 0x80)
+                ++p;
+            if (used) {
+                out.append(buffer, used);
+                used = 0;
+            }
+            out.append(run, static_cast<std::size_t>(p - run));
+            continue;
         }
+        const auto b = static_cast<unsigned char>(*p++);
+        if (used > sizeof buffer - 4) {
+            out.append(buffer, used);
+            used = 0;
+        }
+        const auto& utf8 = table.utf8[b];
+        std::copy(utf8.begin(), utf8.end(), buffer + used);
+        used += table.length[b];
     }
+    out.append(buffer, used);
 }
 
 void AppendByConverter(iconv_t cd, std::string_view bytes, std::string& out) {

@@ -150,17 +150,26 @@ class KeywordTable {
     }
 
   private:
-    static constexpr std::size_t kSize = 1024;
+    static constexpr unsigned kBits = 10;
+    static constexpr std::size_t kSize = std::size_t{1} << kBits;
     static constexpr std::size_t kMask = kSize - 1;
     struct Slot {
         std::string_view name;
         KeywordInfo info{Kw::SkipDest};
     };
+    // From the length and the first two and last two letters, in constant
+    // time: words that share those only take a further probe.
     static std::size_t Hash(std::string_view name) {
-        std::uint32_t h = 2166136261u;
-        for (const char c : name)
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h ^ (h >> 15);
+        const std::size_t n = name.size();
+        if (n == 0)
+            return 0;
+        const auto at = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(name[i]));
+        };
+        const std::uint32_t key = at(0) | at(n > 1 ? 1 : 0) << 8 | at(n - 1) << 16 |
+                                  at(n > 2 ? n - 2 : 0) << 24;
+        const std::uint32_t h = (key ^ static_cast<std::uint32_t>(n) * 0x85EBCA6Bu) * 0x9E3779B1u;
+        return h >> (32 - kBits);
     }
     Slot m_slots[kSize];
 };
@@ -658,7 +667,7 @@ void RtfParser::Parse() {
                             token.text.substr(static_cast<std::size_t>(m_skipFallback));
                         m_skipFallback = 0;
                         if (m_skipLevels == 0)
-                            OnText(rest);
+                            OnText(rest, token.textBytes);
                         continue;
                     }
                 default:
@@ -714,7 +723,7 @@ void RtfParser::Parse() {
                 OnHexByte(static_cast<unsigned char>(token.param));
                 break;
             case TokenType::Text:
-                OnText(token.text);
+                OnText(token.text, token.textBytes);
                 break;
             case TokenType::Binary:
                 OnBinary(token.text);
@@ -1041,7 +1050,7 @@ void RtfParser::AppendTextBytes(std::string_view bytes) {
     m_bytes.append(bytes);
 }
 
-void RtfParser::OnText(std::string_view text) {
+void RtfParser::OnText(std::string_view text, std::uint8_t textBytes) {
     const State& s = Cur();
     switch (s.dest) {
         case Dest::Text:
@@ -1056,13 +1065,8 @@ void RtfParser::OnText(std::string_view text) {
             const auto isControl = [](char c) {
                 return static_cast<unsigned char>(c) < 0x20 && c != '\t';
             };
-            bool ascii = true;
-            bool controls = false;
-            for (const char c : text) {
-                ascii &= static_cast<unsigned char>(c) < 0x80;
-                controls |= isControl(c);
-            }
-            if (ascii && !controls && m_bytes.empty() && s.dest == Dest::Text &&
+            const bool controls = (textBytes & kControlBytes) != 0;
+            if (textBytes == 0 && m_bytes.empty() && s.dest == Dest::Text &&
                 KeepsAscii(CodePageForFont(s.chr.font))) {
                 // ASCII as it is (a pending lead byte would pair with the
                 // first of these, hence the check).

@@ -234,7 +234,8 @@ class RtfParser {
     void OnGroupEnd(std::size_t endOffset);
     void OnControlWord(const Token& token);
     void OnControlSymbol(const Token& token);
-    void OnText(std::string_view text);
+    // textBytes: what the text holds (the TextBytes of its token).
+    void OnText(std::string_view text, std::uint8_t textBytes);
     void OnHexByte(unsigned char byte);
     void OnBinary(std::string_view data);
     void SkipGroup();

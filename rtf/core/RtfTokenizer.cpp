@@ -1,7 +1,11 @@
 #include "rtf/core/RtfTokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rtf {
 
@@ -10,15 +14,21 @@ namespace {
 constexpr std::size_t kMaxWordLength = 32;
 constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
 
-// Bytes that end a run of text.
-constexpr auto kEndsText = [] {
-    std::array<bool, 256> t{};
-    t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
+// What each byte is to a run of text: the TextBytes it adds, or kEndsText.
+constexpr std::uint8_t kEndsText = 0x80;
+constexpr auto kByteClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 0x20; ++b)
+        t[b] = kControlBytes;
+    t['\t'] = 0;
+    for (int b = 0x80; b < 0x100; ++b)
+        t[b] = kHighBytes;
+    t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = kEndsText;
     return t;
 }();
 
 inline bool IsLetter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
 inline bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
@@ -64,11 +74,37 @@ Token RtfTokenizer::Next() {
         return ReadControl();
     }
     // A text run ends at the next special byte.
-    std::size_t end = m_pos + 1;
-    while (end < size && !kEndsText[static_cast<unsigned char>(data[end])]) {
+    std::size_t end = m_pos;
+    std::uint8_t bytes = 0;
+    while (end < size) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are all printable ASCII: long
+        // runs (text, a picture's hex digits) are most of a document.
+        if (size - end >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end));
+            // Bytes below 0x20 and, compared as signed, those from 0x80 up.
+            const __m128i odd = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(0x20))));
+            const int mask = _mm_movemask_epi8(odd);
+            if (mask == 0) {
+                end += 16;
+                continue;
+            }
+            // Plain bytes up to the first other one, which the table decides.
+            end += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+#endif
+        const std::uint8_t cls = kByteClass[static_cast<unsigned char>(data[end])];
+        if (cls & kEndsText)
+            break;
+        bytes |= cls;
         ++end;
     }
     token.type = TokenType::Text;
+    token.textBytes = bytes;
     token.text = m_input.substr(m_pos, end - m_pos);
     m_pos = end;
     return token;
@@ -110,8 +146,8 @@ Token RtfTokenizer::ReadControl() {
         return token;
     }
     const std::size_t nameStart = m_pos;
-    while (m_pos < size && m_pos - nameStart < kMaxWordLength &&
-           IsLetter(static_cast<unsigned char>(data[m_pos]))) {
+    const std::size_t nameLimit = std::min(size, nameStart + kMaxWordLength);
+    while (m_pos < nameLimit && IsLetter(static_cast<unsigned char>(data[m_pos]))) {
         ++m_pos;
     }
     token.type = TokenType::ControlWord;

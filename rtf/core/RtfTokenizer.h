@@ -17,8 +17,17 @@ enum class TokenType : std::uint8_t {
     End,            // end of input
 };
 
+// What a Text token's bytes hold besides printable ASCII and tabs, so that
+// readers need not look at them again.
+enum TextBytes : std::uint8_t {
+    kHighBytes = 1,     // bytes 0x80-0xFF
+    kControlBytes = 2,  // bytes below 0x20 other than tab (CR and LF never occur)
+};
+
 struct Token {
     TokenType type = TokenType::End;
+    // For Text: the TextBytes its bytes hold.
+    std::uint8_t textBytes = 0;
     // Control word name (without "\"), text run, or \bin data; views into the input.
     std::string_view text;
     // Parameter of a control word (clamped to 32 bits); the byte of HexByte; the
