@@ -8,9 +8,10 @@
 set(JOTLET_DESKTOP_ID org.example.jotlet.Host)
 set(JOTLET_ICON_NAME jotlet-host)
 
-# The programs find the platform library and the add-in its own folder's
-# parent wherever the tree is installed.
-set_target_properties(jotlet jotlet_host_app PROPERTIES
+# The host finds the platform library and the add-in its own folder's parent
+# wherever the tree is installed. jotlet links no library of ours and has no
+# run path: the loader does not search a folder for every system library.
+set_target_properties(jotlet_host_app PROPERTIES
   INSTALL_RPATH "$ORIGIN/${JOTLET_LIBDIR_FROM_BINDIR}")
 set_target_properties(Jotlet PROPERTIES INSTALL_RPATH "$ORIGIN/${JOTLET_LIBDIR_FROM_ADDONS}")
 
@@ -93,9 +94,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/platform")
-# The spelling dictionary and the platform plugin for pictures in TIFF are
-# found at run time, not linked.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us")
+# The spelling dictionary, the platform plugin for pictures in TIFF and
+# libzip (libzip.so.N is Debian's package libzipN) are found at run time, not
+# linked.
+string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" JOTLET_LIBZIP_PACKAGE
+  "${JOTLET_LIBZIP_SONAME}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us, ${JOTLET_LIBZIP_PACKAGE}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,6 +1,8 @@
 #include "CliCommon.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,24 +216,71 @@ std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const Pa
     }
 }
 
-std::string ReadFileText(const std::string& path) {
-    // Read in large blocks straight into the result: the file's size is only
-    // a first guess (standard input and growing files have none).
+namespace {
+
+// What the bus-error handler says when a mapped file shrank under the reader.
+char g_shrankMessage[512];
+struct sigaction g_previousBusHandler {};
+int g_mappedFiles = 0;
+
+void OnBusError(int) {
+    const ssize_t ignored = ::write(STDERR_FILENO, g_shrankMessage, std::strlen(g_shrankMessage));
+    (void)ignored;
+    ::_exit(1);
+}
+
+}  // namespace
+
+FileBytes::FileBytes(const std::string& path) {
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         throw Failure(path + ": cannot read the file: " + std::strerror(errno));
     }
-    std::string data;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        data.reserve(static_cast<std::size_t>(info.st_size) + 1);
-    }
-    std::size_t used = 0;
-    for (;;) {
-        if (data.size() - used < 65536) {
-            data.resize(std::max<std::size_t>(data.capacity(), used + 65536));
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    if (regular && fd != STDIN_FILENO) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (map != MAP_FAILED) {
+            ::close(fd);
+            m_mapped = static_cast<const char*>(map);
+            m_size = size;
+            if (g_mappedFiles++ == 0) {
+                std::snprintf(g_shrankMessage, sizeof g_shrankMessage,
+                              "jotlet: %s: the file shrank while it was read\n", path.c_str());
+                struct sigaction action {};
+                action.sa_handler = OnBusError;
+                sigemptyset(&action.sa_mask);
+                ::sigaction(SIGBUS, &action, &g_previousBusHandler);
+            }
+            return;
         }
-        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    }
+    // The size is only a first guess (standard input and growing files have
+    // none): one byte more, so that the read that finds the end needs no
+    // growth.
+    Read(fd, path, regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536);
+}
+
+FileBytes::~FileBytes() {
+    if (m_mapped) {
+        ::munmap(const_cast<char*>(m_mapped), m_size);
+        if (--g_mappedFiles == 0)
+            ::sigaction(SIGBUS, &g_previousBusHandler, nullptr);
+    }
+}
+
+void FileBytes::Read(int fd, const std::string& path, std::size_t capacity) {
+    m_data.reset(new char[capacity]);
+    for (;;) {
+        if (m_size == capacity) {
+            const std::size_t grown = capacity * 2;
+            std::unique_ptr<char[]> bigger(new char[grown]);
+            std::memcpy(bigger.get(), m_data.get(), m_size);
+            m_data = std::move(bigger);
+            capacity = grown;
+        }
+        const ssize_t n = ::read(fd, m_data.get() + m_size, capacity - m_size);
         if (n == 0) {
             break;
         }
@@ -245,13 +294,15 @@ std::string ReadFileText(const std::string& path) {
             }
             throw Failure(path + ": cannot read the file: " + std::strerror(error));
         }
-        used += static_cast<std::size_t>(n);
+        m_size += static_cast<std::size_t>(n);
     }
     if (fd != STDIN_FILENO) {
         ::close(fd);
     }
-    data.resize(used);
-    return data;
+}
+
+std::string ReadFileText(const std::string& path) {
+    return std::string(FileBytes(path).View());
 }
 
 int RunCommand(const Command& command, const std::vector<std::string>& args) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/DrawingLock.h"
@@ -93,7 +94,28 @@ std::string Describe(host::ShapeNode& shape);
 // SECONDS says (default 5); throws Failure naming the holder.
 std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const ParsedArgs& args);
 
-// Reads a whole file ("-" is standard input); throws Failure naming it.
+// A whole file's bytes ("-" is standard input); throws Failure naming the
+// file. A regular file is mapped, as it stood when opened (nothing copied,
+// no memory of our own to fault in); should it shrink while mapped, the
+// command stops with a message instead of reading past its end. Anything
+// else is read in large blocks into a buffer that is never zero-filled.
+class FileBytes {
+  public:
+    explicit FileBytes(const std::string& path);
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    std::string_view View() const { return {m_mapped ? m_mapped : m_data.get(), m_size}; }
+
+  private:
+    void Read(int fd, const std::string& path, std::size_t guess);
+
+    const char* m_mapped = nullptr;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+};
+
+// The same, as a string.
 std::string ReadFileText(const std::string& path);
 
 }  // namespace cli

@@ -10,7 +10,8 @@
 namespace cli {
 
 std::string ReadRtfDocument(const std::string& path) {
-    const std::string bytes = ReadFileText(path);
+    const FileBytes file(path);
+    const std::string_view bytes = file.View();
     if (!rtf::LooksLikeRtf(bytes)) {
         throw Failure(path + ": not an RTF document (it does not start with {\\rtf)");
     }
@@ -33,9 +34,11 @@ std::string ReadRtfDocument(const std::string& path) {
     return std::move(clean.rtf);
 }
 
-void RtfPlainText(std::string_view rtf, const std::string& what, std::string& text) {
-    rtf::ParseProblems problems;
-    text = rtf::RtfToPlainText(rtf, problems);
+namespace {
+
+// Says what went wrong reading the plain text of `what`: a warning for
+// damage, Failure for text that could not be read.
+void ReportPlainTextProblems(const rtf::ParseProblems& problems, const std::string& what) {
     if (problems.tooDeep) {
         throw Failure(what + ": " + rtf::DescribeProblems(problems));
     }
@@ -43,6 +46,27 @@ void RtfPlainText(std::string_view rtf, const std::string& what, std::string& te
         std::fprintf(stderr, "jotlet: warning: %s: %s\n", what.c_str(),
                      rtf::DescribeProblems(problems).c_str());
     }
+}
+
+}  // namespace
+
+void RtfPlainText(std::string_view rtf, const std::string& what, std::string& text) {
+    rtf::ParseProblems problems;
+    text = rtf::RtfToPlainText(rtf, problems);
+    ReportPlainTextProblems(problems, what);
+}
+
+void WriteRtfPlainText(std::string_view rtf, const std::string& what, std::FILE* out,
+                       char& last) {
+    rtf::ParseProblems problems;
+    last = '\0';
+    rtf::WritePlainText(rtf, problems, [&](std::string_view piece) {
+        if (piece.empty())
+            return;
+        std::fwrite(piece.data(), 1, piece.size(), out);
+        last = piece.back();
+    });
+    ReportPlainTextProblems(problems, what);
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 // RTF files and notes on the command line: reading an RTF document to store
 // it, and the plain text of one.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,11 @@ std::string ReadRtfDocument(const std::string& path);
 // document is damaged; throws Failure, after `text` is set, when part of the
 // text could not be read.
 void RtfPlainText(std::string_view rtf, const std::string& what, std::string& text);
+
+// The same text written to out as it is read; `last` is set to its last byte
+// ('\0' for none). Warns and throws as RtfPlainText, after the text is
+// written and `last` set.
+void WriteRtfPlainText(std::string_view rtf, const std::string& what, std::FILE* out,
+                       char& last);
 
 }  // namespace cli

@@ -20,19 +20,21 @@ int Run(const std::vector<std::string>& args) {
         throw UsageError("text takes one RTF file (- for standard input)");
     }
     const std::string& path = a.positional[0];
-    const std::string bytes = ReadFileText(path);
+    const FileBytes file(path);
+    const std::string_view bytes = file.View();
     if (!rtf::LooksLikeRtf(bytes)) {
         throw Failure(path + ": not an RTF document (it does not start with {\\rtf)");
     }
-    std::string text;
+    // The text is written as it is read; what could be read is printed even
+    // when the rest could not.
+    char last = '\0';
     std::optional<Failure> failure;
     try {
-        RtfPlainText(bytes, path, text);
+        WriteRtfPlainText(bytes, path, stdout, last);
     } catch (const Failure& e) {
-        failure = e;  // what could be read is printed all the same
+        failure = e;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (::isatty(STDOUT_FILENO) && (text.empty() || text.back() != '\n')) {
+    if (::isatty(STDOUT_FILENO) && last != '\n') {
         std::fputc('\n', stdout);
     }
     if (failure) {

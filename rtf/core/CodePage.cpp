@@ -142,6 +142,30 @@ std::unique_ptr<ByteTable> BuildTable(const char* name) {
     return table;
 }
 
+// Windows-1252, the code page of nearly every RTF document, is built in:
+// reading one then loads no converter module. Bytes 0xA0-0xFF are U+00A0-
+// U+00FF; 0x80-0x9F are these (0: unmapped).
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::unique_ptr<ByteTable> BuildCp1252Table() {
+    auto table = std::make_unique<ByteTable>();
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = b < 0x80 || b >= 0xA0 ? static_cast<char32_t>(b) : kCp1252High[b - 0x80];
+        std::string utf8;
+        if (cp == 0)
+            utf8 = kReplacement;
+        else
+            AppendUtf8(cp, utf8);
+        std::copy(utf8.begin(), utf8.end(), table->utf8[b].begin());
+        table->length[b] = static_cast<std::uint8_t>(utf8.size());
+    }
+    table->asciiSame = true;
+    return table;
+}
+
 // Tables are built once and never freed, so readers need no lock after the
 // pointer is published.
 const ByteTable& LockedTableFor(int codePage);
@@ -164,12 +188,14 @@ const ByteTable& LockedTableFor(int codePage) {
     auto it = tables.find(codePage);
     if (it == tables.end()) {
         const char* name = IconvName(codePage);
-        std::unique_ptr<ByteTable> table = name ? BuildTable(name) : nullptr;
+        std::unique_ptr<ByteTable> table = codePage == 1252 ? BuildCp1252Table()
+                                           : name          ? BuildTable(name)
+                                                           : nullptr;
         if (!table && codePage != 1252) {
             // Unknown code pages read as 1252.
             auto fallback = tables.find(1252);
             if (fallback == tables.end()) {
-                fallback = tables.emplace(1252, BuildTable("CP1252")).first;
+                fallback = tables.emplace(1252, BuildCp1252Table()).first;
             }
             return *fallback->second;
         }
@@ -338,7 +364,9 @@ void AppendDecoded(int codePage, std::string_view bytes, std::string& out) {
     std::size_t i = 0;
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
         ++i;
-    if (i == bytes.size() && KeepsAscii(codePage)) {
+    // ASCII alone is itself also in cp1258, whose converter only joins a
+    // letter with a tone mark (a byte above 0x7F) after it.
+    if (i == bytes.size() && (KeepsAscii(codePage) || codePage == 1258)) {
         out.append(bytes);
         return;
     }

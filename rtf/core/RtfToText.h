@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,11 @@ std::string RtfToPlainText(std::string_view rtf);
 struct ParseProblems;
 // The same, and what went wrong reading it (nothing for text that is not RTF).
 std::string RtfToPlainText(std::string_view rtf, ParseProblems& problems);
+
+// The same text handed to write in pieces while it is read, so that no more
+// than about 64 KB of it is held at once (a converter's output that need not
+// be kept).
+void WritePlainText(std::string_view rtf, ParseProblems& problems,
+                    const std::function<void(std::string_view)>& write);
 
 }  // namespace rtf

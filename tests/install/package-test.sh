@@ -9,6 +9,9 @@ cpack --config "$build/CPackConfig.cmake" -B "$tmp" >/dev/null
 deb=$(ls "$tmp"/jotlet_*.deb)
 dpkg-deb --field "$deb" Depends | grep -q "libqt6widgets6" || {
     echo "FAIL: the dependencies were not computed from the binaries" >&2; exit 1; }
+# libzip is loaded at run time, not linked: the package must still need it.
+dpkg-deb --field "$deb" Depends | grep -Eq "libzip[0-9]+" || {
+    echo "FAIL: the package does not depend on libzip" >&2; exit 1; }
 contents=$(dpkg-deb --contents "$deb")
 grep -q "usr/lib/jotlet/addons/Jotlet.so" <<<"$contents" || {
     echo "FAIL: the add-in is missing from the package" >&2; exit 1; }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "rtf/core/CodePage.h"
 #include "rtf/core/RtfParser.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/core/RtfTokenizer.h"
@@ -105,6 +107,86 @@ TEST(RtfTokenizer, ClampsHugeParametersAndLongWords) {
     EXPECT_EQ(t.Next().text, "x");
     EXPECT_EQ(t.Next().text.size(), 32u);
     EXPECT_EQ(t.Next().text, "ghij");
+}
+
+// A text run says what it holds besides printable ASCII, wherever in a long
+// run that is (runs are scanned in blocks).
+TEST(RtfTokenizer, TextRunsNoteTheirHighAndControlBytes) {
+    const std::string plain(40, 'a');
+    struct Case {
+        std::string run;
+        std::uint8_t bytes;
+    } cases[] = {
+        {plain, 0},
+        {"a\tb", 0},  // a tab is plain text
+        {plain + "\xE9" + plain, rtf::kHighBytes},
+        {plain + plain + "\x01", rtf::kControlBytes},
+        {"\x7F" + plain + "\x1F" + plain + "\xFF", rtf::kHighBytes | rtf::kControlBytes},
+    };
+    for (const Case& c : cases) {
+        for (const char* end : {"}", "\\par", "\n"}) {
+            const std::string input = c.run + end;
+            rtf::RtfTokenizer t(input);
+            const rtf::Token run = t.Next();
+            SCOPED_TRACE(input);
+            EXPECT_EQ(run.type, rtf::TokenType::Text);
+            EXPECT_EQ(run.text, c.run);
+            EXPECT_EQ(run.textBytes, c.bytes);
+        }
+    }
+}
+
+// Windows-1252 is built in: byte for byte what the system's converter says,
+// unmapped bytes as U+FFFD.
+TEST(CodePage, BuiltInWindows1252AgreesWithTheSystemConverter) {
+    iconv_t cd = iconv_open("UTF-8", "CP1252");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        char out[8];
+        char* inPtr = &in;
+        char* outPtr = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool mapped = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+        const std::string expected = mapped ? std::string(out, outPtr) : "\xEF\xBF\xBD";
+        std::string got;
+        rtf::AppendDecoded(1252, std::string(1, in), got);
+        EXPECT_EQ(got, expected) << "byte " << b;
+    }
+    iconv_close(cd);
+}
+
+// Written as it is read, the text is the same, however its end falls on the
+// pieces (the last byte of a piece may be taken back by the row or document
+// end after it).
+TEST(RtfToPlainText, WrittenInPiecesIsTheSameText) {
+    std::vector<std::string> inputs;
+    for (const std::size_t n : {65534u, 65535u, 65536u, 200000u}) {
+        for (const char* end : {"\\cell\\row", "\\cell\\row\\par", "\\par", "\\line", "\\tab"})
+            inputs.push_back("{\\rtf1\\ansi " + std::string(n, 'x') + end + "}");
+    }
+    for (const fs::path& file : CorpusFiles())
+        inputs.push_back(ReadFile(file));
+    for (const std::string& rtf : inputs) {
+        rtf::ParseProblems wholeProblems;
+        const std::string whole = rtf::RtfToPlainText(rtf, wholeProblems);
+        std::string joined;
+        int pieces = 0;
+        rtf::ParseProblems problems;
+        rtf::WritePlainText(rtf, problems, [&](std::string_view piece) {
+            joined.append(piece);
+            ++pieces;
+        });
+        SCOPED_TRACE(rtf.substr(0, 80));
+        EXPECT_EQ(joined, whole);
+        EXPECT_EQ(problems.Any(), wholeProblems.Any());
+        // A long text is not held whole until the end.
+        if (whole.size() > 128 * 1024) {
+            EXPECT_GT(pieces, 1);
+        }
+    }
 }
 
 struct TextCase {
