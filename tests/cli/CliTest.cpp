@@ -501,4 +501,9 @@ TEST(Cli, TheCommandLineLoadsNoQtLibrary) {
     for (const char* gui : {"libQt6", "libX11", "libxcb", "libfontconfig", "libGL"}) {
         EXPECT_EQ(libraries.find(gui), std::string::npos) << gui << " in\n" << libraries;
     }
+    // libzip and the libraries it brings are loaded by the commands that open
+    // a drawing, when they open it.
+    for (const char* zip : {"libzip", "libcrypto", "libbz2"}) {
+        EXPECT_EQ(libraries.find(zip), std::string::npos) << zip << " in\n" << libraries;
+    }
 }
