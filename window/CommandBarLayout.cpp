@@ -167,9 +167,9 @@ std::span<const ToolRef> PictureOrder() {
 }
 
 const ToolSpec* FindToolSpec(const QString& band, const QString& name) {
-    for (const ToolSpec& spec : kTools) {
-        if (band == QLatin1String(spec.band) && name == QLatin1String(spec.name)) {
-            return &spec;
+    for (const ToolSpec& entry : kTools) {
+        if (band == QLatin1String(entry.band) && name == QLatin1String(entry.name)) {
+            return &entry;
         }
     }
     return nullptr;
@@ -248,10 +248,10 @@ void SetCommandBarPictures(platform::CommandBar& bar) {
     for (const ToolRef& ref : kPictureOrder) {
         QString band = QString::fromLatin1(ref.band);
         QString name = QString::fromLatin1(ref.name);
-        const ToolSpec* spec = FindToolSpec(band, name);
+        const ToolSpec* entry = FindToolSpec(band, name);
         platform::Tool& tool = bar.Tool(band, name);
-        if (spec != nullptr) {
-            SetToolPicture(tool, spec->pictureId, spec->pictureSlots);
+        if (entry != nullptr) {
+            SetToolPicture(tool, entry->pictureId, entry->pictureSlots);
         }
     }
 }

@@ -127,14 +127,14 @@ std::vector<host::Page*> PagesFor(host::Drawing& drawing, const std::string& pag
     throw Failure(drawing.Path() + ": no page " + page + "; the pages are:" + there);
 }
 
-host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
+host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& shape,
                            const std::string& page) {
     const std::vector<host::Page*> pages = PagesFor(drawing, page);
     std::vector<host::ShapeNode*> found;
-    const bool isId = !spec.empty() && std::all_of(spec.begin(), spec.end(), ::isdigit);
-    if (isId && spec.size() < 10) {
+    const bool isId = !shape.empty() && std::all_of(shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (isId && shape.size() < 10) {
         for (host::Page* p : pages) {
-            if (host::ShapeNode* s = p->FindShape(std::stoi(spec))) {
+            if (host::ShapeNode* s = p->FindShape(std::stoi(shape))) {
                 found.push_back(s);
             }
         }
@@ -142,14 +142,14 @@ host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
     if (found.empty()) {
         for (host::Page* p : pages) {
             for (host::ShapeNode* s : p->AllShapes()) {
-                if (s->Name() == spec || s->NameU() == spec) {
+                if (s->Name() == shape || s->NameU() == shape) {
                     found.push_back(s);
                 }
             }
         }
     }
     if (found.empty()) {
-        throw Failure(drawing.Path() + ": no shape " + spec +
+        throw Failure(drawing.Path() + ": no shape " + shape +
                       (page.empty() ? "" : " on page " + page));
     }
     if (found.size() > 1) {
@@ -158,7 +158,7 @@ host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
             where += "\n  " + Describe(*s);
         }
         throw Failure(drawing.Path() + ": " + std::to_string(found.size()) + " shapes match " +
-                      spec + "; name the page with --page:" + where);
+                      shape + "; name the page with --page:" + where);
     }
     return *found.front();
 }

@@ -68,10 +68,10 @@ std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
 // NameU. Throws Failure naming the pages there are when none matches.
 std::vector<host::Page*> PagesFor(host::Drawing& drawing, const std::string& page);
 
-// The shape named by `spec`: an ID (digits) or a name (Name, NameU or
+// The shape named by `shape`: an ID (digits) or a name (Name, NameU or
 // Sheet.<ID>), on the page `page` (see PagesFor) or on any page.
 // Throws Failure when there is none, or more than one without --page.
-host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& spec,
+host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& shape,
                            const std::string& page);
 
 // 1, 2 or 3; anything else is a usage error.

@@ -771,17 +771,17 @@ class SceneBuilder {
         QColor background = Color(s, kFillBkgnd, QColor(Qt::white));
         const double bgTrans = std::clamp(Num(s, kFillBkgndTrans, 0), 0.0, 1.0);
         background.setAlphaF(static_cast<float>(1.0 - bgTrans));
-        GradientSpec spec;
+        GradientSpec grad;
         if (pattern == 1 && Num(s, kFillGradientEnabled, 0) != 0) {
-            spec.stops = GradientStopsOf(s);
-            spec.direction = static_cast<int>(Num(s, kFillGradientDir, 0));
-            spec.angle = Num(s, kFillGradientAngle, 0);
+            grad.stops = GradientStopsOf(s);
+            grad.direction = static_cast<int>(Num(s, kFillGradientDir, 0));
+            grad.angle = Num(s, kFillGradientAngle, 0);
         } else if (pattern >= 25) {
-            spec = PatternGradient(pattern, foreground, background);
+            grad = PatternGradient(pattern, foreground, background);
         }
-        if (!spec.stops.isEmpty()) {
-            dotColor = MeanColor(spec.stops);
-            return GradientBrush(spec, box, toPage);
+        if (!grad.stops.isEmpty()) {
+            dotColor = MeanColor(grad.stops);
+            return GradientBrush(grad, box, toPage);
         }
         if (pattern >= 2 && pattern <= 24) {
             return PatternBrush(pattern, foreground, background);

@@ -14,26 +14,26 @@
 
 namespace render {
 
-QBrush GradientBrush(const GradientSpec& spec, const QRectF& box, const QTransform& toPage) {
-    if (spec.stops.isEmpty()) {
+QBrush GradientBrush(const GradientSpec& grad, const QRectF& box, const QTransform& toPage) {
+    if (grad.stops.isEmpty()) {
         return QBrush();
     }
     const QPointF c = box.center();
     QBrush brush;
-    if (spec.direction == 0) {
+    if (grad.direction == 0) {
         // Shape coordinates run y up; the angle is measured with y down.
-        const QPointF d(std::cos(spec.angle), -std::sin(spec.angle));
+        const QPointF d(std::cos(grad.angle), -std::sin(grad.angle));
         // The first stop lies on the box's corner furthest back along the
         // direction, the last on the corner furthest ahead.
         const double reach =
             std::abs(box.width() / 2 * d.x()) + std::abs(box.height() / 2 * d.y());
         QLinearGradient g(c - reach * d, c + reach * d);
-        g.setStops(spec.stops);
+        g.setStops(grad.stops);
         brush = QBrush(g);
     } else {
         const double radius = std::max(1e-9, std::hypot(box.width(), box.height()) / 2);
         QRadialGradient g(c, radius);
-        g.setStops(spec.stops);
+        g.setStops(grad.stops);
         brush = QBrush(g);
     }
     brush.setTransform(toPage);
@@ -42,42 +42,42 @@ QBrush GradientBrush(const GradientSpec& spec, const QRectF& box, const QTransfo
 
 GradientSpec PatternGradient(int fillPattern, const QColor& foreground,
                              const QColor& background) {
-    GradientSpec spec;
+    GradientSpec grad;
     if (fillPattern < 25 || fillPattern > 40) {
-        return spec;
+        return grad;
     }
     const QGradientStops plain{{0, foreground}, {1, background}};
     const QGradientStops mirrored{{0, foreground}, {0.5, background}, {1, foreground}};
     const double pi = std::acos(-1.0);
     switch (fillPattern) {
         case 25:  // left to right
-            spec.stops = plain;
+            grad.stops = plain;
             break;
         case 26:  // from both sides to the middle
-            spec.stops = mirrored;
+            grad.stops = mirrored;
             break;
         case 27:  // right to left
-            spec.stops = plain;
-            spec.angle = pi;
+            grad.stops = plain;
+            grad.angle = pi;
             break;
         case 28:  // top to bottom
-            spec.stops = plain;
-            spec.angle = pi / 2;
+            grad.stops = plain;
+            grad.angle = pi / 2;
             break;
         case 29:  // from top and bottom to the middle
-            spec.stops = mirrored;
-            spec.angle = pi / 2;
+            grad.stops = mirrored;
+            grad.angle = pi / 2;
             break;
         case 30:  // bottom to top
-            spec.stops = plain;
-            spec.angle = -pi / 2;
+            grad.stops = plain;
+            grad.angle = -pi / 2;
             break;
         default:  // radial and rectangular: from the centre out
-            spec.direction = fillPattern <= 35 ? 1 : 8;
-            spec.stops = plain;
+            grad.direction = fillPattern <= 35 ? 1 : 8;
+            grad.stops = plain;
             break;
     }
-    return spec;
+    return grad;
 }
 
 QBrush PatternBrush(int fillPattern, const QColor& foreground, const QColor& background) {

@@ -20,13 +20,13 @@ struct GradientSpec {
     QGradientStops stops;
 };
 
-// A brush for `spec` across `box` (shape coordinates, y up), mapped to the
+// A brush for `grad` across `box` (shape coordinates, y up), mapped to the
 // page by `toPage`. Radial, rectangular and path gradients spread from the
-// box's centre; a spec without stops gives a brush of no style.
-QBrush GradientBrush(const GradientSpec& spec, const QRectF& box, const QTransform& toPage);
+// box's centre; a grad without stops gives a brush of no style.
+QBrush GradientBrush(const GradientSpec& grad, const QRectF& box, const QTransform& toPage);
 
 // The gradient of an older fill pattern (25 to 40) from `foreground` to
-// `background`; a spec without stops for other patterns.
+// `background`; a grad without stops for other patterns.
 GradientSpec PatternGradient(int fillPattern, const QColor& foreground, const QColor& background);
 
 // The brush of a hatch or dot fill pattern (2 to 24): the pattern drawn in

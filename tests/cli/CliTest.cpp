@@ -177,7 +177,7 @@ TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
         ASSERT_EQ(r.code, 0) << page << ": " << r.err;
     }
     struct Case {
-        std::string spec;
+        std::string given;
         std::string page;   // the page it names
         std::string shape;  // the marked shape there
     };
@@ -186,12 +186,12 @@ TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
         {"2", "Flow 2", "29"},          {"3", "VBackground", "1"}, {"VBackground", "VBackground", "1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("--page " + c.spec);
-        Result r = Jotlet(dir, {"get", file, c.shape, "1", "--page", c.spec});
+        SCOPED_TRACE("--page " + c.given);
+        Result r = Jotlet(dir, {"get", file, c.shape, "1", "--page", c.given});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.page);
 
-        r = Jotlet(dir, {"list", file, "--page", c.spec});
+        r = Jotlet(dir, {"list", file, "--page", c.given});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find(c.page + "\t" + c.shape + "\t"), std::string::npos) << r.out;
         std::istringstream lines(r.out);
@@ -199,12 +199,12 @@ TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
             EXPECT_EQ(line.substr(0, line.find('\t')), c.page) << line;
         }
 
-        r = Jotlet(dir, {"search", file, c.page, "--page", c.spec});
+        r = Jotlet(dir, {"search", file, c.page, "--page", c.given});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out.rfind(c.page + "\t" + c.shape + "\t", 0), 0u) << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 
-        r = Jotlet(dir, {"export", file, "--format", "csv", "--page", c.spec});
+        r = Jotlet(dir, {"export", file, "--format", "csv", "--page", c.given});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("\r\n" + c.page + "," + c.shape + ","), std::string::npos) << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << "header and one note";

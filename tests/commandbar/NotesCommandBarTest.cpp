@@ -202,13 +202,13 @@ TEST_F(NotesCommandBar, PicturesInTheirSlots) {
         return !a.isNull() && a.toImage() == b.toImage();
     };
     std::set<std::pair<QString, QString>> pictured;
-    for (const window::ToolSpec& spec : window::LayoutTools()) {
-        SCOPED_TRACE(std::string(spec.band) + "/" + spec.name);
-        const Tool& tool = m_bar.Tool(spec.band, spec.name);
-        QPixmap bitmap = resources::LoadResPicture(spec.pictureId);
+    for (const window::ToolSpec& entry : window::LayoutTools()) {
+        SCOPED_TRACE(std::string(entry.band) + "/" + entry.name);
+        const Tool& tool = m_bar.Tool(entry.band, entry.name);
+        QPixmap bitmap = resources::LoadResPicture(entry.pictureId);
         for (int slot = 0; slot < platform::PictureSlotCount; ++slot) {
-            bool wanted = spec.pictureSlots == window::PictureSlots::All ||
-                          (spec.pictureSlots == window::PictureSlots::First && slot == 0);
+            bool wanted = entry.pictureSlots == window::PictureSlots::All ||
+                          (entry.pictureSlots == window::PictureSlots::First && slot == 0);
             if (wanted) {
                 EXPECT_TRUE(same(tool.Picture(slot), bitmap)) << "slot " << slot;
                 EXPECT_EQ(tool.Picture(slot).size(), QSize(16, 16));
@@ -216,8 +216,8 @@ TEST_F(NotesCommandBar, PicturesInTheirSlots) {
                 EXPECT_TRUE(tool.Picture(slot).isNull()) << "slot " << slot;
             }
         }
-        if (spec.pictureId != 0) {
-            pictured.insert({spec.band, spec.name});
+        if (entry.pictureId != 0) {
+            pictured.insert({entry.band, entry.name});
         }
     }
     // The picture order names each pictured tool once.
