@@ -2,12 +2,14 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "addin/Application.h"
 #include "addin/modVisioOperations.h"
 #include "platform/window/WindowRegistry.h"
 #include "resources/StringTable.h"
+#include "settings/OptionSettings.h"
 #include "support/modErrorHandling.h"
 #include "support/modGlobalConstants.h"
 
@@ -44,14 +46,18 @@ void ViewControl::CalculateFlyoutPosition(std::int32_t drawingHeight, std::int32
 void ViewControl::ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& ovDocument,
                                      QWidget* form) {
     modErrorHandling::Trapped("ViewControl", "ShowWindowAsFlyout", [&] {
-        const auto formWidth = static_cast<std::int32_t>(std::lround(form->width()));
-        const auto formHeight = static_cast<std::int32_t>(std::lround(form->height()));
         const platform::WindowHandle formHandle = platform::HandleOf(form);
         m_form = form;
         auto drawingWindow = modVisioOperations::GetDrawingWindowFromDocument(ovDocument);
         if (!drawingWindow) {
             throw base::RuntimeError(91, "The document has no drawing window.");
         }
+        std::int32_t dl = 0, dt = 0, dw = 0, dh = 0;
+        drawingWindow->GetWindowRect(dl, dt, dw, dh);
+        const std::int32_t formWidth =
+            PaneWidth(dw, settings::StoredPaneWidth(), static_cast<std::int32_t>(form->width()));
+        form->resize(formWidth, form->height());
+        const auto formHeight = static_cast<std::int32_t>(std::lround(form->height()));
         m_ovWindow = drawingWindow->Windows()->Add(hostapi::visAnchorBarAddon);
         m_ovWindow->SetCaption(modGlobalConstants::g_sAppTitle.toStdString());
         const hostapi::WindowHandle paneHandle = m_ovWindow->WindowHandle32();
@@ -62,14 +68,23 @@ void ViewControl::ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& 
         if (state & hostapi::visWSCollapsed) {
             m_ovWindow->SetWindowState(state & ~hostapi::visWSCollapsed);
         }
-        std::int32_t dl = 0, dt = 0, dw = 0, dh = 0;
-        drawingWindow->GetWindowRect(dl, dt, dw, dh);
         std::int32_t left = 0, top = 0;
         CalculateFlyoutPosition(dh, formHeight, left, top);
         platform::UpdateWindow(paneHandle);
         m_ovWindow->SetWindowRect(left, top, formWidth, formHeight);
         platform::UpdateWindow(paneHandle);
     });
+}
+
+std::int32_t ViewControl::PaneWidth(std::int32_t drawingWidth, std::int32_t storedWidth,
+                                    std::int32_t designedWidth) {
+    if (drawingWidth <= 0) {
+        return storedWidth >= kMinPaneWidth ? storedWidth : designedWidth;
+    }
+    if (storedWidth >= kMinPaneWidth && storedWidth <= drawingWidth * 2 / 3) {
+        return storedWidth;
+    }
+    return std::max(drawingWidth / 3, std::min(kMinPaneWidth, drawingWidth / 2));
 }
 
 void ViewControl::DetachForm() {
@@ -81,8 +96,14 @@ void ViewControl::DetachForm() {
     }
 }
 
-void ViewControl::BeforeWindowClosed(hostapi::IWindow&) {
+void ViewControl::BeforeWindowClosed(hostapi::IWindow& window) {
     modErrorHandling::Trapped("ViewControl", "m_ovWindow_BeforeWindowClosed", [&] {
+        // The width the user left the pane at is the next pane's.
+        std::int32_t l = 0, t = 0, w = 0, h = 0;
+        window.GetWindowRect(l, t, w, h);
+        if (w >= kMinPaneWidth) {
+            settings::SetStoredPaneWidth(w);
+        }
         if (m_app) {
             if (!m_app->DidTheUserCloseTheDocument()) {
                 m_app->AskUserToSaveChanges();

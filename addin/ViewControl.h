@@ -37,6 +37,16 @@ class ViewControl : public hostapi::WindowEvents, public window::INotesPane {
     static void CalculateFlyoutPosition(std::int32_t drawingHeight, std::int32_t formHeight,
                                         std::int32_t& left, std::int32_t& top);
 
+    // The pane's width in a drawing window `drawingWidth` pixels wide: the
+    // width the user left it at last (`storedWidth`, 0 for none) while that
+    // leaves the drawing at least a third of the window, else a third of the
+    // window (at least kMinPaneWidth, when the window has room for it). A
+    // window whose width is unknown (0) gets the stored or the form's own
+    // `designedWidth`.
+    static constexpr std::int32_t kMinPaneWidth = 200;
+    static std::int32_t PaneWidth(std::int32_t drawingWidth, std::int32_t storedWidth,
+                                  std::int32_t designedWidth);
+
   private:
     void ShowWindowAsFlyout(const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form);
     void DetachForm();

@@ -99,4 +99,27 @@ void SetMarkSpellingAsYouType(bool mark) {
     }
 }
 
+std::int32_t StoredPaneWidth() {
+    try {
+        const std::string stored(TrimSpaces(modRegistryAPI::GetRegistryString(
+            modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath, kPaneWidthValue)));
+        if (stored.empty() || stored.size() > 6 ||
+            stored.find_first_not_of("0123456789") != std::string::npos) {
+            return 0;
+        }
+        return static_cast<std::int32_t>(std::stol(stored));
+    } catch (const RuntimeError&) {
+        return 0;  // never set
+    }
+}
+
+void SetStoredPaneWidth(std::int32_t width) {
+    try {
+        modRegistryAPI::SetRegistryString(modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath,
+                                          kPaneWidthValue, std::to_string(width));
+    } catch (const RuntimeError&) {
+        // a preference of the window only: the default serves next time
+    }
+}
+
 }  // namespace settings

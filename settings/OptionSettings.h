@@ -44,4 +44,11 @@ bool MarkSpellingAsYouType();
 // Stores the choice at once; a registry failure shows its message.
 void SetMarkSpellingAsYouType(bool mark);
 
+// The width in pixels the user left the notes pane at when it last closed;
+// 0 when none is stored or it cannot be read. Storing it shows no message on
+// a failure: the next pane then opens at its default width.
+inline constexpr char kPaneWidthValue[] = "PaneWidth";
+std::int32_t StoredPaneWidth();
+void SetStoredPaneWidth(std::int32_t width);
+
 }  // namespace settings

@@ -21,6 +21,7 @@
 #include "platform/commandbar/CommandBarBinder.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/fontdialog/FontDialog.h"
+#include "platform/keyboard/Keyboard.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/pointer/MousePointer.h"
 #include "platform/pump/EventPump.h"
@@ -119,6 +120,30 @@ frmJotNotesMain::frmJotNotesMain(QWidget* parent) : QWidget(parent) {
     const int chrome = height() - client.height();
     resize(TwipsToPixels(kClientWidthTwips),
            TwipsToPixels(kClientHeightTwips) + std::max(0, chrome));
+    m_keyStateTimer = new QTimer(this);
+    m_keyStateTimer->setInterval(500);
+    connect(m_keyStateTimer, &QTimer::timeout, this, [this] {
+        if (isVisible()) {
+            UpdateKeyStateIndicators();
+        }
+    });
+    m_keyStateTimer->start();
+    UpdateKeyStateIndicators();
+}
+
+void frmJotNotesMain::UpdateKeyStateIndicators() {
+    platform::IKeyboardService& keys = platform::Keyboard();
+    const std::pair<const char*, bool> states[] = {
+        {"lblCapLock", keys.IsKeyToggled(platform::VK_CAPITAL)},
+        {"lblNumLock", keys.IsKeyToggled(platform::VK_NUMLOCK)},
+        {"lblInsertLock", txtCurrentNote->OverwriteMode()},
+    };
+    for (const auto& [name, on] : states) {
+        platform::Tool& label = FindTool("abStatusBar", QString::fromLatin1(name));
+        if (label.Enabled() != on) {
+            label.SetEnabled(on);
+        }
+    }
 }
 
 frmJotNotesMain::~frmJotNotesMain() {
@@ -834,6 +859,9 @@ void frmJotNotesMain::UpdateFormatCheckMarks() {
 }
 
 bool frmJotNotesMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn) {
+        UpdateKeyStateIndicators();
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Ctrl+V typed into the editor is dropped; pasting is the Paste

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -121,6 +122,12 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     // The window's find dialog, or nullptr before the first Find or Find Next.
     find::frmFindReplace* FindDialog() const { return m_findDialog.get(); }
 
+    // CAPS and NUM in the status bar show the lock keys' state (greyed when
+    // off), INS the editor's overwrite mode (Insert switches it). Kept up to
+    // date as keys are released in the editor, when it gets the focus and
+    // twice a second for keys pressed elsewhere.
+    void UpdateKeyStateIndicators();
+
     // The dictionary path the spell checker is given.
     const QString& MainDictionaryPath() const { return m_mainDictionary; }
 
@@ -166,6 +173,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     // long as the window lives.
     platform::FontChoice m_fontDialog;
     std::unique_ptr<find::frmFindReplace> m_findDialog;
+    QTimer* m_keyStateTimer = nullptr;
 };
 
 }  // namespace jotlet

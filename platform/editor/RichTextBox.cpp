@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
@@ -193,6 +194,15 @@ class NoteTextEdit : public QTextEdit {
     }
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+            setOverwriteMode(!overwriteMode());
+            event->accept();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+    }
+
     bool canInsertFromMimeData(const QMimeData* source) const override {
         return source->hasImage() || RtfOf(source).has_value() ||
                QTextEdit::canInsertFromMimeData(source);
@@ -849,6 +859,14 @@ int RichTextBox::Print(QPrinter& printer, const QMarginsF& marginsTwips, int cop
     }
     painter.end();
     return pages;
+}
+
+bool RichTextBox::OverwriteMode() const {
+    return m_edit->overwriteMode();
+}
+
+void RichTextBox::SetOverwriteMode(bool overwrite) {
+    m_edit->setOverwriteMode(overwrite);
 }
 
 QTextDocument* RichTextBox::Document() const {

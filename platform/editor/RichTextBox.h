@@ -74,6 +74,11 @@ class RichTextBox : public QWidget {
     // Length of `Text` without building it.
     int TextLength() const;
 
+    // Typing replaces the character after the caret instead of inserting:
+    // the Insert key (without modifiers) switches it.
+    bool OverwriteMode() const;
+    void SetOverwriteMode(bool overwrite);
+
     // The whole note as RTF (ASCII, never empty: at least the header).
     std::string TextRTF() const;
     // Replaces the whole content. Text that does not start like RTF is shown

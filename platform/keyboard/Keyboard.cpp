@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <X11/XKBlib.h>
+
 namespace platform {
 
 namespace {
@@ -36,6 +38,27 @@ bool QtKeyboardService::IsKeyDown(int virtualKey) {
     if (!qGuiApp)
         return false;
     return QGuiApplication::queryKeyboardModifiers().testFlag(modifier);
+}
+
+bool QtKeyboardService::IsKeyToggled(int virtualKey) {
+    const char* indicator = virtualKey == VK_CAPITAL   ? "Caps Lock"
+                            : virtualKey == VK_NUMLOCK ? "Num Lock"
+                                                       : nullptr;
+    if (!indicator || !qGuiApp) {
+        return false;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display) {
+        return false;
+    }
+    Bool on = False;
+    const Atom name = XInternAtom(display, indicator, True);
+    if (name == None ||
+        !XkbGetNamedIndicator(display, name, nullptr, &on, nullptr, nullptr)) {
+        return false;
+    }
+    return on == True;
 }
 
 IKeyboardService& Keyboard() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The state of the keyboard at the moment of the call, by Windows virtual-key
-// code, standing in for GetAsyncKeyState.
+// code, standing in for GetAsyncKeyState and for the toggle bit of
+// GetKeyState (Caps Lock and Num Lock).
 
 #include <cstdint>
 #include <set>
@@ -10,6 +11,8 @@
 namespace platform {
 
 inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CAPITAL = 0x14;  // Caps Lock
+inline constexpr int VK_NUMLOCK = 0x90;
 inline constexpr int VK_CONTROL = 0x11;
 inline constexpr int VK_MENU = 0x12;  // Alt
 inline constexpr int VK_LWIN = 0x5B;
@@ -26,14 +29,20 @@ class IKeyboardService {
     virtual ~IKeyboardService() = default;
     // True when the key is held down now.
     virtual bool IsKeyDown(int virtualKey) = 0;
+    // True when the lock key (VK_CAPITAL, VK_NUMLOCK) is on now; false for
+    // other keys and when the window system does not say.
+    virtual bool IsKeyToggled(int virtualKey) = 0;
 };
 
 // The modifier keys from the window system (QGuiApplication's query of the
 // keyboard modifiers): Shift, Ctrl, Alt and the Windows keys, the left and
-// right codes alike. Other keys, or no QGuiApplication, read as up.
+// right codes alike. Other keys, or no QGuiApplication, read as up. The lock
+// keys read the X server's keyboard indicators (XKB's "Caps Lock" and
+// "Num Lock"); without an X display (offscreen, Wayland) they read as off.
 class QtKeyboardService : public IKeyboardService {
   public:
     bool IsKeyDown(int virtualKey) override;
+    bool IsKeyToggled(int virtualKey) override;
 };
 
 // Keys are down when a test says so; every query is logged.
@@ -51,10 +60,19 @@ class ScriptedKeyboardService : public IKeyboardService {
         }
     }
     void ReleaseAll() { m_down.clear(); }
+    bool IsKeyToggled(int virtualKey) override { return m_toggled.count(virtualKey) > 0; }
+    void SetKeyToggled(int virtualKey, bool on = true) {
+        if (on) {
+            m_toggled.insert(virtualKey);
+        } else {
+            m_toggled.erase(virtualKey);
+        }
+    }
     const std::vector<int>& Queries() const { return m_queries; }
 
   private:
     std::set<int> m_down;
+    std::set<int> m_toggled;
     std::vector<int> m_queries;
 };
 

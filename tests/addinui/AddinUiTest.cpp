@@ -447,7 +447,7 @@ TEST_F(AddinUiTest, ThePaneIsAskedForLeftTenAndThirtyPixelsAboveTheBottomInRealP
     const QRect asked = recorder.requests[0];
     EXPECT_EQ(asked.left(), 10);
     EXPECT_EQ(asked.top(), 600 - asked.height() - 30);
-    EXPECT_EQ(asked.width(), 493);  // the designed client width, 7395 twips
+    EXPECT_EQ(asked.width(), 1000 / 3);  // a third of the drawing window
     EXPECT_GT(asked.height(), 216) << "the designed client height plus the bars";
     // The dock takes the form's width beside the drawing.
     QApplication::processEvents();
@@ -456,6 +456,73 @@ TEST_F(AddinUiTest, ThePaneIsAskedForLeftTenAndThirtyPixelsAboveTheBottomInRealP
     EXPECT_EQ(pane.dock->width(), asked.width());
     EXPECT_EQ(pane.form->width(), asked.width());
     m_app->SetPresenter(m_ui.get());
+}
+
+// The pane opens at a third of the drawing window's width, whatever the
+// window; the width the user drags it to is the next pane's, as long as it
+// leaves the drawing room.
+TEST_F(AddinUiTest, ThePaneStartsAtAThirdOfTheWindowAndKeepsTheWidthTheUserLeftItAt) {
+    hostui::DrawingMainWindow* w = Open(m_path);
+    ASSERT_NE(w, nullptr);
+    w->resize(1350, 700);
+    QApplication::processEvents();
+    ASSERT_TRUE(m_ui->StartAddin(QStringLiteral("Jotlet.Application")));
+    QApplication::processEvents();
+    NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.dock, nullptr);
+    EXPECT_EQ(pane.dock->width(), 1350 / 3);
+    w->resizeDocks({pane.dock}, {380}, Qt::Horizontal);
+    QApplication::processEvents();
+    ASSERT_EQ(pane.dock->width(), 380);
+    auto* close =
+        pane.dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    WaitForIdle();
+    EXPECT_EQ(modRegistryAPI::GetRegistryString(modRegistryAPI::HKEY_CURRENT_USER,
+                                                "Software\\Tarnwell\\Brinkset_2003\\Jotlet 2003",
+                                                "PaneWidth"),
+              "380");
+    AddonsEntry(w)->trigger();
+    QApplication::processEvents();
+    pane = ThePane(w);
+    ASSERT_NE(pane.dock, nullptr);
+    EXPECT_EQ(pane.dock->width(), 380);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// CAPS and NUM follow the lock keys, INS the editor's overwrite mode, which
+// the Insert key switches.
+TEST_F(AddinUiTest, TheStatusBarShowsTheLockKeysAndOverwriteMode) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("abc"));
+    auto shown = [&](const char* name) { return pane.Tool("abStatusBar", name).Enabled(); };
+    for (const char* name : {"lblCapLock", "lblNumLock", "lblInsertLock"}) {
+        EXPECT_FALSE(shown(name)) << name;
+    }
+    m_keys.SetKeyToggled(platform::VK_CAPITAL);
+    QTest::keyClick(pane.Edit(), Qt::Key_CapsLock);
+    EXPECT_TRUE(shown("lblCapLock"));
+    EXPECT_FALSE(shown("lblNumLock"));
+    m_keys.SetKeyToggled(platform::VK_NUMLOCK);
+    m_keys.SetKeyToggled(platform::VK_CAPITAL, false);
+    QTest::keyClick(pane.Edit(), Qt::Key_NumLock);
+    EXPECT_FALSE(shown("lblCapLock"));
+    EXPECT_TRUE(shown("lblNumLock"));
+
+    pane.editor->SetSelStart(0);
+    QTest::keyClick(pane.Edit(), Qt::Key_Insert);
+    EXPECT_TRUE(shown("lblInsertLock"));
+    QTest::keyClicks(pane.Edit(), QStringLiteral("XY"));
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("XYc"));
+    QTest::keyClick(pane.Edit(), Qt::Key_Insert);
+    EXPECT_FALSE(shown("lblInsertLock"));
+    QTest::keyClicks(pane.Edit(), QStringLiteral("Z"));
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("XYZc"));
 }
 
 TEST_F(AddinUiTest, ClickingShapesOnTheDrawingRebindsThePane) {
