@@ -34,7 +34,8 @@ constexpr const char* kStyle =
     "font-size:0.8em;font-weight:bold;text-decoration:none;opacity:0.9}"
     ".marker:target,.shape:target{outline:3px solid #ffb300}"
     "h3 a{color:#c62828;text-decoration:none}"
-    ".note{margin-left:1em}";
+    ".note{margin-left:1em}"
+    ".note table{border-collapse:collapse}.note td{border:1px solid #999;padding:0.2em 0.5em}";
 
 // "%" with three decimals, the page's picture being the marker's frame.
 std::string Percent(double fraction) {

@@ -61,6 +61,9 @@ void MovePictures(QTextDocument& note, QTextDocument& target, const QString& pre
 
 // The notes of one page as one document.
 void BuildNotes(const ReportPage& page, QTextDocument& doc) {
+    QFont body = doc.defaultFont();
+    body.setPointSizeF(11);  // plain notes; RTF notes bring their own sizes
+    doc.setDefaultFont(body);
     QTextCursor cursor(&doc);
     QTextCharFormat heading;
     heading.setFontWeight(QFont::Bold);
