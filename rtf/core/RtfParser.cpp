@@ -123,7 +123,7 @@ enum class Kw : std::uint8_t {
 
 struct KeywordInfo {
     Kw kw;
-    char32_t ch = 0;  // for Kw::Char
+    char16_t ch = 0;  // for Kw::Char
 };
 
 // Control words by name: an open-addressing table, since looking words up
@@ -132,17 +132,17 @@ class KeywordTable {
   public:
     void emplace(std::string_view name, KeywordInfo info) {
         std::size_t i = Hash(name) & kMask;
-        while (!m_slots[i].name.empty()) {
-            if (m_slots[i].name == name)
+        while (m_slots[i].length != 0) {
+            if (m_slots[i].Is(name))
                 return;
             i = (i + 1) & kMask;
         }
-        m_slots[i] = {name, info};
+        m_slots[i] = {name.data(), info, static_cast<std::uint8_t>(name.size())};
     }
     const KeywordInfo* find(std::string_view name) const {
         std::size_t i = Hash(name) & kMask;
-        while (!m_slots[i].name.empty()) {
-            if (m_slots[i].name == name)
+        while (m_slots[i].length != 0) {
+            if (m_slots[i].Is(name))
                 return &m_slots[i].info;
             i = (i + 1) & kMask;
         }
@@ -153,9 +153,22 @@ class KeywordTable {
     static constexpr unsigned kBits = 10;
     static constexpr std::size_t kSize = std::size_t{1} << kBits;
     static constexpr std::size_t kMask = kSize - 1;
+    // Sixteen bytes, so that the table stays small in the cache; length 0
+    // marks a free slot (no control word is empty).
     struct Slot {
-        std::string_view name;
+        const char* name = nullptr;
         KeywordInfo info{Kw::SkipDest};
+        std::uint8_t length = 0;
+
+        bool Is(std::string_view word) const {
+            if (word.size() != length)
+                return false;
+            for (std::size_t k = 0; k < length; ++k) {
+                if (name[k] != word[k])
+                    return false;
+            }
+            return true;
+        }
     };
     // From the length and the first two and last two letters, in constant
     // time: words that share those only take a further probe.
@@ -411,7 +424,7 @@ const KeywordTable& Keywords() {
         };
         for (const auto& [name, kw] : words)
             t.emplace(name, KeywordInfo{kw});
-        const std::pair<std::string_view, char32_t> chars[] = {
+        const std::pair<std::string_view, char16_t> chars[] = {
             {"emdash", 0x2014},    {"endash", 0x2013},    {"emspace", 0x2003}, {"enspace", 0x2002},
             {"qmspace", 0x2005},   {"bullet", 0x2022},    {"lquote", 0x2018},  {"rquote", 0x2019},
             {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},     {"zwnj", 0x200C},
