@@ -5,7 +5,7 @@
 #   note     a generated 5 MB note (formatting, lists and pictures)
 #   tiny     a 20-byte document: the programs' start-up
 # Each figure is the median wall time of the rounds, in milliseconds; the
-# ratios are the peer's time over ours. unrtf and catdoc are installed from
+# ratios are the medians of the peer's time over ours, round by round. unrtf and catdoc are installed from
 # Debian when missing (this script's own need; the build does not use them).
 # Usage: bench/rtf/compare-text.sh [build-dir (build)] [rounds (11)]
 set -euo pipefail
@@ -35,19 +35,19 @@ declare -A cmd=(
   [catdoc]="catdoc"
 )
 
-# Median wall time in milliseconds (two decimals) of tool $1 on file $2.
-median_ms() {
-  local tool=$1 file=$2 times=()
-  ${cmd[$tool]} "$file" >/dev/null 2>&1 || true  # warm the page cache
-  for ((r = 0; r < rounds; r++)); do
-    local start end
-    start=$(date +%s%N)
-    ${cmd[$tool]} "$file" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    times+=($((end - start)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p" |
-    awk '{ printf "%.2f", $1 / 1e6 }'
+# Wall time of one run of tool $1 on file $2, in microseconds, into $took.
+# The clock is the shell's own: starting a program to read it would cost
+# more than the smaller runs themselves.
+run_us() {
+  local start=${EPOCHREALTIME/[.,]/}
+  ${cmd[$1]} "$2" >/dev/null 2>&1 || true
+  local end=${EPOCHREALTIME/[.,]/}
+  took=$((end - start))
+}
+
+# The median of the numbers on standard input.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 printf '%-8s %10s %10s %10s %10s %10s\n' input jotlet unrtf catdoc unrtf/us catdoc/us
@@ -57,10 +57,29 @@ for set in largest note tiny; do
     note) file=$tmp/note5mb.rtf ;;
     tiny) file=$tmp/tiny.rtf ;;
   esac
-  us=$(median_ms jotlet "$file")
-  unrtf=$(median_ms unrtf "$file")
-  catdoc=$(median_ms catdoc "$file")
-  printf '%-8s %8sms %8sms %8sms %9.1fx %9.1fx\n' "$set" "$us" "$unrtf" "$catdoc" \
-    "$(echo "$unrtf / $us" | bc -l)" "$(echo "$catdoc / $us" | bc -l)"
+  for tool in jotlet unrtf catdoc; do
+    run_us "$tool" "$file"  # warm the page cache
+  done
+  # The programs run in turn, round after round, and each ratio is taken
+  # within its round, so that the machine's drift does not move it.
+  : >"$tmp/us" >"$tmp/unrtf" >"$tmp/catdoc" >"$tmp/unrtf-ratio" >"$tmp/catdoc-ratio"
+  for ((r = 0; r < rounds; r++)); do
+    run_us jotlet "$file"
+    us=$took
+    run_us unrtf "$file"
+    unrtf=$took
+    run_us catdoc "$file"
+    catdoc=$took
+    echo "$us" >>"$tmp/us"
+    echo "$unrtf" >>"$tmp/unrtf"
+    echo "$catdoc" >>"$tmp/catdoc"
+    echo "$unrtf / $us" | bc -l >>"$tmp/unrtf-ratio"
+    echo "$catdoc / $us" | bc -l >>"$tmp/catdoc-ratio"
+  done
+  printf '%-8s %8.2fms %8.2fms %8.2fms %9.1fx %9.1fx\n' "$set" \
+    "$(median <"$tmp/us" | awk '{ print $1 / 1e3 }')" \
+    "$(median <"$tmp/unrtf" | awk '{ print $1 / 1e3 }')" \
+    "$(median <"$tmp/catdoc" | awk '{ print $1 / 1e3 }')" \
+    "$(median <"$tmp/unrtf-ratio")" "$(median <"$tmp/catdoc-ratio")"
 done
 echo "largest: $largest"
