@@ -67,11 +67,11 @@ ZipApi Load() {
     }
     ZipApi api;
     // Never unloaded: the package's handles live until exit.
-#define JOTLET_ZIP_LOOKUP(name)                                                          \
-    api.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                 \
-    if (api.name == nullptr) {                                                           \
+#define JOTLET_ZIP_LOOKUP(name)                                                           \
+    api.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));                  \
+    if (api.name == nullptr) {                                                            \
         throw std::runtime_error(std::string("the ZIP library ") + JOTLET_LIBZIP_SONAME + \
-                                 " lacks " #name);                                       \
+                                 " lacks " #name);                                        \
     }
     JOTLET_ZIP_FUNCTIONS(JOTLET_ZIP_LOOKUP)
 #undef JOTLET_ZIP_LOOKUP

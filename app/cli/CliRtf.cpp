@@ -22,13 +22,15 @@ std::string ReadRtfDocument(const std::string& path) {
         throw Failure(path + ": " + rtf::DescribeProblems(problems) + " Nothing was stored.");
     }
     if (clean.closedGroups) {
-        std::fprintf(stderr, "jotlet: warning: %s ends before all its groups are closed; "
-                             "stored with them closed\n",
+        std::fprintf(stderr,
+                     "jotlet: warning: %s ends before all its groups are closed; "
+                     "stored with them closed\n",
                      path.c_str());
     }
     if (clean.droppedTail) {
-        std::fprintf(stderr, "jotlet: warning: %s has text after the end of its document; "
-                             "that text is not stored\n",
+        std::fprintf(stderr,
+                     "jotlet: warning: %s has text after the end of its document; "
+                     "that text is not stored\n",
                      path.c_str());
     }
     return std::move(clean.rtf);
@@ -56,8 +58,7 @@ void RtfPlainText(std::string_view rtf, const std::string& what, std::string& te
     ReportPlainTextProblems(problems, what);
 }
 
-void WriteRtfPlainText(std::string_view rtf, const std::string& what, std::FILE* out,
-                       char& last) {
+void WriteRtfPlainText(std::string_view rtf, const std::string& what, std::FILE* out, char& last) {
     rtf::ParseProblems problems;
     last = '\0';
     rtf::WritePlainText(rtf, problems, [&](std::string_view piece) {

@@ -25,7 +25,6 @@ void RtfPlainText(std::string_view rtf, const std::string& what, std::string& te
 // The same text written to out as it is read; `last` is set to its last byte
 // ('\0' for none). Warns and throws as RtfPlainText, after the text is
 // written and `last` set.
-void WriteRtfPlainText(std::string_view rtf, const std::string& what, std::FILE* out,
-                       char& last);
+void WriteRtfPlainText(std::string_view rtf, const std::string& what, std::FILE* out, char& last);
 
 }  // namespace cli

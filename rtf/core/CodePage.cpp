@@ -153,7 +153,8 @@ constexpr char16_t kCp1252High[32] = {
 std::unique_ptr<ByteTable> BuildCp1252Table() {
     auto table = std::make_unique<ByteTable>();
     for (int b = 0; b < 256; ++b) {
-        const char32_t cp = b < 0x80 || b >= 0xA0 ? static_cast<char32_t>(b) : kCp1252High[b - 0x80];
+        const char32_t cp =
+            b < 0x80 || b >= 0xA0 ? static_cast<char32_t>(b) : kCp1252High[b - 0x80];
         std::string utf8;
         if (cp == 0)
             utf8 = kReplacement;
@@ -189,8 +190,8 @@ const ByteTable& LockedTableFor(int codePage) {
     if (it == tables.end()) {
         const char* name = IconvName(codePage);
         std::unique_ptr<ByteTable> table = codePage == 1252 ? BuildCp1252Table()
-                                           : name          ? BuildTable(name)
-                                                           : nullptr;
+                                           : name           ? BuildTable(name)
+                                                            : nullptr;
         if (!table && codePage != 1252) {
             // Unknown code pages read as 1252.
             auto fallback = tables.find(1252);

@@ -127,11 +127,10 @@ Token RtfTokenizer::Next() {
         if (size - end >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end));
             // Bytes below 0x20 and, compared as signed, those from 0x80 up.
-            const __m128i odd = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')),
-                             _mm_cmplt_epi8(v, _mm_set1_epi8(0x20))));
+            const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')),
+                                                          _mm_cmplt_epi8(v, _mm_set1_epi8(0x20))));
             const int mask = _mm_movemask_epi8(odd);
             if (mask == 0) {
                 end += 16;
@@ -171,7 +170,8 @@ Token RtfTokenizer::ReadControl() {
         ++pos;
         if (first == '\'') {
             const int hi = pos < size ? HexValue(static_cast<unsigned char>(data[pos])) : -1;
-            const int lo = pos + 1 < size ? HexValue(static_cast<unsigned char>(data[pos + 1])) : -1;
+            const int lo =
+                pos + 1 < size ? HexValue(static_cast<unsigned char>(data[pos + 1])) : -1;
             token.type = TokenType::HexByte;
             if (hi >= 0 && lo >= 0) {
                 m_pos = pos + 2;

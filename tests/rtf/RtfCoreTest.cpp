@@ -149,7 +149,8 @@ TEST(CodePage, BuiltInWindows1252AgreesWithTheSystemConverter) {
         std::size_t inLeft = 1;
         std::size_t outLeft = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const bool mapped = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+        const bool mapped =
+            iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
         const std::string expected = mapped ? std::string(out, outPtr) : "\xEF\xBF\xBD";
         std::string got;
         rtf::AppendDecoded(1252, std::string(1, in), got);
