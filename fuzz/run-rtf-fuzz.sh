@@ -29,7 +29,8 @@ run() {
       -max_total_time="$seconds" -artifact_prefix="$work/artifacts/$target-" \
       -print_final_stats=1 >"$work/$target.log" 2>&1 || true
   echo "== $target"
-  grep -E '^#[0-9]+ +(INITED|DONE)|^stat::number_of_executed_units|^stat::peak_rss|ERROR|SUMMARY' \
+  # libFuzzer separates the run count from its word with a tab.
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::number_of_executed_units|^stat::peak_rss|ERROR|SUMMARY' \
     "$work/$target.log" || true
 }
 
