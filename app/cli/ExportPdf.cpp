@@ -16,7 +16,11 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,9 +115,38 @@ void BuildNotes(const ReportPage& page, QTextDocument& doc) {
     }
 }
 
+// "Writing the handout: page 2 of 4, sheet 120" on a terminal's standard
+// error, at most five times a second; a handout of a large drawing takes
+// minutes.
+class HandoutProgress {
+  public:
+    explicit HandoutProgress(std::size_t pages) : m_pages(pages), m_shown(::isatty(STDERR_FILENO) != 0) {}
+    ~HandoutProgress() {
+        if (m_said) {
+            std::fprintf(stderr, "\r%60s\r", "");
+        }
+    }
+    void Sheet(std::size_t page, int sheet) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_shown || now - m_last < std::chrono::milliseconds(200)) {
+            return;
+        }
+        m_last = now;
+        m_said = true;
+        std::fprintf(stderr, "\rWriting the handout: page %zu of %zu, sheet %d...", page + 1,
+                     m_pages, sheet);
+    }
+
+  private:
+    std::size_t m_pages;
+    bool m_shown;
+    bool m_said = false;
+    std::chrono::steady_clock::time_point m_last{};
+};
+
 class Handout {
   public:
-    explicit Handout(QPdfWriter& writer) : m_writer(writer) {}
+    Handout(QPdfWriter& writer, HandoutProgress& progress) : m_writer(writer), m_progress(progress) {}
 
     bool Begin() {
         if (!m_painter.begin(&m_writer)) {
@@ -124,7 +157,8 @@ class Handout {
     }
     void End() { m_painter.end(); }
 
-    void Picture(const ReportPage& page) {
+    void Picture(std::size_t index, const ReportPage& page) {
+        m_page = index;
         NewSheet();
         QFont title;
         title.setPointSizeF(16);
@@ -179,6 +213,7 @@ class Handout {
         if (m_sheets++ > 0) {
             m_writer.newPage();
         }
+        m_progress.Sheet(m_page, m_sheets);
     }
 
     void Markers(const ReportPage& page, const QRectF& picture) {
@@ -203,6 +238,8 @@ class Handout {
     }
 
     QPdfWriter& m_writer;
+    HandoutProgress& m_progress;
+    std::size_t m_page = 0;
     QPainter m_painter;
     QRectF m_area;
     int m_sheets = 0;
@@ -221,12 +258,14 @@ std::string PdfHandout(const std::vector<ReportPage>& pages, const std::string& 
         writer.setResolution(kDpi);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        Handout handout(writer);
+        HandoutProgress progress(pages.size());
+        Handout handout(writer, progress);
         if (!handout.Begin()) {
             throw Failure("the PDF handout could not be started");
         }
-        for (const ReportPage& page : pages) {
-            handout.Picture(page);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const ReportPage& page = pages[i];
+            handout.Picture(i, page);
             if (!page.shapes.empty()) {
                 QTextDocument notes;
                 BuildNotes(page, notes);
