@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -20,6 +21,7 @@
 
 #include "base/RuntimeError.h"
 #include "host/FileAttributes.h"
+#include "host/ParallelFor.h"
 #include "host/TempFile.h"
 #include "hostapi/HostError.h"
 
@@ -91,6 +93,61 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
 
+// Inflates a stored or deflated entry of `za` in one pass: its compressed
+// bytes are read whole and inflated straight into `out`, which must come to
+// exactly `size` bytes with the entry's CRC. False when the entry is of
+// another kind or does not inflate so; the caller then reads it through
+// libzip's stream, which says what is wrong.
+bool InflateWhole(zip_t* za, zip_uint64_t index, std::int32_t method, std::uint32_t crc,
+                  zip_uint64_t compSize, zip_uint64_t size, char* out) {
+    if (method != ZIP_CM_STORE && method != ZIP_CM_DEFLATE) {
+        return false;
+    }
+    if (method == ZIP_CM_STORE && compSize != size) {
+        return false;
+    }
+    zip_file_t* zf = zip_fopen_index(za, index, ZIP_FL_COMPRESSED);
+    if (zf == nullptr) {
+        return false;
+    }
+    // Stored data is read straight into place; deflated data into a buffer of its own.
+    std::unique_ptr<char[]> packed;
+    char* into = out;
+    if (method == ZIP_CM_DEFLATE) {
+        packed.reset(new (std::nothrow) char[compSize + 1]);
+        into = packed.get();
+    }
+    zip_uint64_t got = 0;
+    while (into != nullptr && got < compSize) {
+        const zip_int64_t r = zip_fread(zf, into + got, compSize - got);
+        if (r <= 0) {
+            break;
+        }
+        got += static_cast<zip_uint64_t>(r);
+    }
+    zip_fclose(zf);
+    if (into == nullptr || got != compSize) {
+        return false;
+    }
+    if (method == ZIP_CM_DEFLATE) {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        if (d == nullptr) {
+            return false;
+        }
+        std::size_t produced = 0;
+        std::size_t consumed = 0;
+        const libdeflate_result r = libdeflate_deflate_decompress_ex(
+            d, into, static_cast<std::size_t>(compSize), out, static_cast<std::size_t>(size),
+            &consumed, &produced);
+        libdeflate_free_decompressor(d);
+        if (r != LIBDEFLATE_SUCCESS || produced != size) {
+            return false;
+        }
+    }
+    return static_cast<std::uint32_t>(libdeflate_crc32(0, out, static_cast<std::size_t>(size))) ==
+           crc;
+}
+
 }  // namespace
 
 // What the XML parser of this thread may still allocate for the part it is
@@ -144,6 +201,9 @@ struct Package::Entry {
     zip_uint64_t size = 0;
     zip_uint64_t compSize = 0;
     std::int32_t method = ZIP_CM_DEFLATE;
+    std::uint32_t crc = 0;
+    bool crcKnown = false;
+    bool encrypted = false;
     time_t mtime = 0;
     bool inArchive = true;
     bool changed = false;
@@ -273,6 +333,10 @@ void Package::Reopen(std::vector<char> bytes) {
         e->compSize = (zs.valid & ZIP_STAT_COMP_SIZE) ? zs.comp_size : 0;
         e->method = (zs.valid & ZIP_STAT_COMP_METHOD) ? zs.comp_method : ZIP_CM_DEFLATE;
         e->mtime = (zs.valid & ZIP_STAT_MTIME) ? zs.mtime : 0;
+        e->crcKnown = (zs.valid & ZIP_STAT_CRC) != 0;
+        e->crc = e->crcKnown ? zs.crc : 0;
+        e->encrypted =
+            !(zs.valid & ZIP_STAT_ENCRYPTION_METHOD) || zs.encryption_method != ZIP_EM_NONE;
         if (byName.count(e->name)) {
             zip_discard(za);
             Fail("damaged ZIP package (entry '" + e->name + "' appears twice)");
@@ -332,6 +396,11 @@ void Package::CheckBounds(const Entry& e) const {
 
 void Package::Inflate(const Entry& e, char* out) const {
     const std::string& name = e.name;
+    if (e.crcKnown && !e.encrypted &&
+        InflateWhole(m_zip, e.index, e.method, e.crc, e.compSize, e.size, out)) {
+        m_inflated += e.size;
+        return;
+    }
     zip_file_t* zf = zip_fopen_index(m_zip, e.index, 0);
     if (!zf) {
         Fail("damaged ZIP package (cannot read '" + name +
@@ -473,20 +542,9 @@ void Package::PreloadXml(const std::vector<std::string>& names) {
             budget.limit = share;
             const BudgetScope scope(budget);
             char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
-            zip_file_t* zf = buffer != nullptr ? zip_fopen_index(za, e.index, 0) : nullptr;
-            zip_uint64_t got = 0;
-            while (zf != nullptr && got < e.size) {
-                const zip_int64_t r = zip_fread(zf, buffer + got, e.size - got);
-                if (r <= 0) {
-                    break;
-                }
-                got += static_cast<zip_uint64_t>(r);
-            }
-            char extra = 0;
-            const bool whole = zf != nullptr && got == e.size && zip_fread(zf, &extra, 1) == 0;
-            if (zf != nullptr) {
-                zip_fclose(zf);
-            }
+            const bool whole = buffer != nullptr && e.crcKnown && !e.encrypted &&
+                               InflateWhole(za, e.index, e.method, e.crc, e.compSize, e.size,
+                                            buffer);
             if (!whole) {
                 if (buffer != nullptr) {
                     pugi::get_memory_deallocation_function()(buffer);
@@ -633,9 +691,7 @@ void DeflateInPieces(const std::string& bytes, int level, DeflatedPart& out) {
     std::vector<std::string> outs(pieces);
     std::vector<std::uint32_t> crcs(pieces);
     std::vector<int> failed(pieces, 0);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < pieces; i = next++) {
+    ParallelFor(pieces, [&](std::size_t i) {
             const std::size_t begin = i * kPiece;
             const std::size_t len = std::min(kPiece, bytes.size() - std::min(bytes.size(), begin));
             const auto* in = reinterpret_cast<const Bytef*>(bytes.data() + begin);
@@ -643,7 +699,7 @@ void DeflateInPieces(const std::string& bytes, int level, DeflatedPart& out) {
             z_stream zs{};
             if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
                 failed[i] = 1;
-                continue;
+                return;
             }
             std::string& o = outs[i];
             o.resize(deflateBound(&zs, static_cast<uLong>(len)) + 16);
@@ -659,19 +715,7 @@ void DeflateInPieces(const std::string& bytes, int level, DeflatedPart& out) {
             }
             o.resize(o.size() - zs.avail_out);
             deflateEnd(&zs);
-        }
-    };
-    const unsigned threads =
-        std::min<unsigned>(static_cast<unsigned>(pieces),
-                           std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    work();
-    for (auto& t : pool) {
-        t.join();
-    }
+    });
     if (std::any_of(failed.begin(), failed.end(), [](int f) { return f != 0; })) {
         throw std::runtime_error("compression failed");
     }

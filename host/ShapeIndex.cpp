@@ -1,8 +1,10 @@
 #include "host/ShapeIndex.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "host/Drawing.h"
+#include "host/ParallelFor.h"
 #include "host/SheetXml.h"
 
 namespace host {
@@ -90,10 +92,24 @@ void ShapeIndex::IndexPage(const Page& page) {
     IndexTree(const_cast<Page*>(&page), &page.m_part, page.Contents().child("Shapes"),
               Tree{page.m_shapes, page.m_byId, &page.m_maxId});
     // Cell tables are built with the page, so the first edit of a shape
-    // costs no more than the next.
+    // costs no more than the next; each table reads only its own shape, so
+    // a large page builds them on several threads, in runs of shapes.
+    std::vector<ShapeNode*> shapes;
+    shapes.reserve(page.m_byId.size());
     for (const auto& [id, s] : page.m_byId) {
-        s->Cells();
+        shapes.push_back(s);
     }
+    constexpr std::size_t kRun = 512;
+    ParallelFor((shapes.size() + kRun - 1) / kRun, [&](std::size_t run) {
+        const std::size_t end = std::min(shapes.size(), (run + 1) * kRun);
+        for (std::size_t i = run * kRun; i < end; ++i) {
+            try {
+                shapes[i]->Cells();
+            } catch (const std::exception&) {
+                // Out of memory now: the table is built at the shape's first lookup.
+            }
+        }
+    });
 }
 
 const ShapeNode* ShapeIndex::MasterShape(std::int32_t masterId, std::int32_t shapeId) {

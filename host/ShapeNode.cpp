@@ -205,7 +205,7 @@ std::string ShapeNode::Formula(std::string_view name) const {
         }
     }
     if (d->u == "STR") {
-        return QuoteFormula(d->Value());
+        return d->hasV ? QuoteFormula(d->v) : QuoteFormula(d->Value());
     }
     return d->Value();
 }
