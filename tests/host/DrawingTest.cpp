@@ -325,6 +325,32 @@ TEST(Drawing, BadInputsGiveClearErrors) {
         }
         add("crc.vsdx", corrupt, "damaged ZIP");
     }
+    // Data that reads as well-formed but is not what was written: only the
+    // CRC tells. A stored page with one digit changed, and a deflated page
+    // whose CRC (in both of its headers) is another.
+    for (const bool stored : {true, false}) {
+        const std::string name = stored ? "stored-changed.vsdx" : "crc-field.vsdx";
+        MakeZip(base + "/" + name, goodEntries,
+                stored ? std::vector<std::string>{"visio/pages/page1.xml"}
+                       : std::vector<std::string>{});
+        std::string zip = Slurp(base + "/" + name);
+        const std::string page = "visio/pages/page1.xml";
+        for (std::size_t at = zip.find(page); at != std::string::npos;
+             at = zip.find(page, at + 1)) {
+            if (stored && at >= 30 && zip.compare(at - 30, 4, "PK\x03\x04") == 0) {
+                const std::size_t text = zip.find("<Shape ", at);
+                ASSERT_NE(text, std::string::npos);
+                zip[text + 11] = '7';  // <Shape ID='7': still well-formed XML
+            }
+            if (!stored && at >= 30 && zip.compare(at - 30, 4, "PK\x03\x04") == 0) {
+                zip[at - 30 + 14] = static_cast<char>(~zip[at - 30 + 14]);
+            }
+            if (!stored && at >= 46 && zip.compare(at - 46, 4, "PK\x01\x02") == 0) {
+                zip[at - 46 + 16] = static_cast<char>(~zip[at - 46 + 16]);
+            }
+        }
+        add(name, zip, "damaged ZIP");
+    }
     for (const Case& c : cases) {
         const std::string before = Slurp(c.file);
         try {
