@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <condition_variable>
 #include <mutex>
 #include <fstream>
 #include <optional>
@@ -204,6 +206,8 @@ struct Package::Entry {
     std::uint32_t crc = 0;
     bool crcKnown = false;
     bool encrypted = false;
+    std::uint8_t opsys = 0;        // the system the entry's attributes are of
+    std::uint32_t attributes = 0;  // its external attributes
     time_t mtime = 0;
     bool inArchive = true;
     bool changed = false;
@@ -337,6 +341,12 @@ void Package::Reopen(std::vector<char> bytes) {
         e->crc = e->crcKnown ? zs.crc : 0;
         e->encrypted =
             !(zs.valid & ZIP_STAT_ENCRYPTION_METHOD) || zs.encryption_method != ZIP_EM_NONE;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, e->index, 0, &opsys, &attributes) == 0) {
+            e->opsys = opsys;
+            e->attributes = attributes;
+        }
         if (byName.count(e->name)) {
             zip_discard(za);
             Fail("damaged ZIP package (entry '" + e->name + "' appears twice)");
@@ -630,25 +640,373 @@ void Package::SetPartBytes(const std::string& name, std::string bytes) {
     e->bytes = std::move(bytes);
 }
 
-std::string Package::Serialize(const pugi::xml_document& doc) {
-    std::string out;
-    StringWriter writer(out);
+namespace {
+
+// Cuts serialised text into pieces of about a megabyte as the writer gives
+// it, never inside a character reference, and hands each piece on.
+class PieceWriter final : public pugi::xml_writer {
+  public:
+    static constexpr std::size_t kPiece = 1 << 20;
+
+    explicit PieceWriter(std::function<void(std::string)> emit) : m_emit(std::move(emit)) {
+        m_text.reserve(kPiece + (64 << 10));
+    }
+    void write(const void* data, size_t size) override {
+        m_text.append(static_cast<const char*>(data), size);
+        if (m_text.size() >= kPiece) {
+            Cut();
+        }
+    }
+    // Hands on what is left.
+    void Finish() {
+        if (!m_text.empty()) {
+            m_emit(std::move(m_text));
+            m_text.clear();
+        }
+    }
+
+  private:
+    void Cut() {
+        // A reference ("&#10;") is at most ten characters: one that has not
+        // ended yet goes with the next piece.
+        std::size_t cut = m_text.size();
+        const std::size_t from = cut > 16 ? cut - 16 : 0;
+        const std::size_t amp = m_text.rfind('&');
+        if (amp != std::string::npos && amp >= from && m_text.find(';', amp) == std::string::npos) {
+            cut = amp;
+        }
+        std::string rest(m_text, cut);
+        m_text.resize(cut);
+        m_emit(std::move(m_text));
+        m_text = std::move(rest);
+        m_text.reserve(kPiece + (64 << 10));
+    }
+
+    std::function<void(std::string)> m_emit;
+    std::string m_text;
+};
+
+// Writes a DOM the way the host stores a part, through `writer`.
+void WriteDocument(const pugi::xml_document& doc, pugi::xml_writer& writer) {
     for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), kRemovedNodes) == 0) {
+        if (child.type() == pugi::node_element &&
+            std::strcmp(child.name(), Package::kRemovedNodes) == 0) {
             continue;
         }
         if (child.type() == pugi::node_declaration) {
             // The host's own declaration form.
-            out.append("<?xml");
+            std::string decl = "<?xml";
             for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
-                out.append(" ").append(a.name()).append("='").append(a.value()).append("'");
+                decl.append(" ").append(a.name()).append("='").append(a.value()).append("'");
             }
-            out.append(" ?>\r\n");
+            decl.append(" ?>\r\n");
+            writer.write(decl.data(), decl.size());
             continue;
         }
         child.print(writer, "", kFormat, pugi::encoding_utf8);
     }
-    return HexCharRefs(std::move(out));
+}
+
+// Deflates a part piece by piece while it is being written: the pieces are
+// compressed on other threads as they come (each ended on a byte boundary,
+// so that they join into one deflate stream), and the CRC of the whole is
+// combined from theirs.
+class PartDeflater {
+  public:
+    // `refs`: the pieces are serialised XML whose control-character
+    // references are to be written in hex.
+    explicit PartDeflater(bool refs) : m_refs(refs) {}
+    ~PartDeflater() { Stop(); }
+    PartDeflater(const PartDeflater&) = delete;
+    PartDeflater& operator=(const PartDeflater&) = delete;
+
+    void Add(std::string text) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_pieces.emplace_back().text = std::move(text);
+        }
+        m_ready.notify_one();
+        // A second piece is the sign of a large part: start the helpers.
+        if (m_pieces.size() == 2 && m_workers.empty()) {
+            for (std::size_t t = 1; t < WorkerCount(8); ++t) {
+                m_workers.emplace_back([this] { Work(); });
+            }
+        }
+    }
+
+    // Waits for every piece and appends the compressed part to `out`; its
+    // CRC and size in `crc` and `size`. Throws std::runtime_error when the
+    // compressor failed.
+    void Finish(std::vector<char>& out, std::uint32_t& crc, std::uint64_t& size) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_ready.notify_all();
+        Work();
+        Stop();
+        crc = 0;
+        size = 0;
+        for (const Piece& p : m_pieces) {
+            if (p.failed) {
+                throw std::runtime_error("compression failed");
+            }
+            out.insert(out.end(), p.data.begin(), p.data.end());
+            crc = size == 0 ? p.crc
+                            : static_cast<std::uint32_t>(
+                                  crc32_combine(crc, p.crc, static_cast<z_off_t>(p.size)));
+            size += p.size;
+        }
+        // An empty final block ends the stream.
+        out.push_back('\x03');
+        out.push_back('\x00');
+    }
+
+  private:
+    struct Piece {
+        std::string text;
+        std::string data;
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0;
+        bool failed = false;
+    };
+
+    void Work() {
+        while (true) {
+            Piece* p = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [&] { return m_next < m_pieces.size() || m_closing; });
+                if (m_next == m_pieces.size()) {
+                    return;
+                }
+                p = &m_pieces[m_next++];  // a deque keeps its elements in place
+            }
+            Compress(*p);
+        }
+    }
+
+    void Compress(Piece& p) const {
+        const std::string text = m_refs ? HexCharRefs(std::move(p.text)) : std::move(p.text);
+        p.text = std::string();
+        p.size = text.size();
+        p.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, text.data(), text.size()));
+        // Level 1: a rewritten page is about a tenth larger than at level 6
+        // and deflates three times faster; saves stay quick.
+        z_stream zs{};
+        if (deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            p.failed = true;
+            return;
+        }
+        p.data.resize(deflateBound(&zs, static_cast<uLong>(text.size())) + 16);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        zs.avail_in = static_cast<uInt>(text.size());
+        zs.next_out = reinterpret_cast<Bytef*>(p.data.data());
+        zs.avail_out = static_cast<uInt>(p.data.size());
+        if (deflate(&zs, Z_SYNC_FLUSH) != Z_OK || zs.avail_in != 0) {
+            p.failed = true;
+        }
+        p.data.resize(p.data.size() - zs.avail_out);
+        deflateEnd(&zs);
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& t : m_workers) {
+            t.join();
+        }
+        m_workers.clear();
+    }
+
+    const bool m_refs;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Piece> m_pieces;
+    std::size_t m_next = 0;
+    bool m_closing = false;
+    std::vector<std::thread> m_workers;
+};
+
+// Deflates a part: the DOM serialised, or raw bytes.
+void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, std::vector<char>& out,
+                 std::uint32_t& crc, std::uint64_t& size) {
+    PartDeflater deflater(doc != nullptr);
+    if (doc != nullptr) {
+        PieceWriter writer([&](std::string piece) { deflater.Add(std::move(piece)); });
+        WriteDocument(*doc, writer);
+        writer.Finish();
+    } else {
+        for (std::size_t at = 0; at < bytes->size(); at += PieceWriter::kPiece) {
+            deflater.Add(bytes->substr(at, PieceWriter::kPiece));
+        }
+    }
+    deflater.Finish(out, crc, size);
+}
+
+void PutLe(std::vector<char>& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+void SetLe(std::vector<char>& out, std::size_t at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// The MS-DOS date and time of a ZIP entry, in local time as ZIP tools keep it.
+std::pair<std::uint16_t, std::uint16_t> DosDateTime(time_t t) {
+    struct tm tm {};
+    if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
+        return {0x21, 0};  // 1980-01-01 00:00
+    }
+    const auto date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) |
+                                                 ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    const auto time =
+        static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec >> 1));
+    return {date, time};
+}
+
+bool IsAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+constexpr std::uint64_t kZip32Max = 0xFFFFFFFEull;
+constexpr std::uint16_t kVersionNeeded = 20;  // 2.0: deflate
+constexpr std::uint16_t kVersionMadeBy = 63;  // 6.3
+constexpr std::uint8_t kUnix = 3;
+constexpr std::uint32_t kNewFileAttributes = 0100666u << 16;
+
+}  // namespace
+
+std::string Package::Serialize(const pugi::xml_document& doc) {
+    std::string out;
+    PieceWriter writer([&](std::string piece) { out += HexCharRefs(std::move(piece)); });
+    WriteDocument(doc, writer);
+    writer.Finish();
+    return out;
+}
+
+bool Package::AssembleDirect(std::vector<char>& out, const Progress& progress) {
+    struct Written {
+        std::uint64_t offset = 0;
+        std::uint32_t crc = 0;
+        std::uint64_t compSize = 0;
+        std::uint64_t size = 0;
+        std::int32_t method = ZIP_CM_DEFLATE;
+    };
+    std::uint64_t total = 0;
+    for (const auto& e : m_entries) {
+        const bool fresh = (e->changed && e->dom) || e->hasBytes;
+        if (!fresh && (!e->inArchive || e->encrypted || !e->crcKnown ||
+                       (e->method != ZIP_CM_STORE && e->method != ZIP_CM_DEFLATE))) {
+            return false;  // kept as it is only by the ZIP library
+        }
+        total += e->compSize + 30 + e->name.size();
+    }
+    if (m_entries.size() >= 0xFFFF || total > kZip32Max) {
+        return false;
+    }
+    out.reserve(static_cast<std::size_t>(total + total / 8 + (1 << 20)));
+    std::vector<Written> written(m_entries.size());
+    std::uint64_t done = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = *m_entries[i];
+        Written& w = written[i];
+        const bool fresh = (e.changed && e.dom) || e.hasBytes;
+        w.offset = out.size();
+        const auto [date, time] = DosDateTime(e.mtime);
+        PutLe(out, 0x04034b50, 4);
+        PutLe(out, kVersionNeeded, 2);
+        PutLe(out, IsAscii(e.name) ? 0 : 0x0800, 2);
+        PutLe(out, fresh ? ZIP_CM_DEFLATE : static_cast<std::uint16_t>(e.method), 2);
+        PutLe(out, time, 2);
+        PutLe(out, date, 2);
+        const std::size_t sizes = out.size();
+        PutLe(out, 0, 12);  // CRC, compressed and inflated size: below
+        PutLe(out, e.name.size(), 2);
+        PutLe(out, 0, 2);
+        out.insert(out.end(), e.name.begin(), e.name.end());
+        const std::size_t data = out.size();
+        if (fresh) {
+            DeflatePart(e.hasBytes ? nullptr : e.dom.get(), e.hasBytes ? &e.bytes : nullptr, out,
+                        w.crc, w.size);
+            w.method = ZIP_CM_DEFLATE;
+        } else {
+            out.resize(data + static_cast<std::size_t>(e.compSize));
+            zip_file_t* zf = zip_fopen_index(m_zip, e.index, ZIP_FL_COMPRESSED);
+            zip_uint64_t got = 0;
+            while (zf != nullptr && got < e.compSize) {
+                const zip_int64_t r = zip_fread(zf, out.data() + data + got, e.compSize - got);
+                if (r <= 0) {
+                    break;
+                }
+                got += static_cast<zip_uint64_t>(r);
+            }
+            if (zf != nullptr) {
+                zip_fclose(zf);
+            }
+            if (got != e.compSize) {
+                throw std::runtime_error("cannot read the part '" + e.name + "' of the drawing");
+            }
+            w.crc = e.crc;
+            w.size = e.size;
+            w.method = e.method;
+        }
+        w.compSize = out.size() - data;
+        if (w.compSize > kZip32Max || w.size > kZip32Max || out.size() > kZip32Max) {
+            return false;
+        }
+        SetLe(out, sizes, w.crc, 4);
+        SetLe(out, sizes + 4, w.compSize, 4);
+        SetLe(out, sizes + 8, w.size, 4);
+        done += e.compSize + 30 + e.name.size();
+        if (progress) {
+            progress(static_cast<std::int64_t>(std::min<std::uint64_t>(999, done * 1000 / total)),
+                     1000);
+        }
+    }
+    const std::uint64_t directory = out.size();
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = *m_entries[i];
+        const Written& w = written[i];
+        const auto [date, time] = DosDateTime(e.mtime);
+        PutLe(out, 0x02014b50, 4);
+        PutLe(out, (std::uint16_t{e.inArchive ? e.opsys : kUnix} << 8) | kVersionMadeBy, 2);
+        PutLe(out, kVersionNeeded, 2);
+        PutLe(out, IsAscii(e.name) ? 0 : 0x0800, 2);
+        PutLe(out, static_cast<std::uint16_t>(w.method), 2);
+        PutLe(out, time, 2);
+        PutLe(out, date, 2);
+        PutLe(out, w.crc, 4);
+        PutLe(out, w.compSize, 4);
+        PutLe(out, w.size, 4);
+        PutLe(out, e.name.size(), 2);
+        PutLe(out, 0, 2);  // extra fields
+        PutLe(out, 0, 2);  // comment
+        PutLe(out, 0, 2);  // disk
+        PutLe(out, 0, 2);  // internal attributes
+        PutLe(out, e.inArchive ? e.attributes : kNewFileAttributes, 4);
+        PutLe(out, w.offset, 4);
+        out.insert(out.end(), e.name.begin(), e.name.end());
+    }
+    const std::uint64_t directorySize = out.size() - directory;
+    if (out.size() > kZip32Max) {
+        return false;
+    }
+    PutLe(out, 0x06054b50, 4);
+    PutLe(out, 0, 4);  // disks
+    PutLe(out, m_entries.size(), 2);
+    PutLe(out, m_entries.size(), 2);
+    PutLe(out, directorySize, 4);
+    PutLe(out, directory, 4);
+    PutLe(out, 0, 2);  // comment
+    return true;
 }
 
 namespace {
@@ -681,61 +1039,6 @@ struct DeflatedPart {
     zip_uint64_t pos = 0;
     zip_error_t error{};
 };
-
-// Raw deflate of `bytes` in independent 1 MB pieces, each ended on a byte
-// boundary (sync flush) and the last one final, so the pieces concatenate
-// into one valid deflate stream.
-void DeflateInPieces(const std::string& bytes, int level, DeflatedPart& out) {
-    constexpr std::size_t kPiece = 1 << 20;
-    const std::size_t pieces = std::max<std::size_t>(1, (bytes.size() + kPiece - 1) / kPiece);
-    std::vector<std::string> outs(pieces);
-    std::vector<std::uint32_t> crcs(pieces);
-    std::vector<int> failed(pieces, 0);
-    ParallelFor(pieces, [&](std::size_t i) {
-            const std::size_t begin = i * kPiece;
-            const std::size_t len = std::min(kPiece, bytes.size() - std::min(bytes.size(), begin));
-            const auto* in = reinterpret_cast<const Bytef*>(bytes.data() + begin);
-            crcs[i] = static_cast<std::uint32_t>(crc32(0L, in, static_cast<uInt>(len)));
-            z_stream zs{};
-            if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-                failed[i] = 1;
-                return;
-            }
-            std::string& o = outs[i];
-            o.resize(deflateBound(&zs, static_cast<uLong>(len)) + 16);
-            zs.next_in = const_cast<Bytef*>(in);
-            zs.avail_in = static_cast<uInt>(len);
-            zs.next_out = reinterpret_cast<Bytef*>(o.data());
-            zs.avail_out = static_cast<uInt>(o.size());
-            const int flush = i + 1 == pieces ? Z_FINISH : Z_SYNC_FLUSH;
-            const int r = deflate(&zs, flush);
-            if ((flush == Z_FINISH && r != Z_STREAM_END) || (flush != Z_FINISH && r != Z_OK) ||
-                zs.avail_in != 0) {
-                failed[i] = 1;
-            }
-            o.resize(o.size() - zs.avail_out);
-            deflateEnd(&zs);
-    });
-    if (std::any_of(failed.begin(), failed.end(), [](int f) { return f != 0; })) {
-        throw std::runtime_error("compression failed");
-    }
-    std::size_t total = 0;
-    for (const auto& o : outs) {
-        total += o.size();
-    }
-    out.data.reserve(total);
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < pieces; ++i) {
-        out.data += outs[i];
-        const std::size_t begin = i * kPiece;
-        const std::size_t len = std::min(kPiece, bytes.size() - std::min(bytes.size(), begin));
-        crc = i == 0 ? crcs[0]
-                     : static_cast<std::uint32_t>(
-                           crc32_combine(crc, crcs[i], static_cast<z_off_t>(len)));
-    }
-    out.crc = crc;
-    out.size = bytes.size();
-}
 
 zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* d = static_cast<DeflatedPart*>(ud);
@@ -778,6 +1081,103 @@ zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
 
 }  // namespace
 
+// Builds the package through the ZIP library: for entries the direct
+// writer does not take (encrypted, other compression methods, ZIP64 sizes).
+void Package::AssembleWithLibzip(std::vector<char>& written, const Progress& progress) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!sink) {
+        const std::string text = ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        throw std::runtime_error(text);
+    }
+    zip_source_keep(sink);
+    zip_t* out = zip_open_from_source(sink, ZIP_TRUNCATE, &ze);
+    if (!out) {
+        const std::string text = ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        zip_source_free(sink);
+        throw std::runtime_error(text);
+    }
+    zip_error_fini(&ze);
+    // Rewritten parts must outlive zip_close, which reads them.
+    std::vector<std::unique_ptr<DeflatedPart>> keep;
+    auto finish = [&] {
+        for (auto& part : keep) {
+            zip_error_fini(&part->error);
+        }
+        keep.clear();
+    };
+    try {
+        for (const auto& e : m_entries) {
+            zip_source_t* src = nullptr;
+            bool fresh = false;
+            if ((e->changed && e->dom) || e->hasBytes) {
+                auto part = std::make_unique<DeflatedPart>();
+                zip_error_init(&part->error);
+                std::vector<char> deflated;
+                std::uint32_t crc = 0;
+                std::uint64_t size = 0;
+                DeflatePart(e->hasBytes ? nullptr : e->dom.get(),
+                            e->hasBytes ? &e->bytes : nullptr, deflated, crc, size);
+                part->data.assign(deflated.begin(), deflated.end());
+                part->crc = crc;
+                part->size = size;
+                keep.push_back(std::move(part));
+                fresh = true;
+                src = zip_source_function(out, DeflatedSource, keep.back().get());
+            } else {
+                src = zip_source_zip(out, m_zip, e->index, ZIP_FL_COMPRESSED, 0, -1);
+            }
+            if (!src) {
+                throw std::runtime_error(ZipErrorText(zip_get_error(out)));
+            }
+            const zip_int64_t idx = zip_file_add(out, e->name.c_str(), src, ZIP_FL_ENC_UTF_8);
+            if (idx < 0) {
+                zip_source_free(src);
+                throw std::runtime_error(ZipErrorText(zip_get_error(out)));
+            }
+            const auto i = static_cast<zip_uint64_t>(idx);
+            // Every entry is handed over compressed with its method, so
+            // libzip copies its bytes instead of compressing again.
+            zip_set_file_compression(out, i, fresh ? ZIP_CM_DEFLATE : e->method, 0);
+            zip_file_set_mtime(out, i, e->mtime, 0);
+        }
+    } catch (const std::exception&) {
+        zip_discard(out);
+        finish();
+        zip_source_free(sink);
+        throw;
+    }
+    ProgressState state{&progress};
+    if (progress) {
+        zip_register_progress_callback_with_state(out, 0.01, OnZipProgress, nullptr, &state);
+    }
+    if (zip_close(out) != 0) {
+        const std::string text = ZipErrorText(zip_get_error(out));
+        zip_discard(out);
+        finish();
+        zip_source_free(sink);
+        throw std::runtime_error(text);
+    }
+    finish();
+    zip_stat_t zs;
+    zip_stat_init(&zs);
+    bool read = zip_source_stat(sink, &zs) == 0 && (zs.valid & ZIP_STAT_SIZE) &&
+                zip_source_open(sink) == 0;
+    if (read) {
+        written.resize(static_cast<std::size_t>(zs.size));
+        read = zip_source_read(sink, written.data(), zs.size) ==
+               static_cast<zip_int64_t>(zs.size);
+        zip_source_close(sink);
+    }
+    zip_source_free(sink);
+    if (!read) {
+        throw std::runtime_error("cannot assemble the package");
+    }
+}
+
 void Package::Save(const std::string& path, const Progress& progress) {
     const std::string target = SaveTargetOf(path);
     auto refuse = [&](const std::string& why) {
@@ -792,94 +1192,13 @@ void Package::Save(const std::string& path, const Progress& progress) {
     // The new package is built in memory, then written to a temporary file
     // whose name does not grow with the drawing's.
     std::vector<char> written;
-    {
-        zip_error_t ze;
-        zip_error_init(&ze);
-        zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &ze);
-        if (!sink) {
-            const std::string text = ZipErrorText(&ze);
-            zip_error_fini(&ze);
-            refuse(text);
+    try {
+        if (!AssembleDirect(written, progress)) {
+            written.clear();
+            AssembleWithLibzip(written, progress);
         }
-        zip_source_keep(sink);
-        zip_t* out = zip_open_from_source(sink, ZIP_TRUNCATE, &ze);
-        if (!out) {
-            const std::string text = ZipErrorText(&ze);
-            zip_error_fini(&ze);
-            zip_source_free(sink);
-            refuse(text);
-        }
-        zip_error_fini(&ze);
-        // Rewritten parts must outlive zip_close, which reads them.
-        std::vector<std::unique_ptr<DeflatedPart>> keep;
-        auto finish = [&] {
-            for (auto& part : keep) {
-                zip_error_fini(&part->error);
-            }
-            keep.clear();
-        };
-        try {
-            for (const auto& e : m_entries) {
-                zip_source_t* src = nullptr;
-                bool fresh = false;
-                if ((e->changed && e->dom) || e->hasBytes) {
-                    // Level 1: a rewritten page is about a tenth larger than at
-                    // level 6 and deflates three times faster; saves stay quick.
-                    auto part = std::make_unique<DeflatedPart>();
-                    zip_error_init(&part->error);
-                    DeflateInPieces(e->hasBytes ? e->bytes : Serialize(*e->dom), 1, *part);
-                    keep.push_back(std::move(part));
-                    fresh = true;
-                    src = zip_source_function(out, DeflatedSource, keep.back().get());
-                } else {
-                    src = zip_source_zip(out, m_zip, e->index, ZIP_FL_COMPRESSED, 0, -1);
-                }
-                if (!src) {
-                    throw std::runtime_error(ZipErrorText(zip_get_error(out)));
-                }
-                const zip_int64_t idx = zip_file_add(out, e->name.c_str(), src, ZIP_FL_ENC_UTF_8);
-                if (idx < 0) {
-                    zip_source_free(src);
-                    throw std::runtime_error(ZipErrorText(zip_get_error(out)));
-                }
-                const auto i = static_cast<zip_uint64_t>(idx);
-                // Every entry is handed over compressed with its method, so
-                // libzip copies its bytes instead of compressing again.
-                zip_set_file_compression(out, i, fresh ? ZIP_CM_DEFLATE : e->method, 0);
-                zip_file_set_mtime(out, i, e->mtime, 0);
-            }
-        } catch (const std::exception& ex) {
-            zip_discard(out);
-            finish();
-            zip_source_free(sink);
-            refuse(ex.what());
-        }
-        ProgressState state{&progress};
-        if (progress) {
-            zip_register_progress_callback_with_state(out, 0.01, OnZipProgress, nullptr, &state);
-        }
-        if (zip_close(out) != 0) {
-            const std::string text = ZipErrorText(zip_get_error(out));
-            zip_discard(out);
-            finish();
-            zip_source_free(sink);
-            refuse(text);
-        }
-        finish();
-        zip_stat_t zs;
-        zip_stat_init(&zs);
-        bool read = zip_source_stat(sink, &zs) == 0 && (zs.valid & ZIP_STAT_SIZE) &&
-                    zip_source_open(sink) == 0;
-        if (read) {
-            written.resize(static_cast<std::size_t>(zs.size));
-            read = zip_source_read(sink, written.data(), zs.size) ==
-                   static_cast<zip_int64_t>(zs.size);
-            zip_source_close(sink);
-        }
-        zip_source_free(sink);
-        if (!read) {
-            refuse("cannot assemble the package");
-        }
+    } catch (const std::exception& ex) {
+        refuse(ex.what());
     }
 
     TempFile tmp;

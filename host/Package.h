@@ -130,6 +130,10 @@ class Package {
     // Inflates the entry's recorded size of bytes into `out`.
     void Inflate(const Entry& e, char* out) const;
     void Reopen(std::vector<char> bytes);
+    // The new package's bytes, written here entry by entry; false when an
+    // entry needs what only the ZIP library writes (then `out` is to be dropped).
+    bool AssembleDirect(std::vector<char>& out, const Progress& progress);
+    void AssembleWithLibzip(std::vector<char>& out, const Progress& progress);
 
     std::string m_path;
     PackageLimits m_limits;

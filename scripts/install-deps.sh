@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev libx11-dev
   libpugixml-dev libzip-dev zlib1g-dev libdeflate-dev
   libhunspell-dev hunspell-en-us
+  # an independent ZIP check of the packages the host saves
+  unzip
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   # faces with the widths of Arial, Times New Roman, Courier New, Calibri and

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <map>
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
@@ -331,8 +333,9 @@ TEST(Drawing, BadInputsGiveClearErrors) {
     for (const bool stored : {true, false}) {
         const std::string name = stored ? "stored-changed.vsdx" : "crc-field.vsdx";
         MakeZip(base + "/" + name, goodEntries,
-                stored ? std::vector<std::string>{"visio/pages/page1.xml"}
-                       : std::vector<std::string>{});
+                stored ? std::map<std::string, std::int32_t>{{"visio/pages/page1.xml",
+                                                               ZIP_CM_STORE}}
+                       : std::map<std::string, std::int32_t>{});
         std::string zip = Slurp(base + "/" + name);
         const std::string page = "visio/pages/page1.xml";
         for (std::size_t at = zip.find(page); at != std::string::npos;
@@ -451,6 +454,77 @@ TEST(Drawing, PagesInflatedSideBySideStillCountAgainstTheTotalLimit) {
 }
 
 // A failed save leaves the old file as it was and no temporary file behind.
+// A saved package keeps each entry's name, compression method and time and
+// passes another program's ZIP check: with a stored entry, a name outside
+// ASCII, and an entry in a method only the ZIP library writes.
+TEST(Drawing, SavedPackageKeepsEntryFormsAndPassesAnotherZipCheck) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::int32_t> methods;
+    };
+    const std::string extra = "docProps/caf\xC3\xA9.bin";
+    const Case cases[] = {
+        {"plain", {}},
+        {"stored", {{"docProps/app.xml", ZIP_CM_STORE}, {extra, ZIP_CM_STORE}}},
+        {"bzip2", {{extra, ZIP_CM_BZIP2}}},
+    };
+    struct Form {
+        std::string name;
+        std::int32_t method;
+        time_t mtime;
+    };
+    auto forms = [](const std::string& path) {
+        std::vector<Form> out;
+        int err = 0;
+        zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+        for (zip_int64_t i = 0; za && i < zip_get_num_entries(za, 0); ++i) {
+            zip_stat_t st;
+            zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+            out.push_back({st.name, st.comp_method, st.mtime});
+        }
+        if (za) {
+            zip_discard(za);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/" + c.name + ".vsdx";
+        auto entries = Entries(DataDir() + "/pyvsdx__test1.vsdx");
+        entries.emplace_back(extra, std::string(5000, 'x') + "end");
+        MakeZip(path, entries, c.methods);
+        const auto before = forms(path);
+        ASSERT_EQ(before.back().method, c.methods.count(extra) ? c.methods.at(extra)
+                                                               : ZIP_CM_DEFLATE);
+        {
+            auto app = host::HostApplication::Create();
+            auto doc = app->Open(path);
+            ShapeNode* s = doc->Model().Pages().front()->AllShapes().front();
+            NoteCells::WriteNote(*doc->ShapeObject(*s), 1, "saved \xE2\x82\xAC");
+            doc->Save();
+        }
+        const auto after = forms(path);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].name, before[i].name);
+            EXPECT_EQ(after[i].mtime, before[i].mtime) << after[i].name;
+            if (!IsPagePart(after[i].name)) {
+                EXPECT_EQ(after[i].method, before[i].method) << after[i].name;
+            }
+        }
+        EXPECT_EQ(Entries(path).back(), entries.back());
+        QProcess unzip;
+        unzip.start("unzip", {"-tq", QString::fromStdString(path)});
+        ASSERT_TRUE(unzip.waitForFinished(60000)) << "unzip did not run";
+        EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+        auto app = host::HostApplication::Create();
+        auto doc = app->Open(path);
+        ShapeNode* s = doc->Model().Pages().front()->AllShapes().front();
+        EXPECT_EQ(ReadNote(*doc->ShapeObject(*s), 1), "saved \xE2\x82\xAC");
+    }
+}
+
 TEST(Drawing, FailedSaveLeavesTheOldFile) {
     QTemporaryDir dir;
     const std::string path = CopyTestDrawing(dir, "pyvsdx__test1.vsdx");

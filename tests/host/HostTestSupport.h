@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <zip.h>
 
 #include <QTemporaryDir>
@@ -71,17 +70,18 @@ inline std::vector<std::pair<std::string, std::string>> Entries(const std::strin
     return out;
 }
 
-// Writes a ZIP with the given entries (deflated, or stored for the names in `stored`).
+// Writes a ZIP with the given entries: deflated, or by the method `methods`
+// names for them (ZIP_CM_STORE, ZIP_CM_BZIP2, ...).
 inline void MakeZip(const std::string& path,
                     const std::vector<std::pair<std::string, std::string>>& entries,
-                    const std::vector<std::string>& stored = {}) {
+                    const std::map<std::string, std::int32_t>& methods = {}) {
     int err = 0;
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     for (const auto& [name, bytes] : entries) {
         zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
-        const zip_int64_t i = zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE);
-        if (std::find(stored.begin(), stored.end(), name) != stored.end()) {
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+        const zip_int64_t i = zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (auto m = methods.find(name); m != methods.end()) {
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(i), m->second, 0);
         }
     }
     zip_close(za);
