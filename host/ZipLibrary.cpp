@@ -29,6 +29,7 @@ namespace {
     X(zip_error_to_data)                         \
     X(zip_fclose)                                \
     X(zip_file_add)                              \
+    X(zip_file_get_external_attributes)          \
     X(zip_file_get_error)                        \
     X(zip_file_set_mtime)                        \
     X(zip_fopen_index)                           \
@@ -115,6 +116,10 @@ int zip_fclose(zip_file_t* file) {
 }
 zip_int64_t zip_file_add(zip_t* za, const char* name, zip_source_t* source, zip_flags_t flags) {
     return Zip().zip_file_add(za, name, source, flags);
+}
+int zip_file_get_external_attributes(zip_t* za, zip_uint64_t index, zip_flags_t flags,
+                                     zip_uint8_t* opsys, zip_uint32_t* attributes) {
+    return Zip().zip_file_get_external_attributes(za, index, flags, opsys, attributes);
 }
 zip_error_t* zip_file_get_error(zip_file_t* file) {
     return Zip().zip_file_get_error(file);
