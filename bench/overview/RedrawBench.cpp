@@ -6,6 +6,7 @@
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
+#include "host/ui/OverlayLayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -70,6 +73,33 @@ BENCHMARK(BM_Redraw)
     ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The overlay layer alone: range(0) badges on a grid of shapes filling a
+// 1400 x 900 view, painted into the view's picture.
+void BM_OverlayPaint(benchmark::State& state) {
+    hostui::OverlayLayer layer;
+    const auto sprite = layer.Picture(BadgePicture());
+    const int count = static_cast<int>(state.range(0));
+    const int columns = static_cast<int>(std::ceil(std::sqrt(count * 1400.0 / 900.0)));
+    const double cell = 1350.0 / columns;
+    std::vector<hostui::OverlayEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        hostui::OverlayEntry entry;
+        entry.shapeId = i + 1;
+        entry.box = QRectF(25 + (i % columns) * cell, 25 + (i / columns) * cell, cell * 0.6,
+                           cell * 0.4);
+        entry.sprite = sprite;
+        entries.push_back(entry);
+    }
+    layer.Set(std::move(entries));
+    QImage image(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (auto _ : state) {
+        layer.PaintInto(image, QTransform(), QRectF(0, 0, 1400, 900));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_OverlayPaint)->Arg(5500)->Arg(22000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -518,9 +518,9 @@ void DrawingMainWindow::ApplyOverlays() {
         entry.shapeId = node->Id();
         entry.box = picture->tops[at->second].outline.boundingRect();
         entry.corner = overlay.corner;
-        entry.picture = layer.Picture(overlay.picture);
+        entry.sprite = layer.Picture(overlay.picture);
         entry.tooltip = QString::fromStdString(overlay.tooltip);
-        if (!entry.picture.isNull()) {
+        if (entry.sprite) {
             placed.emplace_back(at->second, std::move(entry));
         }
     }

@@ -159,6 +159,9 @@ void DrawingView::EnsureCache() {
         // Large pages paint in parallel bands: a redraw stays within a frame.
         render::PaintPageInto(m_cache, *m_page, PageTransform(), options,
                       m_page->items.size() > 2000 ? 0 : 1);
+        // Overlays go into the picture too: hovering, selecting and the
+        // rubber band then repaint none of them.
+        m_overlays.PaintInto(m_cache, PageTransform(), QRectF(rect()));
     }
     m_cacheValid = true;
 }
@@ -277,7 +280,6 @@ void DrawingView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(QPoint(0, 0), m_cache);
     PaintSelection(p);
-    m_overlays.Paint(p, PageTransform(), QRectF(rect()));
     if (m_drag == Drag::Band && !m_band.isNull()) {
         p.setPen(QPen(QColor(0x1a, 0x73, 0xe8), 1));
         p.setBrush(QColor(0x1a, 0x73, 0xe8, 40));

@@ -35,7 +35,10 @@ class DrawingView : public QWidget {
 
     // The add-ins' overlays on the shown page (see OverlayLayer).
     OverlayLayer& Overlays() { return m_overlays; }
-    void OverlaysUpdated() { update(); }
+    void OverlaysUpdated() {
+        m_cacheValid = false;
+        update();
+    }
     // Scrolls, keeping the zoom, so that the shape's box is in sight (centred
     // when it was not); unknown IDs are ignored.
     void ShowShape(int shapeId);

@@ -2,59 +2,473 @@
 
 #include <QPainter>
 
-namespace hostui {
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <thread>
 
-QRectF OverlayLayer::Place(const OverlayEntry& entry, const QTransform& pageToWidget) {
-    const QRectF box = pageToWidget.mapRect(entry.box);
-    QPointF corner;
+namespace hostui {
+namespace {
+
+// x * a / 255 on each of the four 8-bit channels, rounded as the raster
+// painter rounds.
+inline std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// Rows first to last (exclusive) of the view, painted by one thread.
+struct Band {
+    int first;
+    int last;
+};
+
+// Which pixels of a view are already painted over by opaque overlay pixels,
+// one bit a pixel. The bits past the right edge count as covered, so a
+// picture hanging over the edge is judged by its part inside.
+class Coverage {
+  public:
+    // `storage` is reused from call to call: a large view's bits are no
+    // fresh allocation (and no page faults) at every redraw.
+    Coverage(int width, int height, std::vector<std::uint64_t>& storage)
+        : m_width(width), m_height(height), m_words((width + 63) / 64), m_bits(storage) {
+        m_bits.assign(static_cast<std::size_t>(m_words) * static_cast<std::size_t>(height), 0);
+        const int spare = m_words * 64 - width;
+        if (spare > 0) {
+            const std::uint64_t pad = ~std::uint64_t{0} << (64 - spare);
+            for (int y = 0; y < height; ++y) {
+                m_bits[Index(y, m_words - 1)] = pad;
+            }
+        }
+    }
+
+    // True when every pixel of `mask` (a sprite's rows) placed at x, y lies
+    // outside the view or under covered pixels.
+    bool Hides(const OverlaySprite& sprite, const std::vector<std::uint64_t>& mask, int x,
+               int y, Band band) {
+        bool hidden = true;
+        Each(sprite, mask, x, y, band, [&](int, int, std::uint64_t& word, std::uint64_t bits) {
+            if ((bits & ~word) != 0) {
+                hidden = false;
+            }
+        });
+        return hidden;
+    }
+
+    void Cover(const OverlaySprite& sprite, const std::vector<std::uint64_t>& mask, int x, int y,
+               Band band) {
+        Each(sprite, mask, x, y, band,
+             [](int, int, std::uint64_t& word, std::uint64_t bits) { word |= bits; });
+    }
+
+    // Calls `visit(row of the sprite, first view column of the word, view
+    // word, bits of the mask in that word)` for each view word a row of the
+    // mask placed at x, y reaches within the band's rows.
+    template <class Visit>
+    void Each(const OverlaySprite& sprite, const std::vector<std::uint64_t>& mask, int x, int y,
+              Band band, Visit visit) {
+        for (int r = std::max(0, band.first - y); r < sprite.height && y + r < band.last; ++r) {
+            const std::uint64_t* row = mask.data() + static_cast<std::ptrdiff_t>(r) * sprite.words;
+            for (int k = 0; k < sprite.words; ++k) {
+                std::uint64_t part = row[k];
+                if (part == 0) {
+                    continue;
+                }
+                int x0 = x + 64 * k;
+                if (x0 < 0) {
+                    if (x0 <= -64) {
+                        continue;
+                    }
+                    part >>= -x0;
+                    x0 = 0;
+                }
+                if (x0 >= m_width) {
+                    break;
+                }
+                const int word = x0 >> 6;
+                const int offset = x0 & 63;
+                visit(r, word * 64, m_bits[Index(y + r, word)], part << offset);
+                if (offset != 0 && word + 1 < m_words) {
+                    visit(r, word * 64 + 64, m_bits[Index(y + r, word + 1)],
+                          part >> (64 - offset));
+                }
+            }
+        }
+    }
+
+    int Words() const { return m_words; }
+    std::uint64_t* Row(int y) { return m_bits.data() + Index(y, 0); }
+
+  private:
+    std::size_t Index(int y, int word) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_words) +
+               static_cast<std::size_t>(word);
+    }
+
+    int m_width;
+    int m_height;
+    int m_words;
+    std::vector<std::uint64_t>& m_bits;
+};
+
+// A 32-bit image's pixels, reached without a call per row.
+struct Target {
+    uchar* bits;
+    qsizetype bytesPerLine;
+    int width;
+    int height;
+    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine); }
+};
+
+const std::uint32_t* SpriteRow(const OverlaySprite& sprite, int r) {
+    return reinterpret_cast<const std::uint32_t*>(sprite.image.constBits() +
+                                                  r * sprite.image.bytesPerLine());
+}
+
+// Source-over of a sprite onto the target at whole pixels x, y.
+void Blit(const Target& target, const OverlaySprite& sprite, int x, int y, Band band) {
+    const int left = std::max(0, -x);
+    const int right = std::min(sprite.width, target.width - x);
+    if (right <= left) {
+        return;
+    }
+    const int count = right - left;
+    for (int r = std::max(0, band.first - y); r < sprite.height && y + r < band.last; ++r) {
+        const std::uint32_t* from = SpriteRow(sprite, r) + left;
+        std::uint32_t* to = target.Row(y + r) + x + left;
+        if (sprite.solidRows[static_cast<std::size_t>(r)] != 0) {
+            std::copy(from, from + count, to);
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t s = from[i];
+            const std::uint32_t alpha = s >> 24;
+            if (alpha == 255) {
+                to[i] = s;
+            } else if (alpha != 0) {
+                to[i] = s + ByteMul(to[i], 255 - alpha);
+            }
+        }
+    }
+}
+
+// Copies `count` pixels in blocks of four: runs are short (a badge's width
+// at most), so a call to memmove for each costs more than the copy.
+inline void CopyPixels(const std::uint32_t* from, std::uint32_t* to, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::memcpy(to + i, from + i, 4 * sizeof(std::uint32_t));
+    }
+    for (; i < count; ++i) {
+        to[i] = from[i];
+    }
+}
+
+// Copies the pixels whose bits are set in `bits` (bit i: pixel i).
+// `from[shift + i]` is the sprite pixel for bit i.
+inline void CopyRuns(const std::uint32_t* from, std::ptrdiff_t shift, std::uint32_t* to,
+                     std::uint64_t bits) {
+    while (bits != 0) {
+        const int begin = std::countr_zero(bits);
+        const int length = std::countr_one(bits >> begin);
+        CopyPixels(from + shift + begin, to + begin, length);
+        bits = begin + length >= 64 ? 0 : bits & (~std::uint64_t{0} << (begin + length));
+    }
+}
+
+// Opaque sprites from the top down: only the pixels no sprite above has
+// painted are written, so each view pixel is written at most once.
+void PaintFrontToBack(const Target& target, Coverage& coverage, const OverlaySprite& sprite,
+                      int x, int y, Band band) {
+    if (sprite.words != 1) {
+        coverage.Each(sprite, sprite.opaque, x, y, band,
+                      [&](int r, int column, std::uint64_t& word, std::uint64_t bits) {
+                          std::uint64_t fresh = bits & ~word;
+                          word |= bits;
+                          CopyRuns(SpriteRow(sprite, r), column - x, target.Row(y + r) + column,
+                                   fresh);
+                      });
+        return;
+    }
+    // At most 64 pixels wide: each row meets one or two words of the view.
+    const std::uint64_t full =
+        sprite.width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << sprite.width) - 1;
+    std::uint64_t lo = full;
+    std::uint64_t hi = 0;
+    int column = x;
+    if (x < 0) {
+        if (x <= -64) {
+            return;
+        }
+        lo = full >> -x;
+        column = 0;
+    }
+    if (column >= target.width) {
+        return;
+    }
+    const int word = column >> 6;
+    const int offset = column & 63;
+    if (offset != 0) {
+        hi = lo >> (64 - offset);
+    }
+    lo <<= offset;
+    const bool twoWords = hi != 0 && word + 1 < coverage.Words();
+    const std::uint32_t* spriteBits = reinterpret_cast<const std::uint32_t*>(sprite.image.constBits());
+    const qsizetype spriteStride = sprite.image.bytesPerLine() / 4;
+    const int first = std::max(0, band.first - y);
+    const int last = std::min(sprite.height, band.last - y);
+    for (int r = first; r < last; ++r) {
+        std::uint64_t* cov = coverage.Row(y + r) + word;
+        const std::uint64_t freshLo = lo & ~cov[0];
+        cov[0] |= lo;
+        std::uint64_t freshHi = 0;
+        if (twoWords) {
+            freshHi = hi & ~cov[1];
+            cov[1] |= hi;
+        }
+        if ((freshLo | freshHi) == 0) {
+            continue;
+        }
+        const std::uint32_t* from = spriteBits + r * spriteStride;
+        std::uint32_t* to = target.Row(y + r) + word * 64;
+        CopyRuns(from, word * 64 - x, to, freshLo);
+        if (freshHi != 0) {
+            CopyRuns(from, word * 64 + 64 - x, to + 64, freshHi);
+        }
+    }
+}
+
+// Page to widget coordinates for many boxes: straight arithmetic for a
+// transform that only scales and moves, which is what a view's transform does.
+class BoxMapper {
+  public:
+    explicit BoxMapper(const QTransform& t)
+        : m_t(t), m_simple(t.type() <= QTransform::TxScale), m_sx(t.m11()), m_sy(t.m22()),
+          m_dx(t.dx()), m_dy(t.dy()) {}
+
+    QRectF Map(const QRectF& box) const {
+        if (!m_simple) {
+            return m_t.mapRect(box);
+        }
+        double x1 = box.left() * m_sx + m_dx;
+        double x2 = box.right() * m_sx + m_dx;
+        double y1 = box.top() * m_sy + m_dy;
+        double y2 = box.bottom() * m_sy + m_dy;
+        if (x2 < x1) {
+            std::swap(x1, x2);
+        }
+        if (y2 < y1) {
+            std::swap(y1, y2);
+        }
+        return QRectF(x1, y1, x2 - x1, y2 - y1);
+    }
+
+  private:
+    QTransform m_t;
+    bool m_simple;
+    double m_sx, m_sy, m_dx, m_dy;
+};
+
+// The whole-pixel top-left corner at which an entry's picture is drawn.
+QPoint TopLeft(const OverlayEntry& entry, const BoxMapper& mapper) {
+    const QRectF box = mapper.Map(entry.box);
+    double x = 0;
+    double y = 0;
     switch (entry.corner) {
         case hostapi::OverlayCorner::TopLeft:
-            corner = box.topLeft();
+            x = box.left();
+            y = box.top();
             break;
         case hostapi::OverlayCorner::TopRight:
-            corner = box.topRight();
+            x = box.right();
+            y = box.top();
             break;
         case hostapi::OverlayCorner::BottomLeft:
-            corner = box.bottomLeft();
+            x = box.left();
+            y = box.bottom();
             break;
         case hostapi::OverlayCorner::BottomRight:
-            corner = box.bottomRight();
+            x = box.right();
+            y = box.bottom();
             break;
     }
-    const QSizeF size = entry.picture.deviceIndependentSize();
-    return QRectF(corner.x() - size.width() / 2, corner.y() - size.height() / 2, size.width(),
-                  size.height());
+    return QPoint(static_cast<int>(std::floor(x - entry.sprite->width / 2.0 + 0.5)),
+                  static_cast<int>(std::floor(y - entry.sprite->height / 2.0 + 0.5)));
+}
+
+}  // namespace
+
+QRectF OverlayLayer::Place(const OverlayEntry& entry, const QTransform& pageToWidget) {
+    if (!entry.sprite) {
+        return QRectF();
+    }
+    return QRectF(TopLeft(entry, BoxMapper(pageToWidget)),
+                  QSizeF(entry.sprite->width, entry.sprite->height));
 }
 
 void OverlayLayer::Paint(QPainter& painter, const QTransform& pageToWidget,
                          const QRectF& visible) const {
     for (const OverlayEntry& entry : m_entries) {
+        if (!entry.sprite) {
+            continue;
+        }
         const QRectF at = Place(entry, pageToWidget);
         if (at.intersects(visible)) {
-            painter.drawImage(at.topLeft(), entry.picture);
+            painter.drawImage(at.topLeft(), entry.sprite->image);
         }
+    }
+}
+
+void OverlayLayer::PaintInto(QImage& image, const QTransform& pageToWidget,
+                             const QRectF& visible) const {
+    if (m_entries.empty()) {
+        return;
+    }
+    const bool direct = image.devicePixelRatio() == 1.0 &&
+                        (image.format() == QImage::Format_ARGB32_Premultiplied ||
+                         image.format() == QImage::Format_RGB32);
+    if (!direct) {
+        QPainter painter(&image);
+        Paint(painter, pageToWidget, visible);
+        return;
+    }
+    using Placed = PlacedOverlay;
+    const QRect view = visible.toAlignedRect().intersected(image.rect());
+    const BoxMapper mapper(pageToWidget);
+    std::vector<Placed>& placed = m_placed;
+    placed.clear();
+    for (const OverlayEntry& entry : m_entries) {
+        if (!entry.sprite) {
+            continue;
+        }
+        const QPoint at = TopLeft(entry, mapper);
+        const OverlaySprite& picture = *entry.sprite;
+        if (at.x() < view.right() + 1 && at.x() + picture.width > view.left() &&
+            at.y() < view.bottom() + 1 && at.y() + picture.height > view.top()) {
+            placed.push_back({entry.sprite.get(), at.x(), at.y()});
+        }
+    }
+    Target target{image.bits(), image.bytesPerLine(), image.width(), image.height()};
+    Coverage coverage(image.width(), image.height(), m_coverage);
+    const bool allSolid = std::all_of(placed.begin(), placed.end(),
+                                      [](const Placed& p) { return p.sprite->solid; });
+    // Rows are independent: each band of rows is painted by its own thread.
+    auto paintBand = [&](Band band) {
+        auto meets = [band](const Placed& p) {
+            return p.y < band.last && p.y + p.sprite->height > band.first;
+        };
+        if (allSolid) {
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+                if (meets(*it)) {
+                    PaintFrontToBack(target, coverage, *it->sprite, it->x, it->y, band);
+                }
+            }
+            return;
+        }
+        // From the top down: an entry whose every pixel in the band lies under
+        // opaque pixels of entries above it is skipped; the rest are drawn from
+        // the bottom up.
+        std::vector<std::uint8_t> shown(placed.size(), 0);
+        for (std::size_t i = placed.size(); i-- > 0;) {
+            const Placed& p = placed[i];
+            if (meets(p) && !coverage.Hides(*p.sprite, p.sprite->inked, p.x, p.y, band)) {
+                shown[i] = 1;
+                coverage.Cover(*p.sprite, p.sprite->opaque, p.x, p.y, band);
+            }
+        }
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (shown[i] != 0) {
+                Blit(target, *placed[i].sprite, placed[i].x, placed[i].y, band);
+            }
+        }
+    };
+    const int rows = image.height();
+    // A few thousand overlays are not worth a thread, nor bands under 64 rows.
+    const int threads =
+        placed.size() < 4000
+            ? 1
+            : std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), rows / 64),
+                         1, 8);
+    if (threads == 1) {
+        paintBand({0, rows});
+        return;
+    }
+    const int step = (rows + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads - 1));
+    for (int i = 1; i < threads; ++i) {
+        const Band band{i * step, std::min(rows, (i + 1) * step)};
+        if (band.first < band.last) {
+            workers.emplace_back(paintBand, band);
+        }
+    }
+    paintBand({0, std::min(rows, step)});
+    for (std::thread& worker : workers) {
+        worker.join();
     }
 }
 
 const OverlayEntry* OverlayLayer::At(QPointF widgetPos, const QTransform& pageToWidget) const {
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-        if (Place(*it, pageToWidget).contains(widgetPos)) {
+        if (it->sprite && Place(*it, pageToWidget).contains(widgetPos)) {
             return &*it;
         }
     }
     return nullptr;
 }
 
-QImage OverlayLayer::Picture(const std::string& bytes) {
+std::shared_ptr<const OverlaySprite> OverlayLayer::Picture(const std::string& bytes) {
     auto it = m_pictures.find(bytes);
-    if (it == m_pictures.end()) {
-        QImage image;
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                           static_cast<int>(bytes.size()));
-        it = m_pictures.emplace(bytes, image.convertToFormat(QImage::Format_ARGB32_Premultiplied))
-                 .first;
+    if (it != m_pictures.end()) {
+        return it->second;
     }
-    return it->second;
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                       static_cast<int>(bytes.size()));
+    std::shared_ptr<OverlaySprite> sprite;
+    if (!image.isNull()) {
+        sprite = std::make_shared<OverlaySprite>();
+        sprite->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        sprite->image.setDevicePixelRatio(1.0);
+        const int w = sprite->image.width();
+        const int h = sprite->image.height();
+        sprite->width = w;
+        sprite->height = h;
+        sprite->words = (w + 63) / 64;
+        const std::size_t size = static_cast<std::size_t>(sprite->words) * static_cast<std::size_t>(h);
+        sprite->opaque.assign(size, 0);
+        sprite->inked.assign(size, 0);
+        sprite->solidRows.assign(static_cast<std::size_t>(h), 1);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(sprite->image.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t alpha = row[x] >> 24;
+                const std::size_t word =
+                    static_cast<std::size_t>(y * sprite->words + x / 64);
+                const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+                if (alpha == 255) {
+                    sprite->opaque[word] |= bit;
+                } else {
+                    sprite->solidRows[static_cast<std::size_t>(y)] = 0;
+                }
+                if (alpha != 0) {
+                    sprite->inked[word] |= bit;
+                }
+            }
+        }
+    }
+    if (sprite) {
+        sprite->solid = std::all_of(sprite->solidRows.begin(), sprite->solidRows.end(),
+                                    [](std::uint8_t solid) { return solid != 0; });
+    }
+    m_pictures.emplace(bytes, sprite);
+    return sprite;
 }
 
 }  // namespace hostui

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,12 +21,33 @@ class QPainter;
 
 namespace hostui {
 
+// A decoded overlay picture with what the painter needs to know of its
+// pixels: per row, a bit for each pixel that is fully opaque and for each
+// that shows at all. Shared by every overlay with the same bytes.
+struct OverlaySprite {
+    QImage image;  // ARGB32 premultiplied
+    int width = 0;
+    int height = 0;
+    bool solid = false;  // every pixel fully opaque
+    int words = 0;  // 64-bit words per row of each mask
+    std::vector<std::uint64_t> opaque;
+    std::vector<std::uint64_t> inked;
+    std::vector<std::uint8_t> solidRows;  // 1 for a row with no pixel to blend
+};
+
 struct OverlayEntry {
     int shapeId = 0;  // the top-level shape it belongs to
     QRectF box;       // that shape's box, page coordinates
     hostapi::OverlayCorner corner = hostapi::OverlayCorner::TopRight;
-    QImage picture;
+    std::shared_ptr<const OverlaySprite> sprite;
     QString tooltip;
+};
+
+// An entry as placed for one redraw.
+struct PlacedOverlay {
+    const OverlaySprite* sprite;
+    int x;
+    int y;
 };
 
 class OverlayLayer {
@@ -33,20 +56,29 @@ class OverlayLayer {
     const std::vector<OverlayEntry>& Entries() const { return m_entries; }
     bool Empty() const { return m_entries.empty(); }
 
-    // Where an entry is drawn, in widget pixels: centred on its shape's corner.
+    // Where an entry is drawn, in widget pixels: centred on its shape's corner,
+    // at whole pixels.
     static QRectF Place(const OverlayEntry& entry, const QTransform& pageToWidget);
-    // Draws the entries that meet `visible` (widget pixels).
+    // Draws the entries that meet `visible` (widget pixels) into `image`, the
+    // view's picture at the same scale. Entries hidden entirely behind
+    // opaque pixels of later ones are not drawn at all; on an image of
+    // device pixel ratio 1 the pixels are copied straight in.
+    void PaintInto(QImage& image, const QTransform& pageToWidget, const QRectF& visible) const;
+    // The same through a painter (any device; no hidden-entry culling).
     void Paint(QPainter& painter, const QTransform& pageToWidget, const QRectF& visible) const;
     // The topmost entry at a widget position; null for none.
     const OverlayEntry* At(QPointF widgetPos, const QTransform& pageToWidget) const;
 
     // The picture of an overlay's image bytes, decoded once for all overlays
-    // that share them (a null image when they are no image).
-    QImage Picture(const std::string& bytes);
+    // that share them (null when they are no image).
+    std::shared_ptr<const OverlaySprite> Picture(const std::string& bytes);
 
   private:
     std::vector<OverlayEntry> m_entries;
-    std::unordered_map<std::string, QImage> m_pictures;
+    std::unordered_map<std::string, std::shared_ptr<const OverlaySprite>> m_pictures;
+    // Scratch of PaintInto, kept for the next redraw.
+    mutable std::vector<PlacedOverlay> m_placed;
+    mutable std::vector<std::uint64_t> m_coverage;
 };
 
 }  // namespace hostui
