@@ -9,6 +9,7 @@
 #include "window/frmJotNotesMain.h"
 
 #include "notes/modGeneral.h"
+#include "overview/BadgeController.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/pointer/MousePointer.h"
 #include "resources/StringTable.h"
@@ -70,7 +71,20 @@ void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
         m_windowSink->Initialize(this, document);
         m_notesWindow = new frmJotNotesMain();
         m_notesWindow->InitializeFormForDisplay(this, document, selection, true);
+        if (m_notesWindow) {
+            ShowBadges(document);
+        }
     });
+}
+
+void Application::ShowBadges(const std::shared_ptr<hostapi::IDocument>& document) {
+    auto drawingWindow = modVisioOperations::GetDrawingWindowFromDocument(document);
+    if (!drawingWindow) {
+        return;
+    }
+    m_badges = std::make_unique<overview::BadgeController>(drawingWindow, settings::NoteBadges());
+    m_badges->OnEnabledChanged([](bool show) { settings::SetNoteBadges(show); });
+    m_badges->SetCurrentNote([this] { return m_notesWindow ? m_notesWindow->CurrentNote() : 1; });
 }
 
 frmJotNotesMain& Application::RequireNotesWindow() const {
@@ -128,6 +142,7 @@ void Application::CleanUp() {
             m_notesWindow->CloseTheForm();
         }
     });
+    IgnoringErrors([&] { m_badges.reset(); });
     IgnoringErrors([&] { m_windowSink.reset(); });
     IgnoringErrors([&] { m_documentSink.reset(); });
     IgnoringErrors([&] { m_ovAppVisio.reset(); });
@@ -168,6 +183,9 @@ void Application::BeforeQuit(hostapi::IApplication&) {
 void Application::VisioIsIdle(hostapi::IApplication&) {
     if (m_doWeNeedToShutDown) {
         CleanUp();
+    }
+    if (m_badges) {
+        IgnoringErrors([&] { m_badges->Idle(); });
     }
     platform::MousePointer().SetMousePointer(platform::vbDefault);
 }

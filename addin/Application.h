@@ -10,6 +10,10 @@
 #include "window/INotesController.h"
 #include "window/frmJotNotesMain.h"
 
+namespace overview {
+class BadgeController;
+}
+
 namespace jotlet {
 
 class Document;
@@ -67,6 +71,8 @@ class Application : public hostapi::ApplicationEvents, public window::INotesCont
 
     // The notes window, or nullptr.
     frmJotNotesMain* NotesWindow() const { return m_notesWindow.data(); }
+    // The note badges, or nullptr.
+    overview::BadgeController* Badges() const { return m_badges.get(); }
 
     // Host application events.
     void BeforeDocumentClose(hostapi::IDocument& document) override;
@@ -78,11 +84,16 @@ class Application : public hostapi::ApplicationEvents, public window::INotesCont
     void GetOptionSettingsFromTheRegistry();
     void SaveOptionSettingsToTheRegistry();
     frmJotNotesMain& RequireNotesWindow() const;
+    // Starts the note badges of the document's drawing window, as the stored
+    // choice has them.
+    void ShowBadges(const std::shared_ptr<hostapi::IDocument>& document);
     // True when `pane` is the anchored pane this controller shows its window in.
     bool IsOwnPane(hostapi::WindowHandle pane) const;
 
     std::unique_ptr<Document> m_documentSink;
     std::unique_ptr<Window> m_windowSink;
+    // The note badges of the document's drawing window.
+    std::unique_ptr<overview::BadgeController> m_badges;
     // A Qt widget: it may sit inside a host pane, so it is tracked, not owned
     // through a smart pointer; CleanUp deletes it.
     QPointer<frmJotNotesMain> m_notesWindow;

@@ -578,6 +578,76 @@ void HostWindow::ReportOverlayClick(ShapeNode& shape) {
     m_sinks.Raise([&](hostapi::WindowEvents* s) { s->OverlayClicked(*this, *object); });
 }
 
+std::string HostWindow::OverlayTooltipOf(ShapeNode& shape) {
+    CheckOpen();
+    std::shared_ptr<HostShape> object = m_document->ShapeObject(shape);
+    auto it = m_overlays.find(object.get());
+    if (it == m_overlays.end()) {
+        return {};
+    }
+    std::string tooltip = it->second.tooltip;
+    m_sinks.Raise([&](hostapi::WindowEvents* s) { s->OverlayTooltip(*this, *object, tooltip); });
+    return tooltip;
+}
+
+std::int32_t HostWindow::AddViewCommand(const std::string& caption, bool checked) {
+    CheckOpen();
+    if (m_owner) {
+        return m_owner->AddViewCommand(caption, checked);
+    }
+    m_viewCommands.push_back({++m_lastViewCommand, caption, checked});
+    ViewCommandsDidChange();
+    return m_lastViewCommand;
+}
+
+void HostWindow::SetViewCommandChecked(std::int32_t id, bool checked) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->SetViewCommandChecked(id, checked);
+        return;
+    }
+    for (ViewCommand& command : m_viewCommands) {
+        if (command.id == id && command.checked != checked) {
+            command.checked = checked;
+            ViewCommandsDidChange();
+        }
+    }
+}
+
+void HostWindow::RemoveViewCommand(std::int32_t id) {
+    CheckOpen();
+    if (m_owner) {
+        m_owner->RemoveViewCommand(id);
+        return;
+    }
+    const auto gone = std::remove_if(m_viewCommands.begin(), m_viewCommands.end(),
+                                     [id](const ViewCommand& c) { return c.id == id; });
+    if (gone != m_viewCommands.end()) {
+        m_viewCommands.erase(gone, m_viewCommands.end());
+        ViewCommandsDidChange();
+    }
+}
+
+void HostWindow::ReportViewCommand(std::int32_t id) {
+    CheckOpen();
+    for (ViewCommand& command : m_viewCommands) {
+        if (command.id == id) {
+            command.checked = !command.checked;
+            const bool checked = command.checked;
+            ViewCommandsDidChange();
+            m_sinks.Raise(
+                [&](hostapi::WindowEvents* s) { s->ViewCommandChosen(*this, id, checked); });
+            return;
+        }
+    }
+}
+
+void HostWindow::ViewCommandsDidChange() {
+    if (WindowPresenter* p = m_document->App().Presenter()) {
+        p->ViewCommandsChanged(*this);
+    }
+}
+
 void HostWindow::SelectionDidChange() {
     m_sinks.Raise([this](hostapi::WindowEvents* s) { s->SelectionChanged(*this); });
     if (!m_closed) {

@@ -61,6 +61,9 @@ class WindowPresenter {
     virtual void ShapeShown(HostWindow& /*window*/, ShapeNode& /*shape*/) {}
     // The drawing window's shape overlays were set or cleared.
     virtual void OverlaysChanged(HostWindow& /*window*/) {}
+    // Commands were added to or removed from the drawing window's View menu,
+    // or their check changed.
+    virtual void ViewCommandsChanged(HostWindow& /*window*/) {}
 };
 
 // The host's own question before closing a changed drawing.
@@ -221,6 +224,9 @@ class HostWindow final : public hostapi::IWindow, public std::enable_shared_from
     void SetShapeOverlay(hostapi::IShape& shape, const hostapi::ShapeOverlay& overlay) override;
     void ClearShapeOverlay(hostapi::IShape& shape) override;
     void ClearShapeOverlays() override;
+    std::int32_t AddViewCommand(const std::string& caption, bool checked) override;
+    void SetViewCommandChecked(std::int32_t id, bool checked) override;
+    void RemoveViewCommand(std::int32_t id) override;
 
     // --- host side ---
     bool IsClosed() const { return m_closed; }
@@ -262,6 +268,19 @@ class HostWindow final : public hostapi::IWindow, public std::enable_shared_from
     }
     // The user clicked the overlay of a shape: raises OverlayClicked.
     void ReportOverlayClick(ShapeNode& shape);
+    // The tooltip of a shape's overlay: the overlay's own unless a sink
+    // raised OverlayTooltip gives another; empty without an overlay.
+    std::string OverlayTooltipOf(ShapeNode& shape);
+    struct ViewCommand {
+        std::int32_t id = 0;
+        std::string caption;
+        bool checked = false;
+    };
+    // The add-ins' View menu commands of a drawing window, in the order added.
+    const std::vector<ViewCommand>& ViewCommands() const { return m_viewCommands; }
+    // The user chose a View menu command: turns its check over and raises
+    // ViewCommandChosen. An unknown id does nothing.
+    void ReportViewCommand(std::int32_t id);
 
   private:
     friend class HostDocument;
@@ -287,6 +306,9 @@ class HostWindow final : public hostapi::IWindow, public std::enable_shared_from
     // Keyed by the shape object, which lives as long as its document (and
     // follows a reload); deleted shapes are dropped.
     std::unordered_map<HostShape*, hostapi::ShapeOverlay> m_overlays;
+    std::vector<ViewCommand> m_viewCommands;
+    std::int32_t m_lastViewCommand = 0;
+    void ViewCommandsDidChange();
     EventList<hostapi::WindowEvents> m_sinks;
 };
 

@@ -125,6 +125,14 @@ class WindowEvents {
     virtual void BeforeWindowClosed(IWindow& /*window*/) {}
     // The user clicked the overlay of `shape` in this window.
     virtual void OverlayClicked(IWindow& /*window*/, IShape& /*shape*/) {}
+    // The pointer rests on the overlay of `shape`: a sink may set `tooltip`
+    // (plain text or HTML, as ShapeOverlay::tooltip) to show instead of the
+    // overlay's own, for a tip too costly to make for every overlay ahead.
+    virtual void OverlayTooltip(IWindow& /*window*/, IShape& /*shape*/,
+                                std::string& /*tooltip*/) {}
+    // The user chose a command an add-in put in this window's View menu;
+    // `checked` is its state now.
+    virtual void ViewCommandChosen(IWindow& /*window*/, std::int32_t /*id*/, bool /*checked*/) {}
 };
 
 class ShapeEvents {
@@ -250,6 +258,13 @@ class IWindow : public EventSource<WindowEvents> {
     // Clearing a shape that has none does nothing.
     virtual void ClearShapeOverlay(IShape& shape) = 0;
     virtual void ClearShapeOverlays() = 0;
+    // Drawing window: adds a checkable command at the end of its View menu
+    // and returns its id (never 0). Choosing it turns the check over, then
+    // raises ViewCommandChosen. A pane passes the call to its drawing window.
+    virtual std::int32_t AddViewCommand(const std::string& caption, bool checked) = 0;
+    // An unknown id does nothing.
+    virtual void SetViewCommandChecked(std::int32_t id, bool checked) = 0;
+    virtual void RemoveViewCommand(std::int32_t id) = 0;
 };
 
 class ISelection {

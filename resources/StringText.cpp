@@ -135,6 +135,10 @@ constexpr std::array kStrings = {
     StringEntry{2301, u8"Filename is too long"},
     StringEntry{2302, u8"%s cannot be imported: it is neither a text file nor a rich-text file."},
     StringEntry{2303, u8"%s cannot be imported: a note holds at most %n MB."},
+    // Ours: the note badges of the drawing window (its View menu command,
+    // the heading of a badge's preview).
+    StringEntry{2951, u8"Note &badges"},
+    StringEntry{2952, u8"Note %n"},
 };
 
 constexpr bool IsStrictlySorted() {

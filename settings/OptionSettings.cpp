@@ -80,23 +80,45 @@ void SaveOptionSettingsToTheRegistry(IOptionsTarget& target) {
     }
 }
 
-bool MarkSpellingAsYouType() {
+namespace {
+
+// An on/off choice stored as "0" or "1" beside the storage format; a value
+// that cannot be read counts as on.
+bool StoredFlag(const char* value) {
     try {
         const std::string stored = modRegistryAPI::GetRegistryString(
-            modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath, kMarkSpellingValue);
+            modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath, value);
         return TrimSpaces(stored) != "0";
     } catch (const RuntimeError&) {
         return true;  // never set
     }
 }
 
-void SetMarkSpellingAsYouType(bool mark) {
+void StoreFlag(const char* procedure, const char* value, bool on) {
     try {
         modRegistryAPI::SetRegistryString(modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath,
-                                          kMarkSpellingValue, mark ? "1" : "0");
+                                          value, on ? "1" : "0");
     } catch (const RuntimeError& e) {
-        ShowOptionError("SetMarkSpellingAsYouType", e);
+        ShowOptionError(procedure, e);
     }
+}
+
+}  // namespace
+
+bool MarkSpellingAsYouType() {
+    return StoredFlag(kMarkSpellingValue);
+}
+
+void SetMarkSpellingAsYouType(bool mark) {
+    StoreFlag("SetMarkSpellingAsYouType", kMarkSpellingValue, mark);
+}
+
+bool NoteBadges() {
+    return StoredFlag(kNoteBadgesValue);
+}
+
+void SetNoteBadges(bool show) {
+    StoreFlag("SetNoteBadges", kNoteBadgesValue, show);
 }
 
 std::int32_t StoredPaneWidth() {

@@ -51,4 +51,10 @@ inline constexpr char kPaneWidthValue[] = "PaneWidth";
 std::int32_t StoredPaneWidth();
 void SetStoredPaneWidth(std::int32_t width);
 
+// Whether drawing windows show a badge on each shape with notes (View > Note
+// badges): on unless turned off, stored the same way.
+inline constexpr char kNoteBadgesValue[] = "NoteBadges";
+bool NoteBadges();
+void SetNoteBadges(bool show);
+
 }  // namespace settings

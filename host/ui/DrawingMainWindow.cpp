@@ -172,6 +172,16 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
         });
     });
     connect(m_view, &DrawingView::ZoomChanged, this, [this] { UpdateStatus(); });
+    m_view->SetOverlayTooltipSource([this](int shapeId) {
+        host::Page* page = CurrentPage();
+        host::ShapeNode* node = page != nullptr ? page->FindShape(shapeId) : nullptr;
+        QString tip;
+        if (node != nullptr && !m_window->IsClosed()) {
+            Guard(tr("Tooltip"),
+                  [&] { tip = QString::fromStdString(m_window->OverlayTooltipOf(*node)); });
+        }
+        return tip;
+    });
     connect(m_view, &DrawingView::OverlayClicked, this, [this](int shapeId) {
         host::Page* page = CurrentPage();
         host::ShapeNode* node = page != nullptr ? page->FindShape(shapeId) : nullptr;
@@ -397,7 +407,7 @@ void DrawingMainWindow::CreateActions() {
     QAction* fit = m_viewMenu->addAction(tr("&Fit Page"));
     fit->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
     connect(fit, &QAction::triggered, this, [this] { m_view->FitPage(); });
-    m_viewMenu->addSeparator();
+    m_viewCommandsEnd = m_viewMenu->addSeparator();
     QAction* nextPane = m_viewMenu->addAction(tr("&Next Pane"));
     nextPane->setShortcut(QKeySequence(Qt::Key_F6));
     connect(nextPane, &QAction::triggered, this, [this] { MoveFocusToPane(false); });
@@ -470,6 +480,32 @@ void DrawingMainWindow::ShowModelPage(std::size_t modelIndex) {
 void DrawingMainWindow::OverlaysChanged() {
     m_overlaysDirty = true;
     ScheduleFlush();
+}
+
+void DrawingMainWindow::ViewCommandsChanged() {
+    for (QAction* a : m_viewCommandActions) {
+        delete a;
+    }
+    m_viewCommandActions.clear();
+    if (m_window->IsClosed() || m_window->ViewCommands().empty()) {
+        return;
+    }
+    m_viewCommandActions.push_back(new QAction(m_viewMenu));
+    m_viewCommandActions.back()->setSeparator(true);
+    for (const host::HostWindow::ViewCommand& command : m_window->ViewCommands()) {
+        auto* a = new QAction(QString::fromStdString(command.caption), m_viewMenu);
+        a->setCheckable(true);
+        a->setChecked(command.checked);
+        const std::int32_t id = command.id;
+        // The core turns the check over and says so through ViewCommandsChanged.
+        connect(a, &QAction::triggered, this, [this, id] {
+            Guard(tr("View"), [&] { m_window->ReportViewCommand(id); });
+        });
+        m_viewCommandActions.push_back(a);
+    }
+    for (QAction* a : m_viewCommandActions) {
+        m_viewMenu->insertAction(m_viewCommandsEnd, a);
+    }
 }
 
 void DrawingMainWindow::ShowShape(host::ShapeNode& shape) {

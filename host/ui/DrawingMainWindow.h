@@ -53,6 +53,8 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void ShowSelection();
     // The core's shape overlays changed: shown once the burst is over.
     void OverlaysChanged();
+    // The add-ins' View menu commands changed: the menu shows them again.
+    void ViewCommandsChanged();
     // Scrolls the view to a shape of the shown page.
     void ShowShape(host::ShapeNode& shape);
     // Rebuilds the page's picture from the model now (normally deferred).
@@ -141,6 +143,8 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     QMenu* m_recentMenu = nullptr;
     QMenu* m_addinsMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
+    QAction* m_viewCommandsEnd = nullptr;  // the add-ins' commands go before it
+    std::vector<QAction*> m_viewCommandActions;
     QAction* m_save = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;

@@ -434,8 +434,11 @@ bool DrawingView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const OverlayEntry* overlay = m_overlays.At(help->pos(), PageTransform());
-        if (overlay != nullptr && !overlay->tooltip.isEmpty()) {
-            QToolTip::showText(help->globalPos(), overlay->tooltip, this,
+        const QString tip = overlay == nullptr ? QString()
+                            : m_tooltipSource ? m_tooltipSource(overlay->shapeId)
+                                              : overlay->tooltip;
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, this,
                                OverlayLayer::Place(*overlay, PageTransform()).toAlignedRect());
         } else {
             QToolTip::hideText();

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,12 @@ class DrawingView : public QWidget {
     void SetSelection(const std::vector<int>& shapeIds);
     const std::vector<int>& Selection() const { return m_selection; }
 
+    // Where the tooltip of an overlay comes from when the pointer rests on it
+    // (the top-level shape's ID in, the text or HTML out); without one, the
+    // entry's own tooltip.
+    void SetOverlayTooltipSource(std::function<QString(int shapeId)> source) {
+        m_tooltipSource = std::move(source);
+    }
     // The add-ins' overlays on the shown page (see OverlayLayer).
     OverlayLayer& Overlays() { return m_overlays; }
     void OverlaysUpdated() {
@@ -96,6 +103,7 @@ class DrawingView : public QWidget {
     std::vector<int> m_selection;
     int m_keyboardShape = 0;  // the shape ID Tab last reached; 0 for none
     OverlayLayer m_overlays;
+    std::function<QString(int)> m_tooltipSource;
     double m_zoom = 96;
     QPointF m_origin;  // widget position of the page's top-left corner
     bool m_fitted = false;

@@ -385,6 +385,12 @@ void HostUi::OverlaysChanged(host::HostWindow& window) {
     }
 }
 
+void HostUi::ViewCommandsChanged(host::HostWindow& window) {
+    if (DrawingMainWindow* view = WindowFor(window)) {
+        view->ViewCommandsChanged();
+    }
+}
+
 void HostUi::WindowClosed(host::HostWindow& window) {
     if (window.Owner() != nullptr) {
         if (DrawingMainWindow* view = WindowFor(*window.Owner())) {

@@ -91,6 +91,7 @@ class HostUi final : public QObject, public host::WindowPresenter {
     void PageShown(host::HostWindow& window) override;
     void ShapeShown(host::HostWindow& window, host::ShapeNode& shape) override;
     void OverlaysChanged(host::HostWindow& window) override;
+    void ViewCommandsChanged(host::HostWindow& window) override;
 
   signals:
     void RecentFilesChanged();
