@@ -10,11 +10,37 @@
 #include "CliCommon.h"
 #include "DrawCommands.h"
 #include "host/render/RenderCommand.h"
+#include "overview/BadgePicture.h"
 
 namespace cli {
+namespace {
+
+// The badge of every top-level shape of `page` with a note holding text, as
+// the drawing window shows them.
+std::vector<render::PageOverlay> BadgesOf(host::HostDocument& doc, const host::Page& page) {
+    std::vector<render::PageOverlay> badges;
+    // The document's pages are the drawing's, in the same order.
+    const auto& pages = doc.Model().Pages();
+    const auto at = std::find_if(pages.begin(), pages.end(),
+                                 [&](const auto& p) { return p.get() == &page; });
+    if (at == pages.end()) {
+        return badges;
+    }
+    auto shapes = doc.Pages()->Item(static_cast<std::int16_t>(at - pages.begin() + 1))->Shapes();
+    for (std::int32_t i = 1; i <= shapes->Count(); ++i) {
+        auto shape = shapes->Item(i);
+        const unsigned notes = overview::NotesWithText(*shape);
+        if (notes != 0) {
+            badges.push_back({shape->ID(), overview::BadgeImage(notes), overview::kBadgeCorner});
+        }
+    }
+    return badges;
+}
+
+}  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page", "--out", "--dpi"}, {});
+    const ParsedArgs a = ParseArgs(args, {"--page", "--out", "--dpi"}, {"--badges"});
     if (a.positional.size() != 1) {
         throw UsageError("render takes one drawing");
     }
@@ -43,9 +69,13 @@ int RunRender(const std::vector<std::string>& args) {
     auto doc = OpenDrawing(*host, a.positional[0]);
     // A number counts the page tabs; any other text names a page.
     const host::Page& target = *PagesFor(doc->Model(), page).front();
+    std::vector<render::PageOverlay> badges;
+    if (a.Has("--badges")) {
+        badges = BadgesOf(*doc, target);
+    }
     // Drawn under jotlet-draw's GUI application (DrawMain.cpp).
     try {
-        render::RenderDrawingPage(doc->Model(), target, QString::fromStdString(out), dpi);
+        render::RenderDrawingPage(doc->Model(), target, QString::fromStdString(out), dpi, badges);
     } catch (const base::RuntimeError& e) {
         throw Failure(e.Description());
     }

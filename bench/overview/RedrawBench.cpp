@@ -7,6 +7,8 @@
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 #include "host/ui/OverlayLayer.h"
+#include "notes/NoteCells.h"
+#include "overview/BadgeController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +75,45 @@ BENCHMARK(BM_Redraw)
     ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same redraw with the add-in's own badges: three notes on every shape,
+// the badge controller setting a badge (the three note digits) on each.
+void BM_RedrawWithBadges(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("synthetic.vsdx"));
+    hostui::bench::WriteSyntheticDrawing(path.toStdString(), static_cast<int>(state.range(0)));
+    qputenv(hostui::kHostSettingsVariable, dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+    auto app = host::HostApplication::Create();
+    auto ui = std::make_unique<hostui::HostUi>(app);
+    ui->SetErrorReporter([](const QString&, const QString&) {});
+    ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
+    hostui::DrawingMainWindow* window = ui->OpenFile(path);
+    if (window == nullptr) {
+        state.SkipWithError("the drawing did not open");
+        return;
+    }
+    window->resize(1400, 900);
+    window->show();
+    auto shapes = window->CoreDocument().Pages()->Item(1)->Shapes();
+    for (std::int32_t i = 1; i <= shapes->Count(); ++i) {
+        auto shape = shapes->Item(i);
+        const std::string n = std::to_string(i);
+        NoteCells::WriteNote(*shape, 1, "Reviewed by team " + n);
+        NoteCells::WriteNote(*shape, 2, "{\\rtf1\\ansi Check the {\\b load} of part " + n + "\\par}");
+        NoteCells::WriteNote(*shape, 3, "Supplier " + n + " confirmed the dates");
+    }
+    overview::BadgeController badges(window->CoreWindow().shared_from_this(), true);
+    window->FlushPendingChanges();
+    QApplication::processEvents();
+    hostui::DrawingView* view = window->View();
+    for (auto _ : state) {
+        view->ZoomBy(1.0);
+        view->repaint();
+    }
+    state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
+    ui.reset();
+}
+BENCHMARK(BM_RedrawWithBadges)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The overlay layer alone: range(0) badges on a grid of shapes filling a
 // 1400 x 900 view, painted into the view's picture.

@@ -32,6 +32,40 @@ void Commit(QSaveFile& file, const QByteArray& bytes, const QString& outPath) {
 
 }  // namespace
 
+void PaintPageOverlays(QPainter& painter, const RenderPage& page, const QTransform& pageToDevice,
+                       double devicePixelsPerInch, const std::vector<PageOverlay>& overlays) {
+    const double scale = devicePixelsPerInch / kOverlayScreenPixelsPerInch;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1);
+    for (const PageOverlay& overlay : overlays) {
+        const auto top = std::find_if(page.tops.begin(), page.tops.end(),
+                                      [&](const RenderTopShape& t) { return t.id == overlay.shapeId; });
+        if (top == page.tops.end() || overlay.picture.isNull()) {
+            continue;
+        }
+        const QRectF box = pageToDevice.mapRect(top->outline.boundingRect());
+        QPointF corner;
+        switch (overlay.corner) {
+            case hostapi::OverlayCorner::TopLeft:
+                corner = box.topLeft();
+                break;
+            case hostapi::OverlayCorner::TopRight:
+                corner = box.topRight();
+                break;
+            case hostapi::OverlayCorner::BottomLeft:
+                corner = box.bottomLeft();
+                break;
+            case hostapi::OverlayCorner::BottomRight:
+                corner = box.bottomRight();
+                break;
+        }
+        const QSizeF size = overlay.picture.deviceIndependentSize() * scale;
+        painter.drawImage(QRectF(corner - QPointF(size.width() / 2, size.height() / 2), size),
+                          overlay.picture);
+    }
+    painter.restore();
+}
+
 QImage RenderPageImage(const RenderPage& page, double pixelsPerInch) {
     const double longest = std::max(page.size.width(), page.size.height());
     if (longest * pixelsPerInch > 16384) {
@@ -47,7 +81,7 @@ QImage RenderPageImage(const RenderPage& page, double pixelsPerInch) {
     return image;
 }
 
-QByteArray PageSvg(const RenderPage& page) {
+QByteArray PageSvg(const RenderPage& page, const std::vector<PageOverlay>& overlays) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -59,15 +93,25 @@ QByteArray PageSvg(const RenderPage& page) {
     svg.setViewBox(QRectF(0, 0, page.size.width() * 72, page.size.height() * 72));
     QPainter painter(&svg);
     PaintPage(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)));
+    PaintPageOverlays(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)), 72, overlays);
     painter.end();
     return bytes;
 }
 
-void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch) {
+void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch,
+                const std::vector<PageOverlay>& overlays) {
     const QString ext = QFileInfo(outPath).suffix().toLower();
     QByteArray bytes;
     if (ext == QLatin1String("png")) {
-        const QImage image = RenderPageImage(page, pixelsPerInch);
+        QImage image = RenderPageImage(page, pixelsPerInch);
+        if (!overlays.empty()) {
+            // The resolution the image was drawn at (large pages are scaled down).
+            const double drawn = image.width() / std::max(page.size.width(), 1e-9);
+            const double dpi = std::min(pixelsPerInch, drawn);
+            QPainter painter(&image);
+            PaintPageOverlays(painter, page, PageToDevice(page.size, dpi, QPointF(0, 0)), dpi,
+                              overlays);
+        }
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG")) {
@@ -82,9 +126,10 @@ void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPer
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
         PaintPage(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)));
+        PaintPageOverlays(painter, page, PageToDevice(page.size, 72, QPointF(0, 0)), 72, overlays);
         painter.end();
     } else if (ext == QLatin1String("svg")) {
-        bytes = PageSvg(page);
+        bytes = PageSvg(page, overlays);
     } else {
         Fail(outPath, QStringLiteral("the output must end in .png, .pdf or .svg"));
     }

@@ -6,9 +6,9 @@
 namespace render {
 
 void RenderDrawingPage(host::Drawing& drawing, const host::Page& page, const QString& outPath,
-                       double pixelsPerInch) {
+                       double pixelsPerInch, const std::vector<PageOverlay>& overlays) {
     DrawingParts parts(drawing);
-    ExportPage(parts.BuildPage(page), outPath, pixelsPerInch);
+    ExportPage(parts.BuildPage(page), outPath, pixelsPerInch, overlays);
 }
 
 }  // namespace render

@@ -3,7 +3,11 @@
 // `jotlet render FILE --page N --out OUT`: one page of an open drawing drawn
 // by the window's painter into a PNG, PDF or SVG file.
 
+#include "PageExport.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace host {
 class Drawing;
@@ -15,7 +19,8 @@ namespace render {
 // Draws `page` of `drawing` (over its background pages) into `outPath`, at
 // `pixelsPerInch` for PNG. Needs a QGuiApplication. Throws base::RuntimeError
 // for an unknown output type or an unwritable output (see ExportPage).
+// `overlays` are drawn over the page (PaintPageOverlays).
 void RenderDrawingPage(host::Drawing& drawing, const host::Page& page, const QString& outPath,
-                       double pixelsPerInch = 96);
+                       double pixelsPerInch = 96, const std::vector<PageOverlay>& overlays = {});
 
 }  // namespace render
