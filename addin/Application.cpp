@@ -184,9 +184,6 @@ void Application::VisioIsIdle(hostapi::IApplication&) {
     if (m_doWeNeedToShutDown) {
         CleanUp();
     }
-    if (m_badges) {
-        IgnoringErrors([&] { m_badges->Idle(); });
-    }
     platform::MousePointer().SetMousePointer(platform::vbDefault);
 }
 

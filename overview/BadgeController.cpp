@@ -13,12 +13,14 @@
 namespace overview {
 
 BadgeController::BadgeController(std::shared_ptr<hostapi::IWindow> window, bool enabled) {
+    m_document = window->Document();
     m_window = std::move(window);
     m_command = m_window->AddViewCommand(resources::LoadResString(2951).toStdString(), enabled);
     SetEnabled(enabled);
 }
 
 BadgeController::~BadgeController() {
+    m_document.reset();
     if (!m_window) {
         return;
     }
@@ -30,7 +32,6 @@ BadgeController::~BadgeController() {
     } catch (const std::exception&) {
         // The window closed under us: nothing of it to tidy.
     }
-    m_watched.clear();
 }
 
 void BadgeController::SetEnabled(bool enabled) {
@@ -47,11 +48,10 @@ void BadgeController::SetEnabled(bool enabled) {
 }
 
 void BadgeController::Refresh() {
+    m_known.clear();
     if (!m_window) {
         return;
     }
-    m_watched.clear();
-    m_pageShapeCounts.clear();
     auto pages = m_window->Document()->Pages();
     for (std::int16_t p = 1; p <= pages->Count(); ++p) {
         ReadPage(*pages->Item(p));
@@ -61,85 +61,35 @@ void BadgeController::Refresh() {
 void BadgeController::ReadPage(hostapi::IPage& page) {
     auto shapes = page.Shapes();
     const std::int32_t count = shapes->Count();
-    const auto index = static_cast<std::size_t>(page.Index() - 1);
-    if (m_pageShapeCounts.size() <= index) {
-        m_pageShapeCounts.resize(index + 1, -1);
-    }
-    m_pageShapeCounts[index] = count;
     for (std::int32_t i = 1; i <= count; ++i) {
         std::shared_ptr<hostapi::IShape> shape = shapes->Item(i);
-        Apply(Watch(shape), true);
+        Known& known = m_known[shape.get()];
+        known.shape = shape.get();
+        Apply(known, true);
     }
 }
 
-BadgeController::Watched& BadgeController::Watch(const std::shared_ptr<hostapi::IShape>& shape) {
-    Watched& watched = m_watched[shape.get()];
-    if (!watched.shape) {
-        watched.shape = std::make_unique<hostapi::HostRef<hostapi::IShape>>(this);
-        *watched.shape = shape;
-    }
-    return watched;
-}
-
-void BadgeController::Apply(Watched& watched, bool force) {
-    hostapi::IShape& shape = **watched.shape;
-    const unsigned before = watched.mask;
-    watched.mask = NotesWithText(shape);
-    if (!m_enabled || (!force && before == watched.mask)) {
+void BadgeController::Apply(Known& known, bool force) {
+    const unsigned before = known.mask;
+    known.mask = NotesWithText(*known.shape);
+    if (!m_enabled || !m_window || (!force && before == known.mask)) {
         return;
     }
-    if (watched.mask == 0) {
+    if (known.mask == 0) {
         if (before != 0) {
-            m_window->ClearShapeOverlay(shape);
+            m_window->ClearShapeOverlay(*known.shape);
         }
         return;
     }
     // The preview is made when the pointer rests on the badge (OverlayTooltip).
-    m_window->SetShapeOverlay(shape, hostapi::ShapeOverlay{BadgePng(watched.mask), kBadgeCorner, {}});
+    m_window->SetShapeOverlay(*known.shape,
+                              hostapi::ShapeOverlay{BadgePng(known.mask), kBadgeCorner, {}});
 }
 
 void BadgeController::Update(hostapi::IShape& shape) {
-    auto it = m_watched.find(&shape);
-    if (it == m_watched.end()) {
-        return;
-    }
-    try {
+    auto it = m_known.find(&shape);
+    if (it != m_known.end()) {
         Apply(it->second, false);
-    } catch (const std::exception&) {
-        m_watched.erase(it);  // deleted: the host took its badge with it
-    }
-}
-
-void BadgeController::Idle() {
-    if (!m_window || !m_enabled) {
-        return;
-    }
-    auto pages = m_window->Document()->Pages();
-    const auto count = static_cast<std::size_t>(pages->Count());
-    bool dropped = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        auto page = pages->Item(static_cast<std::int16_t>(i + 1));
-        if (i < m_pageShapeCounts.size() && m_pageShapeCounts[i] == page->Shapes()->Count() &&
-            count == m_pageShapeCounts.size()) {
-            continue;
-        }
-        if (!dropped) {
-            DropDeleted();
-            dropped = true;
-        }
-        ReadPage(*page);
-    }
-    m_pageShapeCounts.resize(count);
-}
-
-void BadgeController::DropDeleted() {
-    for (auto it = m_watched.begin(); it != m_watched.end();) {
-        try {
-            (*it->second.shape)->ID();
-            ++it;
-        } catch (const std::exception&) {
-            it = m_watched.erase(it);
-        }
     }
 }
 
@@ -148,8 +98,8 @@ std::size_t BadgeController::BadgeCount() const {
         return 0;
     }
     std::size_t count = 0;
-    for (const auto& [shape, watched] : m_watched) {
-        count += watched.mask != 0 ? 1 : 0;
+    for (const auto& [shape, known] : m_known) {
+        count += known.mask != 0 ? 1 : 0;
     }
     return count;
 }
@@ -160,8 +110,8 @@ void BadgeController::OverlayClicked(hostapi::IWindow& window, hostapi::IShape& 
 
 void BadgeController::OverlayTooltip(hostapi::IWindow&, hostapi::IShape& shape,
                                      std::string& tooltip) {
-    auto it = m_watched.find(&shape);
-    if (it == m_watched.end() || it->second.mask == 0) {
+    auto it = m_known.find(&shape);
+    if (it == m_known.end() || it->second.mask == 0) {
         return;
     }
     // The current note, or the first that holds text when it holds none.
@@ -185,21 +135,30 @@ void BadgeController::ViewCommandChosen(hostapi::IWindow&, std::int32_t id, bool
     }
 }
 
-void BadgeController::SelectionChanged(hostapi::IWindow& window) {
-    // A note can be written into any selected shape: hear their changes too.
-    auto selection = window.Selection();
-    for (std::int32_t i = 1; i <= selection->Count(); ++i) {
-        Watch(selection->Item(i));
-    }
-}
-
 void BadgeController::BeforeWindowClosed(hostapi::IWindow&) {
-    m_watched.clear();
+    m_known.clear();
+    m_document.reset();
     m_window.reset();
 }
 
-void BadgeController::ShapeChanged(hostapi::IShape& shape) {
+void BadgeController::ShapeAdded(hostapi::IShape& shape) {
+    Known& known = m_known[&shape];
+    known.shape = &shape;
+    known.mask = 0;
+    Apply(known, true);
+}
+
+void BadgeController::BeforeShapeDelete(hostapi::IShape& shape) {
+    // The host takes the shape's badge away with it.
+    m_known.erase(&shape);
+}
+
+void BadgeController::ShapeChangedInDocument(hostapi::IShape& shape) {
     Update(shape);
+}
+
+void BadgeController::PageAdded(hostapi::IPage& page) {
+    ReadPage(page);
 }
 
 }  // namespace overview

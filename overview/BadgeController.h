@@ -6,10 +6,10 @@
 // with their formatting; clicking it selects the shape. The window's View
 // menu gets "Note badges", which turns them on and off.
 //
-// The badges follow the drawing: a shape's badge is read again when the
-// shape changes (a note saved, cleared, undone or redone), and a page whose
-// number of shapes changed (paste, delete, undo of either) is read again
-// when the host next goes idle (Idle).
+// The badges follow the drawing through its document events: a shape's
+// badge is read again when the shape changes (a note saved, cleared, undone
+// or redone), a shape or page that arrives (paste, undo of a delete, a
+// reload) is read, one that leaves is forgotten.
 
 #include "hostapi/HostApi.h"
 #include "hostapi/HostRef.h"
@@ -17,11 +17,10 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 namespace overview {
 
-class BadgeController : public hostapi::WindowEvents, public hostapi::ShapeEvents {
+class BadgeController : public hostapi::WindowEvents, public hostapi::DocumentEvents {
   public:
     // `window` is a drawing window; `enabled` the stored choice. Adds the
     // View menu command and, when enabled, the badges.
@@ -42,10 +41,9 @@ class BadgeController : public hostapi::WindowEvents, public hostapi::ShapeEvent
 
     // Reads every page again.
     void Refresh();
-    // Reads one shape again (its notes may have changed).
+    // Reads one top-level shape again (its notes may have changed); other
+    // shapes are no business of the badges.
     void Update(hostapi::IShape& shape);
-    // Reads again the pages whose number of shapes changed since last seen.
-    void Idle();
 
     // The number of shapes that carry a badge now.
     std::size_t BadgeCount() const;
@@ -55,32 +53,34 @@ class BadgeController : public hostapi::WindowEvents, public hostapi::ShapeEvent
     void OverlayTooltip(hostapi::IWindow& window, hostapi::IShape& shape,
                         std::string& tooltip) override;
     void ViewCommandChosen(hostapi::IWindow& window, std::int32_t id, bool checked) override;
-    void SelectionChanged(hostapi::IWindow& window) override;
     void BeforeWindowClosed(hostapi::IWindow& window) override;
-    // Shape events of the shapes watched.
-    void ShapeChanged(hostapi::IShape& shape) override;
+    // Document events.
+    void ShapeAdded(hostapi::IShape& shape) override;
+    void BeforeShapeDelete(hostapi::IShape& shape) override;
+    void ShapeChangedInDocument(hostapi::IShape& shape) override;
+    void PageAdded(hostapi::IPage& page) override;
 
   private:
-    struct Watched {
-        std::unique_ptr<hostapi::HostRef<hostapi::IShape>> shape;
-        unsigned mask = 0;  // the notes holding text when last read
+    // A top-level shape of the document, as last read. The host keeps the
+    // object while the shape is on its page; it is forgotten when it leaves
+    // (BeforeShapeDelete) or the document closes.
+    struct Known {
+        hostapi::IShape* shape = nullptr;
+        unsigned mask = 0;  // the notes holding text
     };
-    // Starts hearing the shape's changes; the shape's entry.
-    Watched& Watch(const std::shared_ptr<hostapi::IShape>& shape);
-    // Sets or clears the badge after the shape's notes were read; `force`
-    // sets it even when the notes are as before (the host dropped it).
-    void Apply(Watched& watched, bool force);
+    // Reads the shape's notes and sets or clears its badge; `force` sets it
+    // even when the notes are as before (a shape that came back).
+    void Apply(Known& known, bool force);
     void ReadPage(hostapi::IPage& page);
-    // Forgets shapes that no longer exist.
-    void DropDeleted();
 
     hostapi::HostRef<hostapi::IWindow> m_window{this};
+    hostapi::HostRef<hostapi::IDocument> m_document{this};
     bool m_enabled = false;
     std::int32_t m_command = 0;
     std::function<void(bool)> m_onEnabledChanged;
     std::function<int()> m_currentNote;
-    std::unordered_map<hostapi::IShape*, Watched> m_watched;
-    std::vector<std::int32_t> m_pageShapeCounts;  // by page index, when last read
+    // Every top-level shape: the document events name other shapes too.
+    std::unordered_map<hostapi::IShape*, Known> m_known;
 };
 
 }  // namespace overview

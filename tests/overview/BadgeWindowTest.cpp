@@ -147,19 +147,16 @@ TEST_F(BadgeWindowTest, BadgesFollowTheNotesOfTheDrawing) {
     m_w->CoreDocument().Undo();  // note 3 back
     EXPECT_EQ(Badges(), (std::map<int, QImage>{{a->ID(), Badge(0b100)}, {b->ID(), Badge(0b010)}}));
 
-    // Deleted, the badge goes with the shape; undone, it comes back when the
-    // host is next idle; a pasted copy of a shape with notes gets its own.
+    // Deleted, the badge goes with the shape; undone, it comes back; a pasted
+    // copy of a shape with notes gets its own.
     const int bId = b->ID();
     m_w->CoreWindow().Select(*b, hostapi::visDeselectAll | hostapi::visSelect);
     m_w->CoreWindow().DeleteSelection();
-    m_app->Idle();
     EXPECT_EQ(Badges().count(bId), 0u);
     m_w->CoreDocument().Undo();
-    m_app->Idle();
     EXPECT_EQ(Badges().count(bId), 1u);
     m_w->CoreWindow().Select(*a, hostapi::visDeselectAll | hostapi::visSelect);
     m_w->CoreWindow().Duplicate();
-    m_app->Idle();
     ASSERT_EQ(Selected().size(), 1u);
     const int copy = Selected()[0];
     ASSERT_NE(copy, a->ID());
@@ -181,7 +178,6 @@ TEST_F(BadgeWindowTest, ABadgeIsHitBeforeTheShapeUnderItSelectsItsShapeAndPrevie
     ASSERT_EQ(copy->ID(), over);
     NoteCells::WriteNote(*copy, 1, "");
     NoteCells::WriteNote(*copy, 2, "");
-    m_app->Idle();
     ASSERT_EQ(Badges().count(over), 0u);
     // Zoomed out, the copy's offset is a few pixels: part of the badge lies over it.
     m_w->View()->ZoomBy(0.4);
