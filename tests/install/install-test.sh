@@ -67,7 +67,9 @@ for page in jotlet jotlet-host; do
     out=$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>&1 | col -b)
     grep -q "SYNOPSIS" <<<"$out" || fail "man page $page"
 done
-MANWIDTH=80 man -l "$root/share/man/man1/jotlet.1.gz" 2>/dev/null | col -b | grep -q -- "--rtf-file" \
-    || fail "the jotlet manual lacks the options of --help"
+# Read whole before searching: under pipefail, grep -q leaving early would
+# fail the pipeline with the writer's broken pipe.
+manual=$(MANWIDTH=80 man -l "$root/share/man/man1/jotlet.1.gz" 2>/dev/null | col -b)
+grep -q -- "--rtf-file" <<<"$manual" || fail "the jotlet manual lacks the options of --help"
 bash -n "$root/share/bash-completion/completions/jotlet" || fail "completion script"
 echo "installed tree works from $root"
