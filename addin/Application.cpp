@@ -6,6 +6,7 @@
 #include "addin/modVisioOperations.h"
 #include "addin/modWinAPI.h"
 #include "find/frmFindReplace.h"
+#include "overview/NotesOverview.h"
 #include "window/frmJotNotesMain.h"
 
 #include "notes/modGeneral.h"
@@ -75,6 +76,15 @@ void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
             ShowBadges(document);
         }
     });
+}
+
+void Application::OpenNotesOverview(const std::shared_ptr<hostapi::IApplication>& app) {
+    modGeneral::LoadGlobalStrings();
+    overview::NotesOverview::Open(app);
+}
+
+void Application::CloseNotesOverviews() {
+    overview::NotesOverview::CloseAll();
 }
 
 void Application::ShowBadges(const std::shared_ptr<hostapi::IDocument>& document) {

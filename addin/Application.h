@@ -65,6 +65,13 @@ class Application : public hostapi::ApplicationEvents, public window::INotesCont
     // drawing window.
     bool IsNotesWindowAlreadyOpen(const std::shared_ptr<hostapi::IDocument>& document) override;
 
+    // Opens the Notes overview of the host's active drawing window, or shows
+    // the one open there; failures are reported to the user.
+    void ShowNotesOverview() override { OpenNotesOverview(m_ovAppVisio.shared()); }
+    static void OpenNotesOverview(const std::shared_ptr<hostapi::IApplication>& app);
+    // Closes the overviews of every drawing window.
+    static void CloseNotesOverviews();
+
     // Shows the notes window in an anchored pane (a ViewControl).
     std::unique_ptr<window::INotesPane> ShowFormAsFlyout(
         const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form) override;

@@ -58,6 +58,7 @@ bool NotesIndex::Read(NoteRow& row) {
 
 void NotesIndex::Build(hostapi::IDocument& document) {
     m_rows.clear();
+    m_tops.clear();
     auto pages = document.Pages();
     for (std::int16_t p = 1; p <= pages->Count(); ++p) {
         auto page = pages->Item(p);
@@ -65,6 +66,7 @@ void NotesIndex::Build(hostapi::IDocument& document) {
         auto shapes = page->Shapes();
         for (std::int32_t s = 1; s <= shapes->Count(); ++s) {
             auto shape = shapes->Item(s);
+            m_tops.emplace(shape.get(), shape);
             if (!NoteCells::HasNoteCells(*shape)) {
                 continue;
             }
@@ -127,6 +129,36 @@ void NotesIndex::DropDeleted() {
             return true;
         }
     });
+}
+
+void NotesIndex::Added(const std::shared_ptr<hostapi::IShape>& shape) {
+    m_tops.emplace(shape.get(), shape);
+    Update(shape);
+}
+
+void NotesIndex::Removed(const hostapi::IShape* shape) {
+    std::erase_if(m_rows, [shape](const NoteRow& row) { return row.shape.get() == shape; });
+    m_tops.erase(shape);
+}
+
+void NotesIndex::Changed(const hostapi::IShape* shape) {
+    if (auto it = m_tops.find(shape); it != m_tops.end()) {
+        Update(it->second);
+    }
+}
+
+void NotesIndex::OrderPage(int page,
+                           const std::unordered_map<const hostapi::IShape*, int>& position) {
+    auto first = std::find_if(m_rows.begin(), m_rows.end(),
+                              [page](const NoteRow& r) { return r.page == page; });
+    auto last = std::find_if(first, m_rows.end(),
+                             [page](const NoteRow& r) { return r.page != page; });
+    auto place = [&](const NoteRow& r) {
+        const auto it = position.find(r.shape.get());
+        return it != position.end() ? it->second : static_cast<int>(position.size());
+    };
+    std::stable_sort(first, last,
+                     [&](const NoteRow& a, const NoteRow& b) { return place(a) < place(b); });
 }
 
 bool NotesIndex::Matches(const NoteRow& row, const QString& query, int flags) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "hostapi/HostApi.h"
@@ -39,6 +40,17 @@ class NotesIndex {
     void Update(const std::shared_ptr<hostapi::IShape>& shape);
     // Takes out the rows of shapes that no longer exist.
     void DropDeleted();
+    // What the document tells of its top-level shapes: one arrived (it is
+    // read), one is leaving (its row goes), one changed (read again when it
+    // is a top-level shape the index knows; sub-shapes of groups get no row).
+    void Added(const std::shared_ptr<hostapi::IShape>& shape);
+    // `shape` is compared only, never used: it may be gone already.
+    void Removed(const hostapi::IShape* shape);
+    void Changed(const hostapi::IShape* shape);
+    // Puts the rows of page `page` (1-based) in the order `position` gives
+    // their shapes (their place in the page's drawing order), as a rebuild
+    // would list them; an Update puts a new row last on its page.
+    void OrderPage(int page, const std::unordered_map<const hostapi::IShape*, int>& position);
 
     const std::vector<NoteRow>& Rows() const { return m_rows; }
     // The row of a shape, or -1.
@@ -54,6 +66,8 @@ class NotesIndex {
     // Fills `row` from its shape; false when the shape has no note with text.
     static bool Read(NoteRow& row);
     std::vector<NoteRow> m_rows;  // by page, then drawing order
+    // Every top-level shape of the document, with or without notes.
+    std::unordered_map<const hostapi::IShape*, std::shared_ptr<hostapi::IShape>> m_tops;
 };
 
 }  // namespace overview

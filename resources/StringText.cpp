@@ -139,6 +139,19 @@ constexpr std::array kStrings = {
     // the heading of a badge's preview).
     StringEntry{2951, u8"Note &badges"},
     StringEntry{2952, u8"Note %n"},
+    // Ours: the Notes overview (its pane, columns and count, and the notes
+    // window's menu item that opens it).
+    StringEntry{3201, u8"Notes overview"},
+    StringEntry{3202, u8"Search the notes of every shape"},
+    StringEntry{3203, u8"Page"},
+    StringEntry{3204, u8"Shape"},
+    StringEntry{3205, u8"Notes"},
+    StringEntry{3206, u8"Note 1"},
+    StringEntry{3207, u8"Note 2"},
+    StringEntry{3208, u8"Note 3"},
+    StringEntry{3209, u8"%1 of %2 shapes with notes"},
+    StringEntry{3210, u8"Notes &Overview"},
+    StringEntry{3211, u8"Jotlet notes overview"},
 };
 
 constexpr bool IsStrictlySorted() {

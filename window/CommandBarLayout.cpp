@@ -72,6 +72,7 @@ constexpr ToolSpec kTools[] = {
     {.band = abSubMenuInsert, .name = "mnuTimeAndDate", .kind = Button, .captionId = 802, .pictureId = 129, .pictureSlots = All},
     {.band = abSubMenuFormat, .name = "mnuFont", .kind = Button, .captionId = 851, .pictureId = 125, .pictureSlots = All},
     {.band = abSubMenuTools, .name = "mnuSpellCheck", .kind = Button, .captionId = 901, .pictureId = 128, .pictureSlots = All, .shortcut = "F7"},
+    {.band = abSubMenuTools, .name = "mnuNotesOverview", .kind = Button, .captionId = 3210},
     {.band = abSubMenuTools, .name = "mnuToolsSeperator1", .kind = Separator},
     {.band = abSubMenuTools, .name = "mnuOptions", .kind = Button, .captionId = 904, .pictureId = 126, .pictureSlots = All},
 

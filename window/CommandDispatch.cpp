@@ -33,6 +33,7 @@ constexpr DispatchRow kDispatch[] = {
     {"mnuTimeAndDate", nullptr, Command::TimeAndDate},
     {"mnuFont", nullptr, Command::Font},
     {"mnuSpellCheck", nullptr, Command::SpellCheck},
+    {"mnuNotesOverview", nullptr, Command::NotesOverview},
     {"mnuOptions", nullptr, Command::Options},
     {"mnuHelp", nullptr, Command::Contents},
     {"mnuAbout", nullptr, Command::About},
@@ -129,6 +130,8 @@ void RunCommand(Command command, ICommandTarget& target) {
             return target.ButtonContentsClick();
         case Command::About:
             return target.ButtonAboutClick();
+        case Command::NotesOverview:
+            return target.ButtonNotesOverviewClick();
     }
 }
 

@@ -50,6 +50,7 @@ enum class Command {
     Options,
     Contents,
     About,
+    NotesOverview,
 };
 
 // The command procedures of the notes window, one per command.
@@ -86,6 +87,7 @@ class ICommandTarget {
     virtual void ButtonOptionsClicked() = 0;
     virtual void ButtonContentsClick() = 0;
     virtual void ButtonAboutClick() = 0;
+    virtual void ButtonNotesOverviewClick() = 0;
 };
 
 // One row of the dispatch table: the tool names (the second may be null) and

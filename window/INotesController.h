@@ -42,6 +42,9 @@ class INotesController : public settings::IOptionsTarget {
     // Failures are reported, and the pane returned may then hold no window.
     virtual std::unique_ptr<INotesPane> ShowFormAsFlyout(
         const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form) = 0;
+
+    // Opens the Notes overview of the drawing window (or shows the one open).
+    virtual void ShowNotesOverview() = 0;
 };
 
 }  // namespace window

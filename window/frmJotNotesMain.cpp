@@ -782,6 +782,12 @@ void frmJotNotesMain::ButtonAboutClick() {
     box.Display();
 }
 
+void frmJotNotesMain::ButtonNotesOverviewClick() {
+    if (m_app) {
+        m_app->ShowNotesOverview();
+    }
+}
+
 namespace {
 
 // The controller as the find dialog sees it, for one command.

@@ -108,6 +108,7 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void ButtonPictureClicked() override;
     void ButtonSpellCheckerClick() override;
     void ButtonAboutClick() override;
+    void ButtonNotesOverviewClick() override;
 
     platform::RichTextBox* txtCurrentNote = nullptr;
     platform::CommandBar* abUIControl = nullptr;

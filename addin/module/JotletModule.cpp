@@ -1,6 +1,6 @@
-// The add-in library: registers the creatable class Jotlet.Application with
-// the host that loads it. Creating it and connecting it to the host's
-// application opens the notes window, as Display does.
+// The add-in library: registers its creatable classes with the host that
+// loads it. Jotlet.Application opens the notes window, as Display does;
+// Jotlet.Overview opens the Notes overview of the active drawing window.
 
 #include <memory>
 
@@ -8,8 +8,11 @@
 
 #include "addin/Application.h"
 #include "hostapi/AddinServer.h"
+#include "resources/StringTable.h"
 
 namespace {
+
+constexpr int kOverviewDescriptionId = 3211;  // "Jotlet notes overview"
 
 class JotletAddin final : public hostapi::IAddin {
   public:
@@ -22,9 +25,19 @@ class JotletAddin final : public hostapi::IAddin {
     jotlet::Application m_controller;
 };
 
+class OverviewAddin final : public hostapi::IAddin {
+  public:
+    void Connect(std::shared_ptr<hostapi::IApplication> app) override {
+        jotlet::Application::OpenNotesOverview(app);
+    }
+    void Disconnect() override { jotlet::Application::CloseNotesOverviews(); }
+};
+
 }  // namespace
 
 extern "C" Q_DECL_EXPORT void jotlet_register_addins(hostapi::IClassRegistry* registry) {
     registry->Register("Jotlet.Application", "Jotlet notes",
                        [] { return std::make_unique<JotletAddin>(); });
+    registry->Register("Jotlet.Overview", resources::LoadResString(kOverviewDescriptionId).toStdString(),
+                       [] { return std::make_unique<OverviewAddin>(); });
 }

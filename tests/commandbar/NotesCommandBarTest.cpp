@@ -323,6 +323,7 @@ class RecordingTarget : public window::ICommandTarget {
     void ButtonOptionsClicked() override { Run("ButtonOptionsClicked"); }
     void ButtonContentsClick() override { Run("ButtonContentsClick"); }
     void ButtonAboutClick() override { Run("ButtonAboutClick"); }
+    void ButtonNotesOverviewClick() override { Run("ButtonNotesOverviewClick"); }
 };
 
 struct Reported {
@@ -375,6 +376,7 @@ TEST_F(NotesCommandBar, EveryToolReachesItsCommand) {
         {"mnuOptions", "ButtonOptionsClicked"},
         {"mnuHelp", "ButtonContentsClick"},  // the Help title and the Contents item
         {"mnuAbout", "ButtonAboutClick"},
+        {"mnuNotesOverview", "ButtonNotesOverviewClick"},
     };
     std::vector<Reported> reports;
     auto report = [&](const QString& m, const QString& p, const base::RuntimeError& e) {

@@ -114,3 +114,47 @@ TEST_F(Index, SearchFindsAWordInAnyNoteWithTheFindOptions) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(index.Rows()[hits[0]].page, last);
 }
+
+TEST(IndexEvents, OnlyTopLevelShapesGetRowsAndAddedShapesKeepDrawingOrder) {
+    testcommon::DrawingCopy copy{"pyvsdx__test10_nested_shapes.vsdx"};
+    auto app = host::HostApplication::Create();
+    auto doc = app->Open(copy.Path());
+    host::Page& page = *doc->Model().Pages().at(0);
+    host::ShapeNode* inner = nullptr;
+    for (host::ShapeNode* s : page.AllShapes()) {
+        if (s->Parent() != nullptr) {
+            inner = s;
+            break;
+        }
+    }
+    ASSERT_NE(inner, nullptr) << "the drawing has a group";
+    ASSERT_GE(page.Shapes().size(), 2u);
+    overview::NotesIndex index;
+    index.Build(*doc);
+    ASSERT_TRUE(index.Rows().empty());
+
+    // A note on a sub-shape of a group is no row: a window cannot select it.
+    auto sub = doc->ShapeObject(*inner);
+    NoteCells::WriteNote(*sub, 1, "inside");
+    index.Changed(sub.get());
+    EXPECT_TRUE(index.Rows().empty());
+
+    auto first = doc->ShapeObject(*page.Shapes()[0]);
+    auto second = doc->ShapeObject(*page.Shapes()[1]);
+    NoteCells::WriteNote(*second, 1, "second");
+    index.Changed(second.get());
+    NoteCells::WriteNote(*first, 2, "first");
+    index.Changed(first.get());
+    ASSERT_EQ(index.Rows().size(), 2u);
+    EXPECT_EQ(index.Rows()[0].shape, second) << "a new row goes last on its page";
+    std::unordered_map<const hostapi::IShape*, int> position{{first.get(), 1}, {second.get(), 2}};
+    index.OrderPage(1, position);
+    EXPECT_EQ(index.Rows()[0].shape, first);
+
+    index.Removed(first.get());
+    ASSERT_EQ(index.Rows().size(), 1u);
+    index.Changed(first.get());  // no longer known: stays out
+    EXPECT_EQ(index.Rows().size(), 1u);
+    index.Added(first);
+    EXPECT_EQ(index.Rows().size(), 2u);
+}
