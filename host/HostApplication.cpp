@@ -198,7 +198,9 @@ std::string HostPage::Name() {
 }
 
 std::int16_t HostPage::Index() {
-    return static_cast<std::int16_t>(Model().Index() + 1);
+    const Page* page = &Model();
+    const std::vector<Page*> tabs = m_document->Model().TabOrder();
+    return static_cast<std::int16_t>(std::find(tabs.begin(), tabs.end(), page) - tabs.begin() + 1);
 }
 
 std::shared_ptr<hostapi::IShapes> HostPage::Shapes() {
@@ -216,7 +218,7 @@ std::int16_t HostPages::Count() {
 }
 
 std::shared_ptr<hostapi::IPage> HostPages::Item(std::int16_t index) {
-    const auto& pages = m_document->Model().Pages();
+    const std::vector<Page*> pages = m_document->Model().TabOrder();
     if (index < 1 || static_cast<std::size_t>(index) > pages.size()) {
         throw RuntimeError(HostError::OutOfRange,
                            "Page " + std::to_string(index) + " is out of range.");

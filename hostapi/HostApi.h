@@ -178,7 +178,8 @@ class IDocument : public EventSource<DocumentEvents> {
     // False marks the document as changed, so the host asks before closing it.
     virtual void SetSaved(bool saved) = 0;
     virtual void Close() = 0;
-    // The drawing's pages, in the order of its page list.
+    // The drawing's pages in the order of the page tabs: the foreground
+    // pages, then the background pages.
     virtual std::shared_ptr<IPages> Pages() = 0;
 };
 
@@ -195,7 +196,7 @@ class IPage {
     virtual ~IPage() = default;
     virtual std::shared_ptr<IDocument> Document() = 0;
     virtual std::string Name() = 0;
-    // 1-based position in the document's page list.
+    // 1-based position in the document's Pages().
     virtual std::int16_t Index() = 0;
     // The top-level shapes, in drawing order, as they are now.
     virtual std::shared_ptr<IShapes> Shapes() = 0;

@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "platform/editor/TextSearch.h"
 #include "resources/StringTable.h"
 
@@ -79,6 +81,19 @@ void OverviewPane::ShowIndex(const NotesIndex* index) {
     const QModelIndex current = m_table->currentIndex();
     const std::shared_ptr<hostapi::IShape> shape = m_model->ShapeAt(current.row());
     m_model->SetIndex(index);
+    if (!m_sized && m_model->rowCount() > 0) {
+        // Page, shape and note digits as wide as their texts (the header
+        // samples the first rows); the first lines share what is left.
+        m_sized = true;
+        m_table->horizontalHeader()->setResizeContentsPrecision(200);
+        for (int c = OverviewModel::PageColumn; c <= OverviewModel::NotesColumn; ++c) {
+            m_table->resizeColumnToContents(c);
+        }
+        for (int c = OverviewModel::Note1Column; c < OverviewModel::Note3Column; ++c) {
+            m_table->resizeColumnToContents(c);
+            m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), 220));
+        }
+    }
     MarkShape(shape.get());
     UpdateCount();
 }

@@ -57,6 +57,7 @@ class OverviewPane final : public QWidget {
     QLabel* m_count;
     OverviewModel* m_model;
     std::function<void(const std::shared_ptr<hostapi::IShape>&)> m_choose;
+    bool m_sized = false;  // the columns were fitted to the first rows
 };
 
 }  // namespace overview

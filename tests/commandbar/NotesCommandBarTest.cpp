@@ -77,7 +77,7 @@ TEST_F(NotesCommandBar, BandsAndToolsInLayoutOrder) {
          "mnuPicture mnuTimeAndDate"},
         {"abSubMenuFormat", "Format Menu", BandKind::Popup, DockPosition::None, "mnuFont"},
         {"abSubMenuTools", "Tools Menu", BandKind::Popup, DockPosition::None,
-         "mnuSpellCheck mnuToolsSeperator1 mnuOptions"},
+         "mnuSpellCheck mnuNotesOverview mnuToolsSeperator1 mnuOptions"},
         {"abSubMenuHelp", "Help Menu", BandKind::Popup, DockPosition::None,
          "mnuHelp mnuHelpSeperator1 mnuAbout"},
     };
@@ -146,6 +146,7 @@ TEST_F(NotesCommandBar, CaptionsAndTipsFromTheStringTable) {
         {"abSubMenuInsert", "mnuTimeAndDate", "&Time and Date", ""},
         {"abSubMenuFormat", "mnuFont", "&Font...", ""},
         {"abSubMenuTools", "mnuSpellCheck", "&Spelling...", ""},
+        {"abSubMenuTools", "mnuNotesOverview", "Notes &Overview", ""},
         {"abSubMenuTools", "mnuOptions", "&Options...", ""},
         {"abSubMenuHelp", "mnuHelp", "&Contents", ""},
         {"abSubMenuHelp", "mnuAbout", "&About Jotlet", ""},

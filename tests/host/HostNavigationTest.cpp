@@ -62,7 +62,8 @@ TEST_F(Navigation, PagesAndShapesAreTheModelsOnePerThing) {
     ASSERT_EQ(static_cast<std::size_t>(pages->Count()), doc->Model().Pages().size());
     for (std::int16_t i = 1; i <= pages->Count(); ++i) {
         auto page = pages->Item(i);
-        const host::Page& model = *doc->Model().Pages()[static_cast<std::size_t>(i - 1)];
+        // In the order of the page tabs, background pages last.
+        const host::Page& model = *doc->Model().TabOrder()[static_cast<std::size_t>(i - 1)];
         EXPECT_EQ(page, doc->Pages()->Item(i));
         EXPECT_EQ(page->Index(), i);
         EXPECT_EQ(page->Name(), model.Name());
@@ -90,7 +91,7 @@ TEST_F(Navigation, ShowingAPageSelectingAndBringingIntoView) {
     EXPECT_THROW(win->CenterViewOnShape(*shape), base::RuntimeError);
 
     win->SetPage(*page2);
-    EXPECT_EQ(win->PageIndex(), 1u);
+    EXPECT_EQ(doc->Model().Pages()[win->PageIndex()].get(), doc->Model().TabOrder()[1]);
     EXPECT_EQ(win->Page(), page2);
     win->SetPage(*page2);  // already shown: no second request
     win->Select(*shape, hostapi::visSelect);
@@ -98,7 +99,8 @@ TEST_F(Navigation, ShowingAPageSelectingAndBringingIntoView) {
     ASSERT_EQ(win->Selection()->Count(), 1);
     EXPECT_EQ(win->Selection()->Item(1), shape);
     win->CenterViewOnShape(*shape);
-    EXPECT_EQ(presenter.log, (std::vector<std::string>{"Page1", "Shape" + std::to_string(shape->ID())}));
+    EXPECT_EQ(presenter.log, (std::vector<std::string>{"Page" + std::to_string(win->PageIndex()),
+                                                       "Shape" + std::to_string(shape->ID())}));
 
     auto shapes = page2->Shapes();
     if (shapes->Count() >= 2) {
@@ -133,6 +135,8 @@ TEST_F(Navigation, OverlaysAreSetClearedAndDroppedWithTheirShape) {
     auto shape = FirstShapeOf(1);
     ASSERT_NE(shape, nullptr);
     auto* own = dynamic_cast<host::HostShape*>(shape.get());
+    win->SetPage(*shape->ContainingPage());
+    presenter.log.clear();
     Clicks clicks;
     const auto cookie = win->Advise(&clicks);
 

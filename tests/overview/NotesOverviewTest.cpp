@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,7 +216,7 @@ class NotesOverviewTest : public ::testing::Test {
         return out;
     }
 
-    // Notes on shapes of the first (background), second and last pages; a
+    // Notes on shapes of the first, second and last (a background) pages; a
     // second shape of the second page gets note cells without text (no row).
     void WriteNotes() {
         NoteCells::WriteNote(*Shape(1, 1), 2, "{\\rtf1\\ansi Ask {\\b Finance} about it\\par}");
@@ -300,6 +301,12 @@ TEST_F(NotesOverviewTest, ListsExactlyTheShapesWithNotesAndFollowsTheDrawing) {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     const std::size_t before = Doc().Model().Pages().size();
+    const std::string goneName = Doc().Model().Pages().back()->Name();
+    const auto listed = Listed(o);
+    const auto onGone = std::count_if(listed.begin(), listed.end(), [&](const std::string& row) {
+        return row.starts_with(goneName + "|");
+    });
+    ASSERT_GT(onGone, 0);
     {
         host::Drawing& d = Doc().Model();
         const std::string part = "visio/pages/pages.xml";
@@ -312,7 +319,7 @@ TEST_F(NotesOverviewTest, ListsExactlyTheShapesWithNotesAndFollowsTheDrawing) {
     Settle();
     ASSERT_EQ(Doc().Model().Pages().size(), before - 1);
     EXPECT_EQ(Listed(o), Expected());
-    EXPECT_EQ(o.Model()->rowCount(), 3);
+    EXPECT_EQ(o.Model()->rowCount(), 4 - onGone);
     {
         QFile f(m_path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -405,7 +412,7 @@ TEST_F(NotesOverviewTest, AClickShowsThePageSelectsTheShapeAndTheNotesPaneFollow
     Settle();
     auto shape = Shape(LastPage(), 1);
     EXPECT_EQ(m_w->CoreWindow().Page(), Page(LastPage()));
-    EXPECT_EQ(m_w->ModelPageIndex(), static_cast<std::size_t>(LastPage() - 1));
+    EXPECT_EQ(m_w->PageTabs()->currentIndex(), LastPage() - 1);
     ASSERT_EQ(m_w->CoreWindow().Selection()->Count(), 1);
     EXPECT_EQ(m_w->CoreWindow().Selection()->Item(1), shape);
     EXPECT_EQ(NotesEditor()->toPlainText(), QStringLiteral("Review before release"));
