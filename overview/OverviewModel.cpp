@@ -75,22 +75,35 @@ void OverviewModel::Order() {
     if (m_index == nullptr) {
         return;
     }
-    const auto& rows = m_index->Rows();
-    const int column = m_sortColumn;
     // Rows of the index are by page, then drawing order: the Page column's
     // order, and the tie-break of every other.
-    auto less = [&](std::size_t a, std::size_t b) {
-        if (column == PageColumn) {
-            return a < b;
+    const bool up = m_sortOrder == Qt::AscendingOrder;
+    if (m_sortColumn == PageColumn) {
+        std::sort(m_shown.begin(), m_shown.end());
+        if (!up) {
+            std::reverse(m_shown.begin(), m_shown.end());
         }
-        const int c = Text(rows[a], column).compare(Text(rows[b], column), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+        return;
+    }
+    // The texts are taken once, not at every comparison (a first line is
+    // found by splitting its note).
+    const auto& rows = m_index->Rows();
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(m_shown.size());
+    for (std::size_t i : m_shown) {
+        keys.emplace_back(Text(rows[i], m_sortColumn), i);
+    }
+    auto less = [](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.second < b.second;
     };
-    if (m_sortOrder == Qt::AscendingOrder) {
-        std::sort(m_shown.begin(), m_shown.end(), less);
+    if (up) {
+        std::sort(keys.begin(), keys.end(), less);
     } else {
-        std::sort(m_shown.begin(), m_shown.end(),
-                  [&](std::size_t a, std::size_t b) { return less(b, a); });
+        std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return less(b, a); });
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        m_shown[k] = keys[k].second;
     }
 }
 

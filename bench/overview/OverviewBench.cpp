@@ -1,6 +1,7 @@
 // The Notes overview on the generated 20,000-shape drawing with three notes
-// on every shape: building the index of the whole drawing, and one keystroke
-// of search (the rows matching the query typed so far).
+// on every shape: building the index of the whole drawing, one keystroke of
+// search (the rows matching the query typed so far), and the same keystroke
+// through the pane's table model (filtered and sorted again).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "host/HostApplication.h"
 #include "notes/NoteCells.h"
 #include "overview/NotesIndex.h"
+#include "overview/OverviewModel.h"
 
 namespace {
 
@@ -64,6 +66,33 @@ void BM_SearchKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the pane's search box: the table's rows filtered again and
+// put in the order of the sorted column (0 Page, 3 the first line of note 1),
+// for a query that keeps a handful of rows and for the box emptied (every row).
+void BM_PaneKeystroke(benchmark::State& state) {
+    LargeDrawing& d = Drawing();
+    overview::NotesIndex index;
+    index.Build(*d.doc);
+    overview::OverviewModel model;
+    model.SetIndex(&index);
+    model.sort(static_cast<int>(state.range(0)), Qt::AscendingOrder);
+    const bool everything = state.range(1) != 0;
+    const QString typed[2] = {everything ? QString() : QStringLiteral("supplier 199"),
+                              QStringLiteral("supplier 1999")};
+    int k = 0;
+    for (auto _ : state) {
+        // Each keystroke changes the query: from the emptied box to a query
+        // and back, or one letter more and less.
+        model.SetFilter(typed[k++ % 2], 0);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_PaneKeystroke)
+    ->Args({overview::OverviewModel::PageColumn, 0})
+    ->Args({overview::OverviewModel::PageColumn, 1})
+    ->Args({overview::OverviewModel::Note1Column, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
