@@ -928,7 +928,7 @@ bool Package::AssembleDirect(std::vector<char>& out, const Progress& progress) {
         PutLe(out, time, 2);
         PutLe(out, date, 2);
         const std::size_t sizes = out.size();
-        PutLe(out, 0, 12);  // CRC, compressed and inflated size: below
+        out.insert(out.end(), 12, '\0');  // CRC, compressed and inflated size: below
         PutLe(out, e.name.size(), 2);
         PutLe(out, 0, 2);
         out.insert(out.end(), e.name.begin(), e.name.end());
