@@ -280,6 +280,26 @@ void DrawingView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(QPoint(0, 0), m_cache);
     PaintSelection(p);
+    // Overlays stay above the selection's handles: those that meet the
+    // selection are drawn once more, over it.
+    if (!m_overlays.Empty() && m_page && !m_selection.empty()) {
+        const QTransform t = PageTransform();
+        QRectF selected;
+        for (int id : m_selection) {
+            const int index = TopIndexOf(id);
+            if (index >= 0) {
+                selected |= t.map(m_page->tops[static_cast<std::size_t>(index)].outline)
+                                .boundingRect()
+                                .adjusted(-kHandle, -kHandle, kHandle, kHandle);
+            }
+        }
+        if (!selected.isEmpty()) {
+            p.save();
+            p.setClipRect(selected);
+            m_overlays.Paint(p, t, selected);
+            p.restore();
+        }
+    }
     if (m_drag == Drag::Band && !m_band.isNull()) {
         p.setPen(QPen(QColor(0x1a, 0x73, 0xe8), 1));
         p.setBrush(QColor(0x1a, 0x73, 0xe8, 40));

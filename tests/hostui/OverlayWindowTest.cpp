@@ -129,6 +129,9 @@ TEST_F(OverlayWindowTest, APictureKeepsItsSizeAtEveryZoomAndIsHitBeforeItsShape)
     QTest::mouseClick(m_w->View(), Qt::LeftButton, Qt::NoModifier, CentreOf(shape->ID()));
     EXPECT_EQ(m_w->CoreWindow().SelectedShapes().size(), 1u);
     EXPECT_EQ(m_clicks.ids.size(), 1u);
+    // The selection's handle on that corner stays under the picture.
+    m_w->FlushPendingChanges();
+    EXPECT_EQ(m_w->View()->grab().toImage().pixelColor(inside), QColor(255, 0, 255));
 
     QHelpEvent help(QEvent::ToolTip, inside, m_w->View()->mapToGlobal(inside));
     QApplication::sendEvent(m_w->View(), &help);
