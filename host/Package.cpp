@@ -847,15 +847,17 @@ void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, std::v
     deflater.Finish(out, crc, size);
 }
 
+// Bytes past the eighth of a wider field are zero.
 void PutLe(std::vector<char>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        out.push_back(i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
     }
 }
 
 void SetLe(std::vector<char>& out, std::size_t at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
-        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        out[at + static_cast<std::size_t>(i)] =
+            i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0';
     }
 }
 

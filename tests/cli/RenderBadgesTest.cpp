@@ -37,8 +37,10 @@ TEST(RenderBadges, DrawsTheBadgeOfEachShapeWithNotesAtItsCorner) {
                                .topRight();
     doc.reset();
     const std::string id = std::to_string(shape.id);
-    ASSERT_EQ(Jotlet(dir, {"set", file, id, "1", "--page", "1", "--text", "one"}).code, 0);
-    ASSERT_EQ(Jotlet(dir, {"set", file, id, "3", "--page", "1", "--text", "three"}).code, 0);
+    for (const auto& [note, text] : {std::pair{"1", "one"}, std::pair{"3", "three"}}) {
+        const clitest::Result set = Jotlet(dir, {"set", file, id, note, "--page", "1", "--text", text});
+        ASSERT_EQ(set.code, 0) << set.err;
+    }
 
     const std::string d = dir.path().toStdString();
     for (const char* ext : {".png", ".svg", ".pdf"}) {
