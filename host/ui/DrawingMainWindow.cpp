@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace hostui {
 namespace {
@@ -38,25 +40,31 @@ QString AccessKeyed(int number, QString text) {
 // Shows a progress dialog for work that turns out to take long.
 class ProgressShower {
   public:
-    ProgressShower(QWidget* parent, const QString& label)
-        : m_dialog(label, QString(), 0, 1000, parent) {
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(400);
-        m_dialog.setCancelButton(nullptr);
-        m_dialog.setAutoClose(true);
-        m_dialog.setValue(0);
-    }
+    ProgressShower(QWidget* parent, const QString& label) : m_parent(parent), m_label(label) {}
+    // The dialog is made at the first step reported, not before: a question
+    // the work asks first (another program changed the file) is then not
+    // covered by a progress bar standing at nothing.
     host::Progress Callback() {
         return [this](std::int64_t done, std::int64_t total) {
-            if (total > 0) {
-                m_dialog.setValue(
-                    static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 999)));
+            if (total <= 0) {
+                return;
             }
+            if (!m_dialog) {
+                m_dialog = std::make_unique<QProgressDialog>(m_label, QString(), 0, 1000, m_parent);
+                m_dialog->setWindowModality(Qt::WindowModal);
+                m_dialog->setMinimumDuration(400);
+                m_dialog->setCancelButton(nullptr);
+                m_dialog->setAutoClose(true);
+                m_dialog->setValue(0);
+            }
+            m_dialog->setValue(static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 999)));
         };
     }
 
   private:
-    QProgressDialog m_dialog;
+    QWidget* m_parent;
+    QString m_label;
+    std::unique_ptr<QProgressDialog> m_dialog;
 };
 
 // A fingerprint of everything of one shape that the picture of the page
@@ -251,13 +259,14 @@ void DrawingMainWindow::CheckDisk() {
     if (!m_document->ChangedOnDisk()) {
         return;
     }
-    m_checkingDisk = true;
-    Guard(tr("Reload"), [&] {
-        ProgressShower progress(
-            this, tr("Reading %1...").arg(QString::fromStdString(m_window->Caption())));
-        m_document->CheckDisk(progress.Callback());
-    });
-    m_checkingDisk = false;
+    {
+        const QScopedValueRollback asking(m_checkingDisk, true);
+        Guard(tr("Reload"), [&] {
+            ProgressShower progress(
+                this, tr("Reading %1...").arg(QString::fromStdString(m_window->Caption())));
+            m_document->CheckDisk(progress.Callback());
+        });
+    }
     UpdateTitle();
 }
 
@@ -751,6 +760,8 @@ void DrawingMainWindow::UndoStackChanged() {
 }
 
 void DrawingMainWindow::SaveDocument() {
+    // A save may ask about a change on disk; the check at activation waits.
+    const QScopedValueRollback asking(m_checkingDisk, true);
     Guard(tr("Save"), [&] {
         ProgressShower progress(
             this, tr("Saving %1...").arg(QString::fromStdString(m_window->Caption())));
@@ -762,6 +773,7 @@ void DrawingMainWindow::SaveDocument() {
 
 bool DrawingMainWindow::SaveDocumentAs(const QString& path) {
     bool ok = false;
+    const QScopedValueRollback asking(m_checkingDisk, true);
     Guard(tr("Save As"), [&] {
         ProgressShower progress(this, tr("Saving %1...").arg(QFileInfo(path).fileName()));
         m_document->SaveAs(path.toStdString(), progress.Callback());

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -774,6 +775,55 @@ TEST_F(HostWindowTest, DrawingsOthersHoldOpenReadOnlyAndOthersChangesAreShown) {
     EXPECT_EQ(w->View()->Page()->tops.size(), before - 1);
     EXPECT_TRUE(w->CoreDocument().Saved());
     EXPECT_EQ(m_errors.size(), 1);
+}
+
+// Saving over another program's change asks once: the window coming back to
+// the front while the question is open asks nothing more, and no progress
+// bar stands over the question before any work has begun.
+TEST_F(HostWindowTest, ASaveOverAnotherProgramsChangeAsksOnce) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->isActiveWindow());
+    const std::size_t page = w->CoreWindow().PageIndex();
+    {
+        auto other = host::HostApplication::Create();
+        auto doc = other->Open(m_path.toStdString());
+        doc->DrawingWindow()->SetPageIndex(page);
+        doc->DrawingWindow()->Select({doc->Model().Pages()[page]->Shapes().front()});
+        doc->DrawingWindow()->DeleteSelection();
+        ASSERT_TRUE(doc->Save());
+    }
+    // A change of the host's own, then Save (no activation in between).
+    w->CoreWindow().Select({PageOf(w).Shapes().back()});
+    w->DeleteSelection();
+    int questions = 0;
+    int progressShown = 0;
+    m_ui->SetDiskChangeQuestion([&](host::HostDocument&) {
+        ++questions;
+        for (QProgressDialog* p : w->findChildren<QProgressDialog*>()) {
+            progressShown += p->isVisible() ? 1 : 0;
+        }
+        if (questions == 1) {
+            QEvent activation(QEvent::ActivationChange);
+            QApplication::sendEvent(w, &activation);
+            QTest::qWait(600);  // past the progress bar's delay
+            for (QProgressDialog* p : w->findChildren<QProgressDialog*>()) {
+                progressShown += p->isVisible() ? 1 : 0;
+            }
+        }
+        host::DiskChangeAnswer keep;
+        keep.kind = host::DiskChangeAnswer::KeepMine;
+        return keep;
+    });
+    w->SaveDocument();
+    QApplication::processEvents();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(progressShown, 0);
+    EXPECT_TRUE(w->CoreDocument().Saved());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
 }
 
 namespace {
