@@ -161,13 +161,21 @@ void NotesIndex::OrderPage(int page,
                      [&](const NoteRow& a, const NoteRow& b) { return place(a) < place(b); });
 }
 
+bool NotesIndex::NoteMatches(const NoteRow& row, int note, const QString& query, int flags) {
+    if (query.isEmpty() || note < 1 || note > 3) {
+        return false;
+    }
+    const auto i = static_cast<std::size_t>(note - 1);
+    return !row.text[i].isEmpty() &&
+           platform::FindInText(row.text[i], row.folded[i], query, 0, -1, flags) >= 0;
+}
+
 bool NotesIndex::Matches(const NoteRow& row, const QString& query, int flags) {
     if (query.isEmpty()) {
         return true;
     }
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (!row.text[i].isEmpty() &&
-            platform::FindInText(row.text[i], row.folded[i], query, 0, -1, flags) >= 0) {
+    for (int n = 1; n <= 3; ++n) {
+        if (NoteMatches(row, n, query, flags)) {
             return true;
         }
     }

@@ -59,6 +59,9 @@ class NotesIndex {
     // Whether a row matches: `query` in any of its three notes, with the
     // find dialog's flags (platform::TextSearchFlags). An empty query matches.
     static bool Matches(const NoteRow& row, const QString& query, int flags);
+    // Whether note `note` (1 to 3) of the row holds `query`; false for an
+    // empty query or a note without text.
+    static bool NoteMatches(const NoteRow& row, int note, const QString& query, int flags);
     // The rows that match, in index order.
     std::vector<std::size_t> Matching(const QString& query, int flags) const;
 

@@ -1,5 +1,7 @@
 #include "overview/OverviewModel.h"
 
+#include <QFont>
+
 #include <algorithm>
 
 #include "resources/StringTable.h"
@@ -170,6 +172,13 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const {
             return text.isEmpty() ? QVariant() : QVariant(TipOf(text));
         }
         return Text(row, column);
+    }
+    if (role == Qt::FontRole && column >= Note1Column && column <= Note3Column &&
+        NotesIndex::NoteMatches(row, column - Note1Column + 1, m_query, m_flags)) {
+        // The notes the search found the text in.
+        QFont bold;
+        bold.setBold(true);
+        return bold;
     }
     if (role == Qt::TextAlignmentRole && column == NotesColumn) {
         return QVariant::fromValue(Qt::AlignCenter);

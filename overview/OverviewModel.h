@@ -43,6 +43,7 @@ class OverviewModel final : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A note's first line is bold while the search found the text in that note.
     // Page sorts by page, then drawing order; the texts without regard to case.
     void sort(int column, Qt::SortOrder order) override;
 

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -346,6 +347,12 @@ TEST_F(NotesOverviewTest, SearchFiltersAsTheUserTypesWithTheFindOptions) {
     EXPECT_EQ(o.Cell(0, 0).toStdString(), Page(LastPage())->Name());
     EXPECT_EQ(o.Cell(0, 1).toStdString(), Shape(LastPage(), 1)->Name());
     EXPECT_EQ(o.count->text(), QStringLiteral("1 of 3 shapes with notes"));
+    // The note the text was found in is marked, the others not.
+    auto bold = [&](int column) {
+        return o.Model()->index(0, column).data(Qt::FontRole).value<QFont>().bold();
+    };
+    EXPECT_TRUE(bold(5));
+    EXPECT_FALSE(bold(3));
 
     struct Case {
         const char* query;
