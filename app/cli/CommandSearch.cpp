@@ -1,20 +1,56 @@
 // jotlet search FILE PATTERN: every note whose text holds PATTERN.
 
-#include <algorithm>
-#include <cctype>
+#include <locale.h>
+
 #include <cstdio>
+#include <cwctype>
 #include <string>
 
 #include "CliCommon.h"
+#include "rtf/core/CodePage.h"
 
 namespace cli {
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+// The text in lower case, for --ignore-case: every letter Unicode has a lower
+// case for ("CAFÉ" and "café" match), not only ASCII. Bytes that are not
+// well-formed UTF-8 are kept as they are. The C.UTF-8 locale is asked for the
+// case mapping alone, so the program's own locale is left as it is; without
+// it only ASCII letters are folded.
+std::string Lower(const std::string& s) {
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+            ++i;
+            continue;
+        }
+        const std::size_t len = b > 0xF4 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        char32_t c = len == 4 ? b & 0x07 : len == 3 ? b & 0x0F : b & 0x1F;
+        bool wellFormed = len != 0 && i + len <= s.size();
+        for (std::size_t k = 1; wellFormed && k < len; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            wellFormed = (t & 0xC0) == 0x80;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (!wellFormed || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
+            c < (len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u)) {
+            out += s[i];
+            ++i;
+            continue;
+        }
+        if (utf8 != locale_t{}) {
+            c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
+        }
+        rtf::AppendUtf8(c, out);
+        i += len;
+    }
+    return out;
 }
 
 std::string Clean(std::string s) {
@@ -71,7 +107,8 @@ extern const Command kSearchCommand = {
     "\n"
     "Prints one line for every line of a note (RTF notes read as plain text) that\n"
     "contains PATTERN, with five tab-separated columns: the page name, the shape\n"
-    "ID, the shape name, the note number and the matching line. Exits with 1 when\n"
+    "ID, the shape name, the note number and the matching line. -i ignores the\n"
+    "case of every letter, accented and non-Latin ones too. Exits with 1 when\n"
     "nothing matches, as grep does. --page searches one page only.\n"
     "PAGE is a page name or a number from 1, counted as the page tabs of\n"
     "jotlet-host and render --page count: foreground pages first, then\n"

@@ -148,6 +148,45 @@ TEST(Cli, RtfNotesSearchAndExport) {
 }
 
 // Every report shows a note as written: markup in a note's text is text.
+// -i folds the case of every letter, not only of ASCII ones; without it the
+// case must match. Bytes that are not UTF-8 are compared as they are.
+TEST(Cli, SearchIgnoringCaseFoldsLettersBeyondAscii) {
+    QTemporaryDir dir;
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string line = "\xC3\x89lan CAF\xC3\x89 \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 "
+                             "\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90";  // Élan CAFÉ Σοφία МОСКВА
+    ASSERT_EQ(Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text",
+                           "first\n" + line + "\nlast"})
+                  .code,
+              0);
+    struct Case {
+        std::string pattern;
+        bool ignoreCase;
+        bool found;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9lan", true, true},                          // élan
+        {"caf\xC3\xA9", true, true},                          // café
+        {"\xCF\x83\xCE\xBF\xCF\x86", true, true},              // σοφ
+        {"\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", true, true},  // москва
+        {"CAF\xC3\x89", false, true},
+        {"caf\xC3\xA9", false, false},
+        {"\xC3\xA9lan", false, false},
+        {"caf\xC3", true, true},  // a broken sequence matches the same bytes
+        {"cafe", true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"search", file, c.pattern};
+        if (c.ignoreCase) {
+            args.push_back("-i");
+        }
+        const Result r = Jotlet(dir, args);
+        EXPECT_EQ(r.code, c.found ? 0 : 1) << c.pattern << " " << r.err;
+        EXPECT_EQ(r.out, c.found ? "Flow 1\t1\tProcess\t1\t" + line + "\n" : "") << c.pattern;
+    }
+}
+
 TEST(Cli, ReportsShowMarkupInNotesAsText) {
     QTemporaryDir dir;
     const std::string file = testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
