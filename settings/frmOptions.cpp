@@ -72,7 +72,7 @@ void frmOptions::Display(IOptionsTarget& controller) {
     optTextStorageType[1]->setText(resources::LoadResString(1704));
     cmdOK->setText(resources::LoadResString(1705));
     cmdCancel->setText(resources::LoadResString(1706));
-    chkMarkSpelling->setText(tr("&Mark misspelt words"));
+    chkMarkSpelling->setText(tr("&Mark misspellings"));
     chkMarkSpelling->setChecked(MarkSpellingAsYouType());
     modSetIcons::SetIcon(this, QStringLiteral("IDI_ICON1"), true);
     SelectFormat(controller.TextStorageFormat());

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -66,6 +67,23 @@ TEST_F(OptionsDialogFixture, LayoutCaptionsAndAccessKeys) {
         EXPECT_EQ(d.cmdOK->geometry(), twips(2280, 1440, 1095, 330));
         EXPECT_EQ(d.cmdCancel->geometry(), twips(3450, 1440, 1095, 330));
         EXPECT_EQ(d.TwipsToPixels(1440), d.logicalDpiX());
+    });
+}
+
+// Every caption is shown whole: no control is narrower than its text needs,
+// and the check box beside the buttons does not run under them.
+TEST_F(OptionsDialogFixture, EveryCaptionFitsItsControl) {
+    OptionsHolder controller;
+    Show(controller, [](frmOptions& d) {
+        QAbstractButton* const captioned[] = {d.optTextStorageType[0], d.optTextStorageType[1],
+                                               d.chkMarkSpelling};
+        for (QAbstractButton* b : captioned) {
+            EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+            EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()))
+                << b->text().toStdString();
+        }
+        EXPECT_LE(d.chkMarkSpelling->geometry().right(), d.cmdOK->geometry().left())
+            << d.chkMarkSpelling->text().toStdString();
     });
 }
 
