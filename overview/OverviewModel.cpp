@@ -133,6 +133,19 @@ std::shared_ptr<hostapi::IShape> OverviewModel::ShapeAt(int row) const {
     return m_index->Rows()[m_shown[static_cast<std::size_t>(row)]].shape;
 }
 
+int OverviewModel::FirstMatchingColumn(int row) const {
+    if (m_index == nullptr || row < 0 || row >= static_cast<int>(m_shown.size())) {
+        return -1;
+    }
+    const NoteRow& r = m_index->Rows()[m_shown[static_cast<std::size_t>(row)]];
+    for (int note = 1; note <= 3; ++note) {
+        if (NotesIndex::NoteMatches(r, note, m_query, m_flags)) {
+            return Note1Column + note - 1;
+        }
+    }
+    return -1;
+}
+
 int OverviewModel::RowOfShape(const hostapi::IShape& shape) const {
     if (m_index == nullptr) {
         return -1;

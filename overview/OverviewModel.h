@@ -34,6 +34,9 @@ class OverviewModel final : public QAbstractTableModel {
 
     // The shape of a shown row; null out of range.
     std::shared_ptr<hostapi::IShape> ShapeAt(int row) const;
+    // The column of the first note of a shown row that holds the search's
+    // text; -1 without a search or out of range.
+    int FirstMatchingColumn(int row) const;
     // The shown row of a shape, or -1.
     int RowOfShape(const hostapi::IShape& shape) const;
     // How many rows the index holds, shown or not.

@@ -126,6 +126,12 @@ void OverviewPane::ApplySearch() {
     const std::shared_ptr<hostapi::IShape> shape = m_model->ShapeAt(m_table->currentIndex().row());
     m_model->SetFilter(m_search->text(), flags);
     MarkShape(shape.get());
+    // The note the text was found in comes into sight: with the pane narrow,
+    // the later notes' columns are scrolled out.
+    const int row = m_table->currentIndex().isValid() ? m_table->currentIndex().row() : 0;
+    if (const int column = m_model->FirstMatchingColumn(row); column >= 0) {
+        m_table->scrollTo(m_model->index(row, column));
+    }
     UpdateCount();
 }
 

@@ -353,6 +353,9 @@ TEST_F(NotesOverviewTest, SearchFiltersAsTheUserTypesWithTheFindOptions) {
     };
     EXPECT_TRUE(bold(5));
     EXPECT_FALSE(bold(3));
+    // ... and scrolled into sight in the narrow pane.
+    EXPECT_TRUE(o.table->viewport()->rect().intersects(
+        o.table->visualRect(o.Model()->index(0, 5))));
 
     struct Case {
         const char* query;
