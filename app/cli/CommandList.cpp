@@ -1,4 +1,4 @@
-// jotlet list FILE: every shape that has note cells.
+// jotlet list FILE: every shape that has note cells (--all: every shape).
 
 #include <cstdio>
 #include <iostream>
@@ -22,7 +22,8 @@ std::string Column(std::string s) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page"}, {});
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--all"});
+    const bool all = a.Has("--all");
     if (a.positional.size() != 1) {
         throw UsageError("list takes one drawing");
     }
@@ -33,11 +34,12 @@ int Run(const std::vector<std::string>& args) {
         const std::string pageName = Column(page->Name());
         for (host::ShapeNode* shape : page->AllShapes()) {
             const std::shared_ptr<hostapi::IShape> object = doc->ShapeObject(*shape);
-            if (!NoteCells::HasNoteCells(*object)) {
+            const bool hasCells = NoteCells::HasNoteCells(*object);
+            if (!hasCells && !all) {
                 continue;
             }
             std::string notes;
-            for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
+            for (int n = 1; hasCells && n <= NoteCells::kNoteCount; ++n) {
                 if (NoteCells::NoteHoldsText(*object, n)) {
                     notes += (notes.empty() ? "" : ",") + std::to_string(n);
                 }
@@ -63,13 +65,14 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 extern const Command kListCommand = {
-    "list", "list the shapes that have notes",
-    "Usage: jotlet list FILE [--page PAGE]\n"
+    "list", "list the shapes that have notes (--all: every shape)",
+    "Usage: jotlet list FILE [--all] [--page PAGE]\n"
     "\n"
     "Prints one line for every shape of FILE (or of PAGE) that has note cells,\n"
     "with four tab-separated columns: the page name, the shape ID, the shape\n"
     "name, and the notes (1, 2, 3) that hold text, comma-separated, or - when\n"
-    "none does. Pages come in the order of the page tabs.\n"
+    "none does. --all lists every shape, with notes or without: the IDs and\n"
+    "names that get and set take. Pages come in the order of the page tabs.\n"
     "PAGE is a page name or a number from 1, counted as the page tabs of\n"
     "jotlet-host and render --page count: foreground pages first, then\n"
     "background pages.\n",

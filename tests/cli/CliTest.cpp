@@ -65,6 +65,30 @@ TEST(Cli, SetGetListRoundTrip) {
     EXPECT_NE(r.out.find("\t1\t"), std::string::npos);
 }
 
+// A drawing nobody wrote notes in: list shows nothing, list --all every shape
+// (page, ID, name, "-"), and an ID it gives is one set takes.
+TEST(Cli, ListAllShowsTheShapesWithoutNotes) {
+    QTemporaryDir dir;
+    const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test10_nested_shapes.vsdx");
+    Result r = Jotlet(dir, {"list", file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    r = Jotlet(dir, {"list", file, "--all"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.out.rfind("Page-1\t", 0), 0u) << r.out;
+    const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+    const std::string id = first.substr(7, first.find('\t', 7) - 7);
+    EXPECT_EQ(first, "Page-1\t" + id + "\tSheet." + id + "\t-\n");
+    const std::size_t shapes = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+    EXPECT_GT(shapes, 1u);
+
+    ASSERT_EQ(Jotlet(dir, {"set", file, id, "2", "--text", "now noted"}).code, 0);
+    EXPECT_EQ(Jotlet(dir, {"list", file}).out, "Page-1\t" + id + "\tSheet." + id + "\t2\n");
+    r = Jotlet(dir, {"list", file, "--all"});
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), shapes);
+    EXPECT_NE(r.out.find("\t" + id + "\tSheet." + id + "\t2\n"), std::string::npos) << r.out;
+}
+
 TEST(Cli, FailuresGoToStderrWithExitCodes) {
     QTemporaryDir dir;
     const std::string file =
