@@ -41,9 +41,14 @@ int Run(const std::vector<std::string>& args) {
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
     try {
         NoteCells::WriteNote(*doc->ShapeObject(node), note, text);
-        doc->Save();
     } catch (const base::RuntimeError& e) {
         throw Failure(a.positional[0] + ": " + Describe(node) + ": " + e.Description());
+    }
+    // A failed save names the file itself.
+    try {
+        doc->Save();
+    } catch (const base::RuntimeError& e) {
+        throw Failure(e.Description());
     }
     return 0;
 }

@@ -123,6 +123,26 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
     EXPECT_EQ(Slurp(file), before);
 }
 
+// A drawing set may not write is left as it was, and the message names it once.
+TEST(Cli, SetOnAReadOnlyDrawingSaysSoOnce) {
+    QTemporaryDir dir;
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string before = Slurp(file);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    const Result r = Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text", "x"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+    const std::size_t at = r.err.find(file);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(file, at + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Slurp(file), before);
+}
+
 // RTF notes: get gives their plain text (--rtf the stored RTF), search and
 // export read them as text, the HTML report keeps their formatting.
 TEST(Cli, RtfNotesSearchAndExport) {
