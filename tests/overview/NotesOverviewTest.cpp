@@ -435,3 +435,30 @@ TEST_F(NotesOverviewTest, AClickShowsThePageSelectsTheShapeAndTheNotesPaneFollow
     ASSERT_TRUE(o.table->currentIndex().isValid());
     EXPECT_EQ(o.Cell(o.table->currentIndex().row(), 1).toStdString(), Shape(2, 1)->Name());
 }
+
+TEST_F(NotesOverviewTest, ClosingThePaneEndsTheOverviewAndItOpensAgain) {
+    WriteNotes();
+    Start("Jotlet.Overview");
+    ASSERT_TRUE(TheOverview());
+    // The dock's close button, as the host reports it.
+    for (const auto& pane : m_w->CoreWindow().Panes()) {
+        if (!pane->IsClosed() && pane->Caption() == "Notes overview") {
+            pane->UserClosed();
+        }
+    }
+    Settle();
+    EXPECT_TRUE(DocksWith(QStringLiteral("NotesOverview")).empty());
+    // A note saved meanwhile is there when it opens again.
+    NoteCells::WriteNote(*Shape(2, 2), 1, "Written while closed");
+    Start("Jotlet.Overview");
+    Start("Jotlet.Overview");  // the open one is shown, not a second
+    Overview o = TheOverview();
+    ASSERT_TRUE(o);
+    EXPECT_EQ(Listed(o), Expected());
+    EXPECT_EQ(o.Model()->rowCount(), 4);
+
+    // Closing the drawing takes the overview with it.
+    ASSERT_TRUE(Doc().RequestClose());
+    Settle();
+    EXPECT_TRUE(m_ui->Windows().empty());
+}
