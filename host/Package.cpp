@@ -18,6 +18,7 @@
 #include <mutex>
 #include <fstream>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -571,11 +572,13 @@ void Package::PreloadXml(const std::vector<std::string>& names) {
         zip_discard(za);
         zip_error_fini(&ze);
     };
-    const std::size_t threads =
-        std::min<std::size_t>({todo.size(), 8, std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        workers.emplace_back(work);
+    for (std::size_t t = 1; t < WorkerCount(todo.size()); ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads there take the rest
+        }
     }
     work();
     for (std::thread& t : workers) {
@@ -729,7 +732,11 @@ class PartDeflater {
         // A second piece is the sign of a large part: start the helpers.
         if (m_pieces.size() == 2 && m_workers.empty()) {
             for (std::size_t t = 1; t < WorkerCount(8); ++t) {
-                m_workers.emplace_back([this] { Work(); });
+                try {
+                    m_workers.emplace_back([this] { Work(); });
+                } catch (const std::system_error&) {
+                    break;  // Finish compresses what the helpers there do not
+                }
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,11 @@ void ParallelFor(std::size_t count, const Body& body) {
     };
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < WorkerCount(count); ++t) {
-        pool.emplace_back(work);
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones there do the work
+        }
     }
     work();
     for (std::thread& t : pool) {
