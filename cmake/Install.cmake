@@ -14,6 +14,9 @@ set(JOTLET_ICON_NAME jotlet-host)
 set_target_properties(jotlet_host_app PROPERTIES
   INSTALL_RPATH "$ORIGIN/${JOTLET_LIBDIR_FROM_BINDIR}")
 set_target_properties(Jotlet PROPERTIES INSTALL_RPATH "$ORIGIN/${JOTLET_LIBDIR_FROM_ADDONS}")
+# jotlet-draw sits beside the platform library, which a build that keeps every
+# library it was linked with (the sanitizer build) makes it load.
+set_target_properties(jotlet-draw PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS jotlet jotlet_host_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # jotlet's commands that draw, run by jotlet from the private library folder.
