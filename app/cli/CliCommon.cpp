@@ -79,8 +79,21 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
     return out;
 }
 
+namespace {
+
+// A drawing is a ZIP package, read from its end: "-" (standard input, as the
+// RTF commands take it) names no drawing.
+void RefuseStandardInput(const std::string& path) {
+    if (path == "-") {
+        throw UsageError("a drawing cannot be read from standard input (-); name its file");
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
                                                 const std::string& path) {
+    RefuseStandardInput(path);
     host::Progress progress;
     if (::isatty(STDERR_FILENO)) {
         progress = [](std::int64_t done, std::int64_t total) {
@@ -199,6 +212,7 @@ std::string Describe(host::ShapeNode& shape) {
 }
 
 std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const ParsedArgs& args) {
+    RefuseStandardInput(path);
     double seconds = 5;
     if (args.Has("--wait")) {
         const std::string text = args.Value("--wait");

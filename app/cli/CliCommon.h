@@ -56,8 +56,9 @@ struct ParsedArgs {
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valued,
                      const std::vector<std::string>& flags);
 
-// Opens a drawing into the application; errors name the file. Shows progress
-// on stderr when it is a terminal.
+// Opens a drawing into the application; errors name the file, and "-" (no
+// drawing is read from standard input) is a usage error. Shows progress on
+// stderr when it is a terminal.
 std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
                                                 const std::string& path);
 

@@ -109,6 +109,8 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
         {{"set", file, "Process", "1", "--page", "Flow 1"}, 2, "--text"},
         {{"set", file, "Process", "1", "--bogus", "x"}, 2, "unknown option"},
         {{"list", junk}, 1, "not a ZIP package"},
+        {{"list", "-"}, 2, "cannot be read from standard input"},
+        {{"set", "-", "1", "1", "--text", "x"}, 2, "cannot be read from standard input"},
         {{"set", junk, "1", "1", "--text", "x"}, 1, junk},
         {{"set", file, "Process", "1", "--page", "Flow 1", "--text", std::string("bad\x01")},
          1,
