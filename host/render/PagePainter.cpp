@@ -206,7 +206,8 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
 namespace render {
 
 void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& pageToDevice,
-                   const PaintOptions& options, int threads) {
+                   const PaintOptions& options, int threads,
+                   const std::function<void(int, int)>& afterBand) {
     if (image.isNull()) {
         return;
     }
@@ -229,6 +230,10 @@ void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& page
             options.exposed.isEmpty() ? bandRect : options.exposed.intersected(bandRect);
         if (!bandOptions.exposed.isEmpty()) {
             PaintPage(painter, page, pageToDevice, bandOptions);
+        }
+        painter.end();
+        if (afterBand) {
+            afterBand(y0, y1);
         }
     };
     if (threads == 1) {

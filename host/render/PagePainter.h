@@ -10,6 +10,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <functional>
+
 namespace render {
 
 // Page coordinates (inches, y up) to device pixels for a view that shows the
@@ -34,7 +36,11 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
 // horizontal bands on up to `threads` threads (0: one per core, at most 16).
 // Each band is painted in full by one thread, so the result matches a single
 // PaintPage call; the image is not cleared first.
+// `afterBand(firstRow, endRow)`, when given, is called by each band's thread
+// once its band is painted (rows in image pixels), for work over the page
+// that keeps to those rows.
 void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& pageToDevice,
-                   const PaintOptions& options = {}, int threads = 0);
+                   const PaintOptions& options = {}, int threads = 0,
+                   const std::function<void(int, int)>& afterBand = {});
 
 }  // namespace render

@@ -157,11 +157,19 @@ void DrawingView::EnsureCache() {
         render::PaintOptions options;
         options.exposed = QRectF(0, 0, width(), height());
         // Large pages paint in parallel bands: a redraw stays within a frame.
-        render::PaintPageInto(m_cache, *m_page, PageTransform(), options,
-                      m_page->items.size() > 2000 ? 0 : 1);
-        // Overlays go into the picture too: hovering, selecting and the
-        // rubber band then repaint none of them.
-        m_overlays.PaintInto(m_cache, PageTransform(), QRectF(rect()));
+        // Overlays go into the picture too (hovering, selecting and the
+        // rubber band then repaint none of them), each band's by the thread
+        // that painted the band.
+        const bool banded = !m_overlays.Empty() &&
+                            m_overlays.Prepare(m_cache, PageTransform(), QRectF(rect()));
+        render::PaintPageInto(
+            m_cache, *m_page, PageTransform(), options, m_page->items.size() > 2000 ? 0 : 1,
+            banded ? std::function<void(int, int)>(
+                         [this](int first, int end) { m_overlays.PaintRows(first, end); })
+                   : std::function<void(int, int)>());
+        if (!banded && !m_overlays.Empty()) {
+            m_overlays.PaintInto(m_cache, PageTransform(), QRectF(rect()));
+        }
     }
     m_cacheValid = true;
 }

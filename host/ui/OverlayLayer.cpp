@@ -34,16 +34,21 @@ struct Band {
 // picture hanging over the edge is judged by its part inside.
 class Coverage {
   public:
-    // `storage` is reused from call to call: a large view's bits are no
-    // fresh allocation (and no page faults) at every redraw.
+    // The bits of a view in `storage`, as Reset left them.
     Coverage(int width, int height, std::vector<std::uint64_t>& storage)
-        : m_width(width), m_height(height), m_words((width + 63) / 64), m_bits(storage) {
-        m_bits.assign(static_cast<std::size_t>(m_words) * static_cast<std::size_t>(height), 0);
-        const int spare = m_words * 64 - width;
+        : m_width(width), m_height(height), m_words((width + 63) / 64), m_bits(storage) {}
+
+    // Nothing covered. `storage` is reused from redraw to redraw: a large
+    // view's bits are no fresh allocation (and no page faults) each time.
+    static void Reset(int width, int height, std::vector<std::uint64_t>& storage) {
+        const int words = (width + 63) / 64;
+        storage.assign(static_cast<std::size_t>(words) * static_cast<std::size_t>(height), 0);
+        const int spare = words * 64 - width;
         if (spare > 0) {
             const std::uint64_t pad = ~std::uint64_t{0} << (64 - spare);
             for (int y = 0; y < height; ++y) {
-                m_bits[Index(y, m_words - 1)] = pad;
+                storage[static_cast<std::size_t>(y) * static_cast<std::size_t>(words) +
+                        static_cast<std::size_t>(words - 1)] = pad;
             }
         }
     }
@@ -325,24 +330,18 @@ void OverlayLayer::Paint(QPainter& painter, const QTransform& pageToWidget,
     }
 }
 
-void OverlayLayer::PaintInto(QImage& image, const QTransform& pageToWidget,
-                             const QRectF& visible) const {
-    if (m_entries.empty()) {
-        return;
-    }
+bool OverlayLayer::Prepare(QImage& image, const QTransform& pageToWidget,
+                           const QRectF& visible) const {
+    m_placed.clear();
+    m_target = {};
     const bool direct = image.devicePixelRatio() == 1.0 &&
                         (image.format() == QImage::Format_ARGB32_Premultiplied ||
                          image.format() == QImage::Format_RGB32);
-    if (!direct) {
-        QPainter painter(&image);
-        Paint(painter, pageToWidget, visible);
-        return;
+    if (!direct || image.isNull()) {
+        return false;
     }
-    using Placed = PlacedOverlay;
     const QRect view = visible.toAlignedRect().intersected(image.rect());
     const BoxMapper mapper(pageToWidget);
-    std::vector<Placed>& placed = m_placed;
-    placed.clear();
     for (const OverlayEntry& entry : m_entries) {
         if (!entry.sprite) {
             continue;
@@ -351,64 +350,86 @@ void OverlayLayer::PaintInto(QImage& image, const QTransform& pageToWidget,
         const OverlaySprite& picture = *entry.sprite;
         if (at.x() < view.right() + 1 && at.x() + picture.width > view.left() &&
             at.y() < view.bottom() + 1 && at.y() + picture.height > view.top()) {
-            placed.push_back({entry.sprite.get(), at.x(), at.y()});
+            m_placed.push_back({entry.sprite.get(), at.x(), at.y()});
         }
     }
-    Target target{image.bits(), image.bytesPerLine(), image.width(), image.height()};
-    Coverage coverage(image.width(), image.height(), m_coverage);
-    const bool allSolid = std::all_of(placed.begin(), placed.end(),
-                                      [](const Placed& p) { return p.sprite->solid; });
-    // Rows are independent: each band of rows is painted by its own thread.
-    auto paintBand = [&](Band band) {
-        auto meets = [band](const Placed& p) {
-            return p.y < band.last && p.y + p.sprite->height > band.first;
-        };
-        if (allSolid) {
-            for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-                if (meets(*it)) {
-                    PaintFrontToBack(target, coverage, *it->sprite, it->x, it->y, band);
-                }
-            }
-            return;
-        }
-        // From the top down: an entry whose every pixel in the band lies under
-        // opaque pixels of entries above it is skipped; the rest are drawn from
-        // the bottom up.
-        std::vector<std::uint8_t> shown(placed.size(), 0);
-        for (std::size_t i = placed.size(); i-- > 0;) {
-            const Placed& p = placed[i];
-            if (meets(p) && !coverage.Hides(*p.sprite, p.sprite->inked, p.x, p.y, band)) {
-                shown[i] = 1;
-                coverage.Cover(*p.sprite, p.sprite->opaque, p.x, p.y, band);
-            }
-        }
-        for (std::size_t i = 0; i < placed.size(); ++i) {
-            if (shown[i] != 0) {
-                Blit(target, *placed[i].sprite, placed[i].x, placed[i].y, band);
-            }
-        }
+    m_allSolid = std::all_of(m_placed.begin(), m_placed.end(),
+                             [](const PlacedOverlay& p) { return p.sprite->solid; });
+    Coverage::Reset(image.width(), image.height(), m_coverage);
+    m_target = {image.bits(), image.bytesPerLine(), image.width(), image.height()};
+    return true;
+}
+
+void OverlayLayer::PaintRows(int firstRow, int endRow) const {
+    if (m_target.bits == nullptr || m_placed.empty()) {
+        return;
+    }
+    const Target target{m_target.bits, m_target.bytesPerLine, m_target.width, m_target.height};
+    const Band band{std::max(0, firstRow), std::min(endRow, target.height)};
+    Coverage coverage(target.width, target.height, m_coverage);
+    const std::vector<PlacedOverlay>& placed = m_placed;
+    auto meets = [band](const PlacedOverlay& p) {
+        return p.y < band.last && p.y + p.sprite->height > band.first;
     };
+    if (m_allSolid) {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            if (meets(*it)) {
+                PaintFrontToBack(target, coverage, *it->sprite, it->x, it->y, band);
+            }
+        }
+        return;
+    }
+    // From the top down: an entry whose every pixel in the band lies under
+    // opaque pixels of entries above it is skipped; the rest are drawn from
+    // the bottom up.
+    std::vector<std::uint8_t> shown(placed.size(), 0);
+    for (std::size_t i = placed.size(); i-- > 0;) {
+        const PlacedOverlay& p = placed[i];
+        if (meets(p) && !coverage.Hides(*p.sprite, p.sprite->inked, p.x, p.y, band)) {
+            shown[i] = 1;
+            coverage.Cover(*p.sprite, p.sprite->opaque, p.x, p.y, band);
+        }
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (shown[i] != 0) {
+            Blit(target, *placed[i].sprite, placed[i].x, placed[i].y, band);
+        }
+    }
+}
+
+void OverlayLayer::PaintInto(QImage& image, const QTransform& pageToWidget,
+                             const QRectF& visible) const {
+    if (m_entries.empty()) {
+        return;
+    }
+    if (!Prepare(image, pageToWidget, visible)) {
+        QPainter painter(&image);
+        Paint(painter, pageToWidget, visible);
+        return;
+    }
     const int rows = image.height();
     // A few thousand overlays are not worth a thread, nor bands under 64 rows.
     const int threads =
-        placed.size() < 4000
+        m_placed.size() < 4000
             ? 1
             : std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), rows / 64),
                          1, 8);
     if (threads == 1) {
-        paintBand({0, rows});
+        PaintRows(0, rows);
         return;
     }
+    // Rows are independent: each band of rows is painted by its own thread.
     const int step = (rows + threads - 1) / threads;
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(threads - 1));
     for (int i = 1; i < threads; ++i) {
-        const Band band{i * step, std::min(rows, (i + 1) * step)};
-        if (band.first < band.last) {
-            workers.emplace_back(paintBand, band);
+        const int first = i * step;
+        const int end = std::min(rows, (i + 1) * step);
+        if (first < end) {
+            workers.emplace_back([this, first, end] { PaintRows(first, end); });
         }
     }
-    paintBand({0, std::min(rows, step)});
+    PaintRows(0, std::min(rows, step));
     for (std::thread& worker : workers) {
         worker.join();
     }

@@ -64,6 +64,14 @@ class OverlayLayer {
     // opaque pixels of later ones are not drawn at all; on an image of
     // device pixel ratio 1 the pixels are copied straight in.
     void PaintInto(QImage& image, const QTransform& pageToWidget, const QRectF& visible) const;
+    // PaintInto in two steps, for a caller that paints the view in bands of
+    // rows on several threads: Prepare places the entries for `image`; then
+    // PaintRows paints rows first to end (exclusive) of it, from any thread,
+    // each call its own rows, until the next Prepare. Prepare returns false
+    // (and PaintRows does nothing) for an image PaintInto draws through a
+    // painter; the image must not be resized or shared in between.
+    bool Prepare(QImage& image, const QTransform& pageToWidget, const QRectF& visible) const;
+    void PaintRows(int firstRow, int endRow) const;
     // The same through a painter (any device; no hidden-entry culling).
     void Paint(QPainter& painter, const QTransform& pageToWidget, const QRectF& visible) const;
     // The topmost entry at a widget position; null for none.
@@ -76,9 +84,17 @@ class OverlayLayer {
   private:
     std::vector<OverlayEntry> m_entries;
     std::unordered_map<std::string, std::shared_ptr<const OverlaySprite>> m_pictures;
-    // Scratch of PaintInto, kept for the next redraw.
+    // What Prepare left for PaintRows; kept for the next redraw.
+    struct Pixels {
+        uchar* bits = nullptr;
+        qsizetype bytesPerLine = 0;
+        int width = 0;
+        int height = 0;
+    };
     mutable std::vector<PlacedOverlay> m_placed;
     mutable std::vector<std::uint64_t> m_coverage;
+    mutable bool m_allSolid = false;
+    mutable Pixels m_target;
 };
 
 }  // namespace hostui
