@@ -34,23 +34,37 @@ std::string BadgePicture() {
     return bytes.toStdString();
 }
 
+// The generated drawing of `shapes` shapes open in a 1400 x 900 drawing window.
+struct Session {
+    QTemporaryDir dir;
+    std::shared_ptr<host::HostApplication> app = host::HostApplication::Create();
+    std::unique_ptr<hostui::HostUi> ui;
+    hostui::DrawingMainWindow* window = nullptr;
+
+    explicit Session(int shapes) {
+        const QString path = dir.filePath(QStringLiteral("synthetic.vsdx"));
+        hostui::bench::WriteSyntheticDrawing(path.toStdString(), shapes);
+        qputenv(hostui::kHostSettingsVariable,
+                dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+        ui = std::make_unique<hostui::HostUi>(app);
+        ui->SetErrorReporter([](const QString&, const QString&) {});
+        ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
+        window = ui->OpenFile(path);
+        if (window != nullptr) {
+            window->resize(1400, 900);
+            window->show();
+        }
+    }
+};
+
 // range(0): shapes; range(1): 1 to put an overlay on every shape.
 void BM_Redraw(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("synthetic.vsdx"));
-    hostui::bench::WriteSyntheticDrawing(path.toStdString(), static_cast<int>(state.range(0)));
-    qputenv(hostui::kHostSettingsVariable, dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
-    auto app = host::HostApplication::Create();
-    auto ui = std::make_unique<hostui::HostUi>(app);
-    ui->SetErrorReporter([](const QString&, const QString&) {});
-    ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
-    hostui::DrawingMainWindow* window = ui->OpenFile(path);
+    Session session(static_cast<int>(state.range(0)));
+    hostui::DrawingMainWindow* window = session.window;
     if (window == nullptr) {
         state.SkipWithError("the drawing did not open");
         return;
     }
-    window->resize(1400, 900);
-    window->show();
     if (state.range(1) != 0) {
         const hostapi::ShapeOverlay badge{BadgePicture(), hostapi::OverlayCorner::TopRight, "note"};
         auto shapes = window->CoreDocument().Pages()->Item(1)->Shapes();
@@ -66,7 +80,6 @@ void BM_Redraw(benchmark::State& state) {
         view->repaint();
     }
     state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
-    ui.reset();
 }
 BENCHMARK(BM_Redraw)
     ->Args({5000, 0})
@@ -79,21 +92,12 @@ BENCHMARK(BM_Redraw)
 // The same redraw with the add-in's own badges: three notes on every shape,
 // the badge controller setting a badge (the three note digits) on each.
 void BM_RedrawWithBadges(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("synthetic.vsdx"));
-    hostui::bench::WriteSyntheticDrawing(path.toStdString(), static_cast<int>(state.range(0)));
-    qputenv(hostui::kHostSettingsVariable, dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
-    auto app = host::HostApplication::Create();
-    auto ui = std::make_unique<hostui::HostUi>(app);
-    ui->SetErrorReporter([](const QString&, const QString&) {});
-    ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
-    hostui::DrawingMainWindow* window = ui->OpenFile(path);
+    Session session(static_cast<int>(state.range(0)));
+    hostui::DrawingMainWindow* window = session.window;
     if (window == nullptr) {
         state.SkipWithError("the drawing did not open");
         return;
     }
-    window->resize(1400, 900);
-    window->show();
     auto shapes = window->CoreDocument().Pages()->Item(1)->Shapes();
     for (std::int32_t i = 1; i <= shapes->Count(); ++i) {
         auto shape = shapes->Item(i);
@@ -111,7 +115,6 @@ void BM_RedrawWithBadges(benchmark::State& state) {
         view->repaint();
     }
     state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
-    ui.reset();
 }
 BENCHMARK(BM_RedrawWithBadges)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -32,6 +32,20 @@ void Commit(QSaveFile& file, const QByteArray& bytes, const QString& outPath) {
 
 }  // namespace
 
+QPointF OverlayCornerOf(const QRectF& box, hostapi::OverlayCorner corner) {
+    switch (corner) {
+        case hostapi::OverlayCorner::TopLeft:
+            return box.topLeft();
+        case hostapi::OverlayCorner::TopRight:
+            return box.topRight();
+        case hostapi::OverlayCorner::BottomLeft:
+            return box.bottomLeft();
+        case hostapi::OverlayCorner::BottomRight:
+            return box.bottomRight();
+    }
+    return box.topRight();
+}
+
 void PaintPageOverlays(QPainter& painter, const RenderPage& page, const QTransform& pageToDevice,
                        double devicePixelsPerInch, const std::vector<PageOverlay>& overlays) {
     const double scale = devicePixelsPerInch / kOverlayScreenPixelsPerInch;
@@ -43,22 +57,8 @@ void PaintPageOverlays(QPainter& painter, const RenderPage& page, const QTransfo
         if (top == page.tops.end() || overlay.picture.isNull()) {
             continue;
         }
-        const QRectF box = pageToDevice.mapRect(top->outline.boundingRect());
-        QPointF corner;
-        switch (overlay.corner) {
-            case hostapi::OverlayCorner::TopLeft:
-                corner = box.topLeft();
-                break;
-            case hostapi::OverlayCorner::TopRight:
-                corner = box.topRight();
-                break;
-            case hostapi::OverlayCorner::BottomLeft:
-                corner = box.bottomLeft();
-                break;
-            case hostapi::OverlayCorner::BottomRight:
-                corner = box.bottomRight();
-                break;
-        }
+        const QPointF corner =
+            OverlayCornerOf(pageToDevice.mapRect(top->outline.boundingRect()), overlay.corner);
         const QSizeF size = overlay.picture.deviceIndependentSize() * scale;
         painter.drawImage(QRectF(corner - QPointF(size.width() / 2, size.height() / 2), size),
                           overlay.picture);

@@ -25,6 +25,8 @@ struct PageOverlay {
     hostapi::OverlayCorner corner = hostapi::OverlayCorner::TopRight;
 };
 inline constexpr double kOverlayScreenPixelsPerInch = 96;
+// The corner of `box` (device coordinates, y down) an overlay is centred on.
+QPointF OverlayCornerOf(const QRectF& box, hostapi::OverlayCorner corner);
 
 // Draws `page` into an image `pixelsPerInch` dots per page inch (the image is
 // capped at 16384 pixels a side; the scale shrinks to fit).

@@ -1,5 +1,7 @@
 #include "OverlayLayer.h"
 
+#include "host/render/PageExport.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -282,29 +284,9 @@ class BoxMapper {
 
 // The whole-pixel top-left corner at which an entry's picture is drawn.
 QPoint TopLeft(const OverlayEntry& entry, const BoxMapper& mapper) {
-    const QRectF box = mapper.Map(entry.box);
-    double x = 0;
-    double y = 0;
-    switch (entry.corner) {
-        case hostapi::OverlayCorner::TopLeft:
-            x = box.left();
-            y = box.top();
-            break;
-        case hostapi::OverlayCorner::TopRight:
-            x = box.right();
-            y = box.top();
-            break;
-        case hostapi::OverlayCorner::BottomLeft:
-            x = box.left();
-            y = box.bottom();
-            break;
-        case hostapi::OverlayCorner::BottomRight:
-            x = box.right();
-            y = box.bottom();
-            break;
-    }
-    return QPoint(static_cast<int>(std::floor(x - entry.sprite->width / 2.0 + 0.5)),
-                  static_cast<int>(std::floor(y - entry.sprite->height / 2.0 + 0.5)));
+    const QPointF corner = render::OverlayCornerOf(mapper.Map(entry.box), entry.corner);
+    return QPoint(static_cast<int>(std::floor(corner.x() - entry.sprite->width / 2.0 + 0.5)),
+                  static_cast<int>(std::floor(corner.y() - entry.sprite->height / 2.0 + 0.5)));
 }
 
 }  // namespace
