@@ -167,11 +167,20 @@ host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& shape,
     }
     if (found.size() > 1) {
         std::string where;
+        bool onePage = true;
         for (host::ShapeNode* s : found) {
             where += "\n  " + Describe(*s);
+            onePage = onePage && s->OwnerPage() == found.front()->OwnerPage();
         }
+        // Shapes of one page that share a name differ only in their IDs (and an
+        // ID may be on other pages too).
+        const std::string advice =
+            onePage && found.front()->OwnerPage()
+                ? "name the shape by its ID and its page (--page " +
+                      found.front()->OwnerPage()->Name() + ")"
+                : "name the page with --page";
         throw Failure(drawing.Path() + ": " + std::to_string(found.size()) + " shapes match " +
-                      shape + "; name the page with --page:" + where);
+                      shape + "; " + advice + ":" + where);
     }
     return *found.front();
 }

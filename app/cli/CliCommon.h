@@ -71,7 +71,8 @@ std::vector<host::Page*> PagesFor(host::Drawing& drawing, const std::string& pag
 
 // The shape named by `shape`: an ID (digits) or a name (Name, NameU or
 // Sheet.<ID>), on the page `page` (see PagesFor) or on any page.
-// Throws Failure when there is none, or more than one without --page.
+// Throws Failure when there is none, or more than one (the message says
+// whether --page or the shape's ID tells them apart).
 host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& shape,
                            const std::string& page);
 

@@ -101,7 +101,12 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
     };
     const std::string junk = dir.path().toStdString() + "/junk.vsdx";
     std::ofstream(junk) << "not a drawing";
+    // Page-3 holds two shapes named Start/End (IDs 1 and 15); ID 1 is on two pages.
+    const std::string twins = testcommon::CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx");
     const std::vector<Case> cases = {
+        {{"get", twins, "Start/End", "1", "--page", "Page-3"}, 1, "name the shape by its ID"},
+        {{"get", twins, "Start/End", "1"}, 1, "name the shape by its ID"},
+        {{"get", twins, "1", "1"}, 1, "name the page with --page"},
         {{"get", file, "Process", "4"}, 2, "1, 2 or 3"},
         {{"get", file, "NoSuchShape", "1"}, 1, "no shape NoSuchShape"},
         {{"get", file, "2", "1"}, 1, "name the page with --page"},
