@@ -9,12 +9,20 @@
 
 namespace cli {
 
-std::string ReadRtfDocument(const std::string& path) {
-    const FileBytes file(path);
-    const std::string_view bytes = file.View();
+void RequireRtf(std::string_view bytes, const std::string& path) {
+    if (bytes.empty()) {
+        throw Failure(path + (path == "-" ? ": standard input is empty" : ": the file is empty") +
+                      ", not an RTF document");
+    }
     if (!rtf::LooksLikeRtf(bytes)) {
         throw Failure(path + ": not an RTF document (it does not start with {\\rtf)");
     }
+}
+
+std::string ReadRtfDocument(const std::string& path) {
+    const FileBytes file(path);
+    const std::string_view bytes = file.View();
+    RequireRtf(bytes, path);
     rtf::SevenBitRtf clean = rtf::MakeSevenBitRtf(bytes);
     rtf::ParseProblems problems;
     rtf::RtfToPlainText(clean.rtf, problems);

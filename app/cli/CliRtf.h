@@ -9,6 +9,10 @@
 
 namespace cli {
 
+// Throws Failure naming `path` when `bytes` are not an RTF document: empty,
+// or not starting with {\rtf.
+void RequireRtf(std::string_view bytes, const std::string& path);
+
 // The RTF document in the file (- is standard input), ready to store: 7-bit
 // text that reads back to the same text, formatting and pictures. Throws
 // Failure naming the file when it is not RTF or nests deeper than a note

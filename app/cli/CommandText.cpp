@@ -8,7 +8,6 @@
 
 #include "CliCommon.h"
 #include "CliRtf.h"
-#include "rtf/core/RtfToText.h"
 
 namespace cli {
 
@@ -22,9 +21,7 @@ int Run(const std::vector<std::string>& args) {
     const std::string& path = a.positional[0];
     const FileBytes file(path);
     const std::string_view bytes = file.View();
-    if (!rtf::LooksLikeRtf(bytes)) {
-        throw Failure(path + ": not an RTF document (it does not start with {\\rtf)");
-    }
+    RequireRtf(bytes, path);
     // The text is written as it is read; what could be read is printed even
     // when the rest could not.
     char last = '\0';

@@ -466,8 +466,11 @@ TEST(Cli, RtfFilesThatCannotBeStoredAreRefusedWithAMessage) {
     }
     const std::string text = dir.path().toStdString() + "/plain.txt";
     std::ofstream(text) << "just text";
+    const std::string empty = dir.path().toStdString() + "/empty.rtf";
+    std::ofstream{empty};
     for (const auto& [path, message] :
          {std::pair{text, std::string("not an RTF document")},
+          std::pair{empty, std::string("the file is empty, not an RTF document")},
           std::pair{deep, std::string("nests more formatted groups")}}) {
         const Result r =
             Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--rtf-file", path});
@@ -482,6 +485,13 @@ TEST(Cli, RtfFilesThatCannotBeStoredAreRefusedWithAMessage) {
     EXPECT_NE(r.err.find("nests more formatted groups"), std::string::npos) << r.err;
     EXPECT_EQ(Jotlet(dir, {"text", text}).code, 1);
     EXPECT_EQ(Jotlet(dir, {"text"}).code, 2);
+    for (const auto& [path, message] :
+         {std::pair{empty, std::string(": the file is empty, not an RTF document")},
+          std::pair{std::string("-"), std::string("-: standard input is empty, not an RTF document")}}) {
+        const Result refused = Jotlet(dir, {"text", path});
+        EXPECT_EQ(refused.code, 1) << path;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
 
     // A document cut off is stored with its groups closed, and says so.
     const std::string cut = dir.path().toStdString() + "/cut.rtf";
