@@ -64,14 +64,17 @@ int RetrieveWholeObject(chmFile* file, chmUnitInfo* unit, void*) {
 
 // libchm trusts the sizes and counts a file declares: a damaged file can make
 // it divide by zero or read out of bounds, which would take the whole host
-// (and its unsaved drawings) down with it. So a child process opens the file
-// first and reads every object of it; only a file the child survives is
-// opened here. The child does nothing but libchm's reads and _exit, which is
-// safe after fork in a threaded program with glibc's fork-aware malloc.
-bool SurvivesReadingInChildProcess(const QByteArray& path) {
+// (and its unsaved drawings) down with it, or keep it busy for minutes. So a
+// child process opens the file first and reads every object of it; only a
+// file the child survives within `limit` is opened here. The child does
+// nothing but libchm's reads and _exit, which is safe after fork in a
+// threaded program with glibc's fork-aware malloc.
+enum class ProbeResult { Survived, Failed, TooSlow };
+
+ProbeResult ProbeInChildProcess(const QByteArray& path, std::chrono::milliseconds limit) {
     const pid_t child = fork();
     if (child < 0) {
-        return true;  // No probe possible; open it as before.
+        return ProbeResult::Survived;  // No probe possible; open it as before.
     }
     if (child == 0) {
         // What the child's crash would print (a sanitizer's report) is not
@@ -81,7 +84,8 @@ bool SurvivesReadingInChildProcess(const QByteArray& path) {
             dup2(devNull, STDERR_FILENO);
             dup2(devNull, STDOUT_FILENO);
         }
-        alarm(60);
+        // Ends the child even when its parent is gone and cannot kill it.
+        alarm(static_cast<unsigned>(limit.count() / 1000 + 2));
         chmFile* file = chm_open(path.constData());
         if (file == nullptr) {
             _exit(2);
@@ -91,12 +95,20 @@ bool SurvivesReadingInChildProcess(const QByteArray& path) {
         _exit(0);
     }
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + limit;
     int status = 0;
     for (;;) {
+        // The deadline first: a child that has not answered by then counts
+        // as too slow even when it ends in the same moment.
+        if (Clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return ProbeResult::TooSlow;
+        }
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProbeResult::Survived
+                                                                  : ProbeResult::Failed;
         }
         if (done < 0 && errno == EINTR) {
             continue;
@@ -104,12 +116,7 @@ bool SurvivesReadingInChildProcess(const QByteArray& path) {
         if (done < 0) {
             // Someone else reaped the child (a SIGCHLD handler of the host):
             // nothing is known, and the file is opened as without a probe.
-            return errno == ECHILD;
-        }
-        if (Clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return false;
+            return errno == ECHILD ? ProbeResult::Survived : ProbeResult::Failed;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -122,7 +129,8 @@ ChmFile::ChmFile(QString path, std::unique_ptr<Handle> handle)
 
 ChmFile::~ChmFile() = default;
 
-std::unique_ptr<ChmFile> ChmFile::Open(const QString& path, QString* error) {
+std::unique_ptr<ChmFile> ChmFile::Open(const QString& path, QString* error,
+                                       std::chrono::milliseconds probeLimit) {
     auto fail = [&](const QString& why) -> std::unique_ptr<ChmFile> {
         if (error != nullptr) {
             *error = why;
@@ -144,8 +152,14 @@ std::unique_ptr<ChmFile> ChmFile::Open(const QString& path, QString* error) {
     }
     probe.close();
     const QByteArray nativePath = QFile::encodeName(path);
-    if (!SurvivesReadingInChildProcess(nativePath)) {
-        return fail(QStringLiteral("The compiled help file is damaged."));
+    switch (ProbeInChildProcess(nativePath, probeLimit)) {
+        case ProbeResult::Survived:
+            break;
+        case ProbeResult::Failed:
+            return fail(QStringLiteral("The compiled help file is damaged."));
+        case ProbeResult::TooSlow:
+            return fail(QStringLiteral(
+                "The compiled help file is damaged: reading it takes too long."));
     }
     auto handle = std::make_unique<Handle>();
     handle->file = chm_open(nativePath.constData());

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,9 +16,16 @@ namespace platform {
 // destroyed.
 class ChmFile {
   public:
+    // How long opening may spend reading the whole file in a child process
+    // before it is trusted: a real help file takes milliseconds, and a
+    // damaged one that keeps the help file library busy longer is refused.
+    static constexpr std::chrono::milliseconds ProbeTimeLimit{3000};
+
     // Opens `path`. Returns null and sets `error` (may be null) when the file
-    // is missing, unreadable or not a compiled help file.
-    static std::unique_ptr<ChmFile> Open(const QString& path, QString* error);
+    // is missing, unreadable, not a compiled help file, or damaged (the help
+    // file library fails on it, or reading it takes longer than probeLimit).
+    static std::unique_ptr<ChmFile> Open(const QString& path, QString* error,
+                                         std::chrono::milliseconds probeLimit = ProbeTimeLimit);
     ~ChmFile();
     ChmFile(const ChmFile&) = delete;
     ChmFile& operator=(const ChmFile&) = delete;

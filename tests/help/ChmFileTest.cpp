@@ -116,6 +116,19 @@ TEST(ChmFile, FilesThatAreNotHelpFilesAreRefusedWithAReason) {
     }
 }
 
+// The check that reads the whole file in a child process first is bounded:
+// a file it cannot finish within the limit is refused as damaged (the child
+// is stopped), and the limit every caller gets is seconds.
+TEST(ChmFile, AFileWhoseCheckOutlastsTheLimitIsRefusedAsDamaged) {
+    const QString help = QStringLiteral(JOTLET_HELP_FILE);
+    QString error;
+    EXPECT_EQ(ChmFile::Open(help, &error, std::chrono::milliseconds(0)), nullptr);
+    EXPECT_TRUE(error.contains(QLatin1String("damaged: reading it takes too long")))
+        << error.toStdString();
+    EXPECT_NE(ChmFile::Open(help, &error), nullptr) << error.toStdString();
+    static_assert(ChmFile::ProbeTimeLimit <= std::chrono::seconds(5));
+}
+
 TEST(SiteMap, NestedListsBecomeChildrenOfTheEntryBeforeThem) {
     const QByteArray hhc = R"(<HTML><BODY>
 <OBJECT type="text/site properties"><param name="ImageType" value="Folder"></OBJECT>
