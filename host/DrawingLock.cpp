@@ -334,6 +334,22 @@ std::optional<LockHolder> DrawingLock::HeldBy(const std::string& named) {
     return std::nullopt;
 }
 
+bool DrawingLock::RemoveStale(const std::string& named) {
+    const std::string lockFile = LockFilePath(SaveTargetOf(named));
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    bool removed = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const std::optional<LockHolder> entry = ParseEntry(ReadAll(fd));
+        removed = entry && IsStaleOwn(*entry) && SameFile(fd, lockFile) &&
+                  ::unlink(lockFile.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
 DrawingLock::~DrawingLock() {
     if (m_drawingFd >= 0) {
         ::close(m_drawingFd);

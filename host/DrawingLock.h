@@ -58,6 +58,11 @@ class DrawingLock {
     // nullopt when it is free. Never takes the lock.
     static std::optional<LockHolder> HeldBy(const std::string& path);
 
+    // Removes the lock file that a program of ours on this host left when it
+    // died (nobody holds it); true when there was one. Every other lock file,
+    // and one being written, stays.
+    static bool RemoveStale(const std::string& path);
+
     // ".~lock.NAME#" in the drawing's folder.
     static std::string LockFilePath(const std::string& path);
     // The entry this process writes into lock files.

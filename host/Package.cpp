@@ -1,5 +1,7 @@
 #include "host/Package.h"
 
+#include "host/DrawingLock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -298,6 +300,7 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
     }
     pkg->Reopen(std::move(bytes));
     RemoveLeftoverTemps(SaveTargetOf(path));
+    DrawingLock::RemoveStale(path);
     return pkg;
 }
 

@@ -159,15 +159,20 @@ TEST(Lock, LockFilesWithoutALiveHolder) {
     struct Case {
         std::string entry;
         bool honoured;
+        bool removedAtOpen;  // ours, left by a program that died
     };
     const std::vector<Case> cases = {
-        {"Jane Doe,jdoe," + HostName() + ",18.12.2024 13:56,file:///home/jdoe/.config/x;", true},
-        {",jdoe,elsewhere,18.12.2024 13:56,jotlet:jotlet:12;", true},
-        {",jdoe," + HostName() + ",18.12.2024 13:56,jotlet:jotlet-host:12;", false},
-        {"not an entry", true},
-        {"", false},
+        {"Jane Doe,jdoe," + HostName() + ",18.12.2024 13:56,file:///home/jdoe/.config/x;", true,
+         false},
+        {",jdoe,elsewhere,18.12.2024 13:56,jotlet:jotlet:12;", true, false},
+        {",jdoe," + HostName() + ",18.12.2024 13:56,jotlet:jotlet-host:12;", false, true},
+        {"not an entry", true, false},
+        {"", false, false},
     };
     for (const Case& c : cases) {
+        Spit(lockFile, c.entry);
+        host::Drawing::Open(path);
+        EXPECT_EQ(std::filesystem::exists(lockFile), !c.removedAtOpen) << c.entry;
         Spit(lockFile, c.entry);
         EXPECT_EQ(DrawingLock::HeldBy(path).has_value(), c.honoured) << c.entry;
         auto lock = DrawingLock::TryAcquire(path, "test");
