@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Kills writers of the generated large drawing (20,000 shapes on 4 pages,
-# three notes of about 2 KB each, 27 MB) with SIGKILL at a random moment of
-# their read-change-write, alternating `jotlet set` and the host's note edit
-# and save (host-save-trial), and checks after each kill:
+# three notes of about 2 KB each, 27 MB) with SIGKILL, alternating `jotlet
+# set` and the host's note edit and save (host-save-trial). Every other pair
+# of trials kills at a random moment of the whole read-change-write; the
+# others wait for the save's temporary file to appear and kill at a random
+# moment of the write that follows. After each kill it checks:
 #   - the drawing still opens, lists all its shapes, and the note no trial
 #     writes is unchanged;
 #   - the note being written holds the old text or the new one, nothing else;
@@ -33,6 +35,15 @@ shapes=$("$jotlet" list "$drawing" | wc -l)
 control=$("$jotlet" get "$drawing" 5000 2 --page 3)
 
 temps() { find "$work" -maxdepth 1 -name '.jotlet-*' -o -maxdepth 1 -name '.*.saving-*' | wc -l; }
+# Waits (up to 60 s) for the temporary file of a save to appear.
+await_temp() {
+  for ((i = 0; i < 12000; i++)); do
+    compgen -G "$work/.jotlet-*" >/dev/null && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.005
+  done
+  return 1
+}
 locks() { find "$work" -maxdepth 1 -name '.~lock.*#' | wc -l; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -45,13 +56,18 @@ writer() {
   fi
 }
 
-# How long each writer takes here, to spread the kills over the whole run.
-declare -A took
+# How long each writer takes here, and how long its write, to spread the
+# kills over the whole run or over the write.
+declare -A took wrote
 for kind in set host; do
   t0=$(now_ms)
   writer "$kind" 4 4999 "timing"
-  wait $!
+  pid=$!
+  await_temp "$pid" || true
+  t1=$(now_ms)
+  wait "$pid"
   took[$kind]=$(( $(now_ms) - t0 ))
+  wrote[$kind]=$(( $(now_ms) - t1 ))
 done
 declare -A committed=([4:4999]="timing")
 
@@ -63,10 +79,16 @@ for ((trial = 1; trial <= trials; trial++)); do
   key="$page:$shape"
   before=$("$jotlet" get "$drawing" "$shape" 1 --page "$page")
   text="trial $trial by $kind"
-  window=$(( took[$kind] * 11 / 10 ))
+  during_write=$(( (trial / 2) % 2 ))
+  if [ "$during_write" -eq 1 ]; then
+    window=$(( wrote[$kind] * 11 / 10 ))
+  else
+    window=$(( took[$kind] * 11 / 10 ))
+  fi
   delay=$(( (RANDOM * 32768 + RANDOM) % (window + 1) ))
   writer "$kind" "$page" "$shape" "$text"
   pid=$!
+  [ "$during_write" -eq 0 ] || await_temp "$pid" || true
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   if kill -9 "$pid" 2>/dev/null; then
     wait "$pid" 2>/dev/null || true
@@ -91,7 +113,7 @@ for ((trial = 1; trial <= trials; trial++)); do
     [ "$("$jotlet" get "$drawing" 5000 2 --page 3)" = "$control" ] || problem="the control note changed"
   fi
   if [ -n "$problem" ]; then
-    echo "trial $trial ($kind, killed after $delay ms): $problem" >&2
+    echo "trial $trial ($kind, killed $delay ms after $([ "$during_write" -eq 1 ] && echo "the write began" || echo "its start")): $problem" >&2
     damaged=$((damaged + 1))
     cp "$drawing" "$work/../crash-trial-$trial.vsdx" 2>/dev/null || true
     "$maker" "$drawing" 20000 4 2048
@@ -108,7 +130,8 @@ for key in "${!committed[@]}"; do
     echo "note $key lost: expected '${committed[$key]}'" >&2; lost=$((lost + 1)); }
 done
 
-echo "trials: $trials (jotlet set ${took[set]} ms, host save ${took[host]} ms uninterrupted)"
+echo "trials: $trials (uninterrupted: jotlet set ${took[set]} ms, of which writing ${wrote[set]} ms;" \
+  "host save ${took[host]} ms, of which writing ${wrote[host]} ms)"
 echo "killed with the old note on disk: $old, with the new note: $new; finished before the kill: $finished"
 echo "damaged files: $damaged; saved notes lost at the end: $lost"
 echo "temporary files of killed saves before the next open: $left_before, after it: $left"
