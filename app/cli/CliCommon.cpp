@@ -163,7 +163,8 @@ host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& shape,
     }
     if (found.empty()) {
         throw Failure(drawing.Path() + ": no shape " + shape +
-                      (page.empty() ? "" : " on page " + page));
+                      (page.empty() ? "" : " on page " + page) +
+                      " ('jotlet list --all' lists the shapes)");
     }
     if (found.size() > 1) {
         std::string where;

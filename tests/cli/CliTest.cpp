@@ -109,6 +109,7 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
         {{"get", twins, "1", "1"}, 1, "name the page with --page"},
         {{"get", file, "Process", "4"}, 2, "1, 2 or 3"},
         {{"get", file, "NoSuchShape", "1"}, 1, "no shape NoSuchShape"},
+        {{"set", file, "999", "1", "--text", "x"}, 1, "no shape 999 ('jotlet list --all' lists the shapes)"},
         {{"get", file, "2", "1"}, 1, "name the page with --page"},
         {{"get", file, "Process", "1", "--page", "Flow 1"}, 1, "has no notes"},
         {{"set", file, "Process", "1", "--page", "Flow 1"}, 2, "--text"},
