@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,11 +86,16 @@ int Run(const std::vector<std::string>& args) {
     }
     if (a.Has("--output")) {
         const std::string path = a.Value("--output");
+        // The stream says only that it failed; the system's error says why.
+        errno = 0;
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f.write(out.data(), static_cast<std::streamsize>(out.size()));
-        f.close();
+        if (f) {
+            f.write(out.data(), static_cast<std::streamsize>(out.size()));
+            f.close();
+        }
         if (!f) {
-            throw Failure(path + ": cannot write the report");
+            throw Failure(path + ": cannot write the report: " +
+                          std::strerror(errno != 0 ? errno : EIO));
         }
     } else {
         std::fwrite(out.data(), 1, out.size(), stdout);
