@@ -9,6 +9,7 @@
 
 #include "CliCommon.h"
 #include "DrawCommands.h"
+#include "host/render/PageExport.h"
 #include "host/render/RenderCommand.h"
 #include "overview/BadgePicture.h"
 
@@ -47,6 +48,9 @@ int RunRender(const std::vector<std::string>& args) {
     const std::string out = a.Value("--out");
     if (out.empty()) {
         throw UsageError("render needs --out FILE (.png, .pdf or .svg)");
+    }
+    if (!render::IsPageExportPath(QString::fromStdString(out))) {
+        throw UsageError("--out must end in .png, .pdf or .svg: " + out);
     }
     std::string page = "1";
     if (a.Has("--page")) {

@@ -98,6 +98,11 @@ QByteArray PageSvg(const RenderPage& page, const std::vector<PageOverlay>& overl
     return bytes;
 }
 
+bool IsPageExportPath(const QString& outPath) {
+    const QString ext = QFileInfo(outPath).suffix().toLower();
+    return ext == QLatin1String("png") || ext == QLatin1String("pdf") || ext == QLatin1String("svg");
+}
+
 void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch,
                 const std::vector<PageOverlay>& overlays) {
     const QString ext = QFileInfo(outPath).suffix().toLower();

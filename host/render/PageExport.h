@@ -42,6 +42,10 @@ QByteArray PageSvg(const RenderPage& page, const std::vector<PageOverlay>& overl
 void PaintPageOverlays(QPainter& painter, const RenderPage& page, const QTransform& pageToDevice,
                        double devicePixelsPerInch, const std::vector<PageOverlay>& overlays);
 
+// True when `outPath` ends in an extension ExportPage writes: .png, .pdf or
+// .svg, in any case.
+bool IsPageExportPath(const QString& outPath);
+
 // Writes `page` with `overlays` over it to `outPath` (.png, .pdf or .svg).
 // Throws base::RuntimeError for another extension or when the file cannot
 // be written; a failed write leaves no partial file behind.

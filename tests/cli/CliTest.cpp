@@ -341,6 +341,9 @@ TEST(Cli, RenderTakesAPageNameOrItsTabNumber) {
     EXPECT_EQ(beyond.code, 1);
     EXPECT_NE(beyond.err.find("no page 4"), std::string::npos) << beyond.err;
     EXPECT_EQ(Jotlet(dir, {"render", file, "--page", "0", "--out", other}).code, 2);
+    const Result bitmap = Jotlet(dir, {"render", file, "--out", dir.path().toStdString() + "/x.bmp"});
+    EXPECT_EQ(bitmap.code, 2);
+    EXPECT_NE(bitmap.err.find("--out must end in .png, .pdf or .svg"), std::string::npos) << bitmap.err;
 }
 
 // Three writers at once, twenty times: each one waits for the drawing's lock,
