@@ -143,6 +143,15 @@ class HostWindowTest : public ::testing::Test {
         ADD_FAILURE() << "no shape " << shapeId;
         return {};
     }
+    // Another program deletes the first shape of page `page` of the drawing and saves.
+    void AnotherProgramDeletesAShape(std::size_t page) const {
+        auto other = host::HostApplication::Create();
+        auto doc = other->Open(m_path.toStdString());
+        doc->DrawingWindow()->SetPageIndex(page);
+        doc->DrawingWindow()->Select({doc->Model().Pages()[page]->Shapes().front()});
+        doc->DrawingWindow()->DeleteSelection();
+        ASSERT_TRUE(doc->Save());
+    }
     static std::vector<int> SelectedIds(hostui::DrawingMainWindow* w) {
         std::vector<int> ids;
         for (host::ShapeNode* s : w->CoreWindow().SelectedShapes()) {
@@ -758,15 +767,7 @@ TEST_F(HostWindowTest, DrawingsOthersHoldOpenReadOnlyAndOthersChangesAreShown) {
     const std::size_t page = w->CoreWindow().PageIndex();
     const std::size_t before = w->View()->Page()->tops.size();
     ASSERT_GT(before, 1u);
-    {
-        // Another program deletes a shape and saves.
-        auto other = host::HostApplication::Create();
-        auto doc = other->Open(m_path.toStdString());
-        doc->DrawingWindow()->SetPageIndex(page);
-        doc->DrawingWindow()->Select({doc->Model().Pages()[page]->Shapes().front()});
-        doc->DrawingWindow()->DeleteSelection();
-        ASSERT_TRUE(doc->Save());
-    }
+    AnotherProgramDeletesAShape(page);
     const host::Drawing* old = &w->CoreDocument().Model();
     w->CheckDisk();
     EXPECT_NE(&w->CoreDocument().Model(), old);
@@ -788,14 +789,7 @@ TEST_F(HostWindowTest, ASaveOverAnotherProgramsChangeAsksOnce) {
     QApplication::processEvents();
     ASSERT_TRUE(w->isActiveWindow());
     const std::size_t page = w->CoreWindow().PageIndex();
-    {
-        auto other = host::HostApplication::Create();
-        auto doc = other->Open(m_path.toStdString());
-        doc->DrawingWindow()->SetPageIndex(page);
-        doc->DrawingWindow()->Select({doc->Model().Pages()[page]->Shapes().front()});
-        doc->DrawingWindow()->DeleteSelection();
-        ASSERT_TRUE(doc->Save());
-    }
+    AnotherProgramDeletesAShape(page);
     // A change of the host's own, then Save (no activation in between).
     w->CoreWindow().Select({PageOf(w).Shapes().back()});
     w->DeleteSelection();
