@@ -4,6 +4,7 @@
 // its shape; hovering shows the current note with its formatting; View >
 // Note badges turns them off, and the choice outlives the host.
 
+#include "HostFolders.h"
 #include "QtTestApp.h"
 #include "TestDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
@@ -29,6 +30,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,7 @@ namespace {
 class BadgeWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("JOTLET_ADDONS_DIR", JOTLET_ADDONS);
-        qputenv(hostui::kHostSettingsVariable,
-                m_drawing.FilePath(QStringLiteral("host.ini")).toLocal8Bit());
-        m_registryFile = std::make_unique<platform::FileRegistry>(
-            m_drawing.FilePath(QStringLiteral("registry.ini")));
-        m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
+        m_folders.emplace(m_drawing.Folder().path(), JOTLET_ADDONS);
         Start();
     }
     void TearDown() override { Stop(); }
@@ -122,8 +119,7 @@ class BadgeWindowTest : public ::testing::Test {
     }
 
     testcommon::DrawingCopy m_drawing{"libvisio__color-boxes.vsdx", "boxes.vsdx"};
-    std::unique_ptr<platform::FileRegistry> m_registryFile;
-    std::unique_ptr<platform::ScopedRegistryOverride> m_registry;
+    std::optional<testcommon::HostFolders> m_folders;
     std::shared_ptr<host::HostApplication> m_app;
     std::unique_ptr<hostui::HostUi> m_ui;
     hostui::DrawingMainWindow* m_w = nullptr;

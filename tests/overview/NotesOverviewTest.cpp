@@ -4,6 +4,7 @@
 // command, and read and driven through its widgets only: the rows it lists,
 // the search box and its options, a click on a row.
 
+#include "HostFolders.h"
 #include "QtTestApp.h"
 #include "TestDrawing.h"
 #include "host/Drawing.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,12 +84,7 @@ struct Overview {
 class NotesOverviewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("JOTLET_ADDONS_DIR", JOTLET_ADDONS);
-        qputenv(hostui::kHostSettingsVariable,
-                m_dir.filePath(QStringLiteral("host.ini")).toLocal8Bit());
-        m_registryFile = std::make_unique<platform::FileRegistry>(
-            m_dir.filePath(QStringLiteral("registry.ini")));
-        m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
+        m_folders.emplace(m_dir.path(), JOTLET_ADDONS);
         m_app = host::HostApplication::Create();
         m_ui = std::make_unique<hostui::HostUi>(m_app);
         m_ui->SetErrorReporter([](const QString& title, const QString& text) {
@@ -231,8 +228,7 @@ class NotesOverviewTest : public ::testing::Test {
 
     QTemporaryDir m_dir;
     QString m_path;
-    std::unique_ptr<platform::FileRegistry> m_registryFile;
-    std::unique_ptr<platform::ScopedRegistryOverride> m_registry;
+    std::optional<testcommon::HostFolders> m_folders;
     platform::ScriptedMessageBoxService m_boxes;
     platform::ScopedMessageBoxOverride m_boxesOverride{m_boxes};
     std::shared_ptr<host::HostApplication> m_app;
