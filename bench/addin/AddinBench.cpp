@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkMain.h"
 #include "HostDrawing.h"
 #include "RtfNoteGenerator.h"
 #include "addin/Application.h"
@@ -110,10 +111,5 @@ BENCHMARK(BM_SaveIntoSelectedShapes)->Arg(100)->Arg(1000)->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QApplication>(argc, argv);
 }

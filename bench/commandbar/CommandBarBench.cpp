@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTextEdit>
 
+#include "BenchmarkMain.h"
 #include "platform/commandbar/CommandBarBinder.h"
 #include "window/CommandBarLayout.h"
 #include "window/CommandEnabling.h"
@@ -61,11 +62,5 @@ BENCHMARK(BM_RefreshCycle)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QApplication>(argc, argv);
 }

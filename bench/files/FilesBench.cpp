@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "BenchmarkMain.h"
 #include "RtfNoteGenerator.h"
 #include "files/NoteFileCommands.h"
 #include "platform/editor/RichTextBox.h"
@@ -174,9 +175,5 @@ BENCHMARK(BM_ExportCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintCommand)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QApplication>(argc, argv);
 }

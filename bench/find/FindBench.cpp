@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "BenchmarkMain.h"
 #include "find/FindReplaceSearch.h"
 #include "find/FindTarget.h"
 #include "platform/editor/RichTextBox.h"
@@ -233,9 +234,5 @@ BENCHMARK(BM_FindNextFirstCycle)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNextFirstStep)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // The time covers the writes, the window's reactions and the refresh after
 // the burst; the headless core alone is measured in bench/addin.
 
+#include "BenchmarkMain.h"
 #include "SyntheticDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
@@ -71,12 +72,5 @@ BENCHMARK(BM_SaveNoteIntoSelectedShapes)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QApplication>(argc, argv);
 }

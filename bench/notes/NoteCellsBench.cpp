@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkMain.h"
 #include "host/HostApplication.h"
 #include "notes/modGeneral.h"
 #include "notes/modTarnLib32API.h"
@@ -130,10 +131,5 @@ BENCHMARK(BM_FormulaRoundTrip)->Arg(1 << 10)->Arg(1 << 20);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QApplication>(argc, argv);
 }

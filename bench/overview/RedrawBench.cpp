@@ -2,6 +2,7 @@
 // then the overlays) of the generated drawing, with and without a badge-sized
 // overlay on every shape: the overlays' share of a redraw.
 
+#include "BenchmarkMain.h"
 #include "SyntheticDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
@@ -148,12 +149,5 @@ BENCHMARK(BM_OverlayPaint)->Arg(5500)->Arg(22000)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkMain.h"
 #include "RtfNoteGenerator.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
@@ -139,10 +140,5 @@ BENCHMARK_CAPTURE(QtSetHtml, Note5MB, &Note)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testcommon::RunBenchmarks<QGuiApplication>(argc, argv);
 }
