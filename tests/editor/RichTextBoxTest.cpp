@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "ErrorNumber.h"
 #include "QtTestApp.h"
 #include "base/RuntimeError.h"
 #include "platform/editor/RichTextBox.h"
@@ -49,15 +50,6 @@ void Select(RichTextBox& box, int start, int length) {
     box.SetSelLength(length);
 }
 
-int ErrorNumber(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const base::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 TEST(RichTextBox, TextHasOneCharacterPerLineBreakAndPositionsFollowIt) {
     RichTextBox box;
     box.SetText(QStringLiteral("ab\r\ncd\ref"));
@@ -73,8 +65,8 @@ TEST(RichTextBox, TextHasOneCharacterPerLineBreakAndPositionsFollowIt) {
     box.SetSelStart(6);
     box.SetSelLength(100);
     EXPECT_EQ(box.SelLength(), 2);
-    EXPECT_EQ(ErrorNumber([&] { box.SetSelStart(-1); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { box.SetSelLength(-1); }), 380);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SetSelStart(-1); }), 380);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SetSelLength(-1); }), 380);
 }
 
 TEST(RichTextBox, SetTextRtfShowsTextThatIsNotRtfAsPlainText) {
@@ -189,9 +181,9 @@ TEST(RichTextBox, FontNameSizeAndColourAreEmptyWhenMixed) {
     EXPECT_EQ(box.SelColor(), box.Editor()->palette().color(QPalette::Text));
     EXPECT_EQ(box.SelFontName(), box.Document()->defaultFont().family());
 
-    EXPECT_EQ(ErrorNumber([&] { box.SetSelFontName(QString()); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { box.SetSelFontSize(0.0f); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { box.SetSelFontSize(5000.0f); }), 380);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SetSelFontName(QString()); }), 380);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SetSelFontSize(0.0f); }), 380);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SetSelFontSize(5000.0f); }), 380);
 }
 
 TEST(RichTextBox, AlignmentCoversTheParagraphsTheSelectionTouches) {
@@ -215,7 +207,7 @@ TEST(RichTextBox, AlignmentCoversTheParagraphsTheSelectionTouches) {
     justified.setAlignment(Qt::AlignJustify);
     QTextCursor(box.Document()->lastBlock()).setBlockFormat(justified);
     EXPECT_EQ(box.SelAlignment(), std::nullopt);
-    EXPECT_EQ(ErrorNumber([&] { box.SetSelAlignment(3); }), 380);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SetSelAlignment(3); }), 380);
 }
 
 struct FindCase {
@@ -402,9 +394,9 @@ TEST_F(RichTextBoxFiles, LoadDecidesByContentAndDecodesTextFiles) {
 TEST_F(RichTextBoxFiles, FailuresAreRuntimeErrorsAndKeepTheNote) {
     RichTextBox box;
     box.SetText(QStringLiteral("keep"));
-    EXPECT_EQ(ErrorNumber([&] { box.LoadFile(Path("missing.rtf")); }), 53);
-    EXPECT_EQ(ErrorNumber([&] { box.SaveFile(Path("no/such/dir/x.rtf"), 0); }), 75);
-    EXPECT_EQ(ErrorNumber([&] { box.SaveFile(Path("x.rtf"), 2); }), 380);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.LoadFile(Path("missing.rtf")); }), 53);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SaveFile(Path("no/such/dir/x.rtf"), 0); }), 75);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SaveFile(Path("x.rtf"), 2); }), 380);
     EXPECT_FALSE(QFile::exists(Path("x.rtf")));
     EXPECT_EQ(box.Text(), QStringLiteral("keep"));
 }
@@ -440,7 +432,7 @@ TEST(RichTextBox, InsertImageReplacesTheSelectionAndIsWrittenAsPng) {
     EXPECT_EQ(box.Text(), QString::fromUtf16(u"a\uFFFCb"));
     EXPECT_EQ(box.SelStart(), 2);
     EXPECT_NE(box.TextRTF().find("{\\pict\\pngblip"), std::string::npos);
-    EXPECT_EQ(ErrorNumber([&] { box.InsertImage(QImage()); }), 481);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.InsertImage(QImage()); }), 481);
 
     RichTextBox other;
     other.SetTextRTF(box.TextRTF());

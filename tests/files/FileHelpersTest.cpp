@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ErrorNumber.h"
 #include "LockHolder.h"
 #include "QtTestApp.h"
 #include "base/RuntimeError.h"
@@ -25,15 +26,6 @@ using filestest::LockHolder;
 using namespace modFileOperations;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const base::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 class FileHelpers : public ::testing::Test {
   protected:
@@ -159,10 +151,10 @@ TEST_F(FileHelpers, TheCommonDialogCancelsLoudlyOnlyWhenAskedAndRefusesAPathLong
 
     dialog.CancelError = true;
     dialogs.QueueCancel();
-    EXPECT_EQ(ErrorOf([&] { dialog.ShowOpen(); }), files::cdlCancel);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { dialog.ShowOpen(); }), files::cdlCancel);
 
     dialogs.QueuePath(QStringLiteral("/") + QString(259, u'x'));
-    EXPECT_EQ(ErrorOf([&] { dialog.ShowOpen(); }), files::kBufferTooSmall);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { dialog.ShowOpen(); }), files::kBufferTooSmall);
     dialogs.QueuePath(QStringLiteral("/") + QString(258, u'x'));
     dialog.ShowOpen();
     EXPECT_EQ(dialog.FileName.size(), 259);

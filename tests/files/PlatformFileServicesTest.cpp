@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "ErrorNumber.h"
 #include "PictureFixtures.h"
 #include "QtTestApp.h"
 #include "base/RuntimeError.h"
@@ -29,13 +30,12 @@ using platform::PictureType;
 
 namespace {
 
-int ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const base::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
+// Writes `bytes` to the file `name` in `dir`; returns its path.
+QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
 }
 
 std::string_view View(const QByteArray& bytes) {
@@ -118,12 +118,7 @@ TEST(PictureLoader, ReadsEveryTypeByContent) {
 
 TEST(PictureLoader, RefusesWhatIsNoPictureOfTheTypesRead) {
     QTemporaryDir dir;
-    const auto write = [&](const char* name, const QByteArray& bytes) {
-        QFile file(dir.filePath(QLatin1String(name)));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    };
+    const auto write = [&](const char* name, const QByteArray& bytes) { return WriteFile(dir, name, bytes); };
     QByteArray cutPng = Encoded(Swatch(qRgb(1, 2, 3), 64, 64), "PNG");
     cutPng.truncate(cutPng.size() / 2);
     const struct {
@@ -138,11 +133,11 @@ TEST(PictureLoader, RefusesWhatIsNoPictureOfTheTypesRead) {
     };
     platform::QtPictureService loader;
     for (const auto& row : rows) {
-        EXPECT_EQ(ErrorOf([&] { loader.Load(write(row.name, row.bytes)); }), platform::kInvalidPicture)
+        EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(write(row.name, row.bytes)); }), platform::kInvalidPicture)
             << row.name;
     }
-    EXPECT_EQ(ErrorOf([&] { loader.Load(dir.filePath("missing.png")); }), platform::kPictureFileNotFound);
-    EXPECT_EQ(ErrorOf([&] { loader.Load(dir.path()); }), platform::kInvalidPicture) << "a folder";
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(dir.filePath("missing.png")); }), platform::kPictureFileNotFound);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(dir.path()); }), platform::kInvalidPicture) << "a folder";
 }
 
 TEST(PictureRtf, CarriesTheFilesOwnBytesForTheTypesRtfHas) {
@@ -250,12 +245,7 @@ TEST(Printer, TheScriptedPrinterKeepsEveryJobAsItsOwnPdf) {
 
 TEST(EditorLoad, RefusesAFileThatIsNoNoteAndKeepsTheNote) {
     QTemporaryDir dir;
-    const auto write = [&](const char* name, const QByteArray& bytes) {
-        QFile file(dir.filePath(QLatin1String(name)));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    };
+    const auto write = [&](const char* name, const QByteArray& bytes) { return WriteFile(dir, name, bytes); };
     platform::RichTextBox box;
     box.SetText(QStringLiteral("keep me"));
     const struct {
@@ -269,10 +259,10 @@ TEST(EditorLoad, RefusesAFileThatIsNoNoteAndKeepsTheNote) {
          platform::RichTextBox::kFileTooLarge},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(ErrorOf([&] { box.LoadFile(write(row.name, row.bytes)); }), row.error) << row.name;
+        EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.LoadFile(write(row.name, row.bytes)); }), row.error) << row.name;
         EXPECT_EQ(box.Text(), "keep me") << row.name;
     }
-    EXPECT_EQ(ErrorOf([&] { box.LoadFile(dir.path()); }), platform::RichTextBox::kNotANoteFile);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.LoadFile(dir.path()); }), platform::RichTextBox::kNotANoteFile);
     // Text at the limit, UTF-16 with its mark, and RTF with binary data load.
     box.LoadFile(write("utf16.txt", QByteArray("\xFE\xFF\0h\0i", 6)));
     EXPECT_EQ(box.Text(), "hi");
