@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <zip.h>
 
-#include <cstdarg>
 #include <stdexcept>
 #include <string>
 
@@ -173,22 +172,6 @@ zip_source_t* zip_source_function(zip_t* za, zip_source_callback callback, void*
 }
 void zip_source_keep(zip_source_t* source) {
     Zip().zip_source_keep(source);
-}
-zip_int64_t zip_source_make_command_bitmap(zip_source_cmd_t command, ...) {
-    // A variadic function cannot forward its arguments: the bitmap is built
-    // here as the library documents it, one bit per command of a list that
-    // ends with -1.
-    va_list commands;
-    va_start(commands, command);
-    zip_int64_t bitmap = ZIP_SOURCE_MAKE_COMMAND_BITMASK(command);
-    for (;;) {
-        const int next = va_arg(commands, int);
-        if (next < 0)
-            break;
-        bitmap |= ZIP_SOURCE_MAKE_COMMAND_BITMASK(next);
-    }
-    va_end(commands);
-    return bitmap;
 }
 int zip_source_open(zip_source_t* source) {
     return Zip().zip_source_open(source);
