@@ -459,16 +459,6 @@ ListStyle StyleFromNfc(int nfc) {
     }
 }
 
-inline int HexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 // Keeps what the parser delivers while a footnote is read, to hand it on
@@ -1125,7 +1115,7 @@ void RtfParser::OnText(std::string_view text, std::uint8_t textBytes) {
             // Data may sit in sub-groups ("{\bin...}"); named sub-destinations
             // such as \blipuid are skipped before they get here.
             for (const char c : text) {
-                const int v = HexDigit(static_cast<unsigned char>(c));
+                const int v = HexValue(static_cast<unsigned char>(c));
                 if (v < 0)
                     continue;
                 if (m_hexNibble < 0) {

@@ -34,16 +34,6 @@ inline bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-inline int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 #if defined(__SSE2__)
 // The value of the n (0 to 8) decimal digits at p, which has 8 bytes to
 // read, without a branch for each digit.
