@@ -201,14 +201,20 @@ void ForEachNote(
     host::HostDocument& doc, const std::string& pageSpec,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
     for (host::Page* page : PagesFor(doc.Model(), pageSpec)) {
-        for (host::ShapeNode* node : page->AllShapes()) {
-            const std::shared_ptr<hostapi::IShape> shape = doc.ShapeObject(*node);
-            if (!NoteCells::HasNoteCells(*shape)) {
-                continue;
-            }
-            for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
-                fn(*page, *node, n, *NoteCells::ReadNote(*shape, n));
-            }
+        ForEachNoteOf(doc, *page, fn);
+    }
+}
+
+void ForEachNoteOf(
+    host::HostDocument& doc, host::Page& page,
+    const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
+    for (host::ShapeNode* node : page.AllShapes()) {
+        const std::shared_ptr<hostapi::IShape> shape = doc.ShapeObject(*node);
+        if (!NoteCells::HasNoteCells(*shape)) {
+            continue;
+        }
+        for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
+            fn(page, *node, n, *NoteCells::ReadNote(*shape, n));
         }
     }
 }

@@ -88,6 +88,10 @@ std::string NotePlainText(const std::string& stored);
 void ForEachNote(
     host::HostDocument& doc, const std::string& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn);
+// The same for the shapes of one page.
+void ForEachNoteOf(
+    host::HostDocument& doc, host::Page& page,
+    const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn);
 
 // "Page-1" style description of a shape for messages: name and ID.
 std::string Describe(host::ShapeNode& shape);

@@ -3,15 +3,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "CliCommon.h"
 #include "DrawCommands.h"
+#include "ExportOutput.h"
 #include "ReportText.h"
 
 namespace cli {
@@ -48,15 +45,18 @@ int Run(const std::vector<std::string>& args) {
     if (drawn && !g_drawnReport) {
         RunInDrawHelper("export", args);  // pictures and rich text take the GUI libraries
     }
+    if (a.Has("--output") && a.Value("--output").empty()) {
+        throw UsageError("--output takes a file name");
+    }
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
-    std::string out;
+    ReportOutput out(a.Value("--output"));
     if (drawn) {
-        out = g_drawnReport(*doc, a.Value("--page"), format);
+        g_drawnReport(*doc, a.Value("--page"), format, out);
     } else {
         const std::string title = std::filesystem::path(doc->Name()).filename().string();
-        out = format == "csv" ? std::string("page,shape id,shape name,note,text\r\n")
-                              : "# Notes of " + MarkdownEscape(title) + "\n";
+        out.Write(format == "csv" ? std::string("page,shape id,shape name,note,text\r\n")
+                                  : "# Notes of " + MarkdownEscape(title) + "\n");
         host::Page* lastPage = nullptr;
         host::ShapeNode* lastShape = nullptr;
         ForEachNote(*doc, a.Value("--page"), [&](host::Page& page, host::ShapeNode& shape, int note,
@@ -67,39 +67,26 @@ int Run(const std::vector<std::string>& args) {
             }
             const std::string shapeTitle = shape.Name() + " (ID " + std::to_string(shape.Id()) + ")";
             if (format == "csv") {
-                out += CsvField(page.Name()) + ',' + std::to_string(shape.Id()) + ',' +
-                       CsvField(shape.Name()) + ',' + std::to_string(note) + ',' + CsvField(plain) +
-                       "\r\n";
+                out.Write(CsvField(page.Name()) + ',' + std::to_string(shape.Id()) + ',' +
+                          CsvField(shape.Name()) + ',' + std::to_string(note) + ',' +
+                          CsvField(plain) + "\r\n");
                 return;
             }
+            std::string md;
             if (&page != lastPage) {
-                out += "\n## " + MarkdownEscape(page.Name()) + "\n";
+                md += "\n## " + MarkdownEscape(page.Name()) + "\n";
                 lastPage = &page;
                 lastShape = nullptr;
             }
             if (&shape != lastShape) {
-                out += "\n### " + MarkdownEscape(shapeTitle) + "\n";
+                md += "\n### " + MarkdownEscape(shapeTitle) + "\n";
                 lastShape = &shape;
             }
-            out += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownEscape(plain) + "\n";
+            md += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownEscape(plain) + "\n";
+            out.Write(md);
         });
     }
-    if (a.Has("--output")) {
-        const std::string path = a.Value("--output");
-        // The stream says only that it failed; the system's error says why.
-        errno = 0;
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        if (f) {
-            f.write(out.data(), static_cast<std::streamsize>(out.size()));
-            f.close();
-        }
-        if (!f) {
-            throw Failure(path + ": cannot write the report: " +
-                          std::strerror(errno != 0 ? errno : EIO));
-        }
-    } else {
-        std::fwrite(out.data(), 1, out.size(), stdout);
-    }
+    out.Finish();
     return 0;
 }
 

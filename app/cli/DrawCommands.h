@@ -14,6 +14,8 @@ class HostDocument;
 
 namespace cli {
 
+class ReportOutput;
+
 inline constexpr const char* kDrawHelperName = "jotlet-draw";
 
 // The render command: draws a page in jotlet-draw, and in jotlet runs
@@ -23,9 +25,10 @@ int RunRender(const std::vector<std::string>& args);
 // The reports that draw the pages: "html" (each page's picture with
 // numbered markers at the shapes with notes, linked both ways with the notes,
 // which keep their formatting) or "pdf" (the same as a printed handout), of
-// the pages PagesFor(page) gives; null in jotlet.
-extern std::string (*const g_drawnReport)(host::HostDocument& doc, const std::string& page,
-                                          const std::string& format);
+// the pages PagesFor(page) gives, written to `out` a page at a time (the
+// caller finishes it); null in jotlet.
+extern void (*const g_drawnReport)(host::HostDocument& doc, const std::string& page,
+                                   const std::string& format, ReportOutput& out);
 
 // Replaces this process with jotlet-draw running the command with these
 // arguments, so its output, messages and exit code are the command's. Throws

@@ -38,8 +38,8 @@ int RunRender(const std::vector<std::string>& args) {
     RunInDrawHelper("render", args);
 }
 
-std::string (*const g_drawnReport)(host::HostDocument&, const std::string&, const std::string&) =
-    nullptr;
+void (*const g_drawnReport)(host::HostDocument&, const std::string&, const std::string&,
+                            ReportOutput&) = nullptr;
 
 void RunInDrawHelper(const char* command, const std::vector<std::string>& args) {
     const std::filesystem::path helper = DrawHelper();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DrawCommands.h"
+#include "ExportOutput.h"
 #include "NoteHtml.h"
 #include "ReportPages.h"
 #include "host/HostApplication.h"
@@ -21,7 +22,7 @@
 
 namespace cli {
 
-std::string PdfHandout(const std::vector<ReportPage>& pages, const std::string& title);
+void WritePdfHandout(ReportPages& pages, const std::string& title, ReportOutput& out);
 
 namespace {
 
@@ -73,62 +74,87 @@ std::string NoteAsHtml(const std::string& stored) {
     return DocumentAsHtml(doc);
 }
 
-std::string PictureHtml(const ReportPage& p) {
-    const QByteArray svg = render::PageSvg(p.scene).toBase64();
+// The page's picture as a data: URL, written in pieces: one page's SVG is
+// held once, not again as base64 and again in the report.
+void WritePicture(const ReportPage& p, ReportOutput& out) {
+    const QByteArray svg = render::PageSvg(p.scene);
     const int w = static_cast<int>(p.scene.size.width() * 72 + 0.5);
     const int h = static_cast<int>(p.scene.size.height() * 72 + 0.5);
-    std::string out = "<div class=\"picture\"><img alt=\"" + HtmlEscape(p.page->Name()) +
-                      "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-                      "\" src=\"data:image/svg+xml;base64," + svg.toStdString() + "\">\n";
+    out.Write("<div class=\"picture\"><img alt=\"" + HtmlEscape(p.page->Name()) + "\" width=\"" +
+              std::to_string(w) + "\" height=\"" + std::to_string(h) +
+              "\" src=\"data:image/svg+xml;base64,");
+    constexpr qsizetype kPiece = 3 * 65536;  // whole groups of three bytes
+    for (qsizetype at = 0; at < svg.size(); at += kPiece) {
+        const QByteArray base64 = svg.mid(at, kPiece).toBase64();
+        out.Write(std::string_view(base64.constData(), static_cast<std::size_t>(base64.size())));
+    }
+    out.Write("\">\n");
+    std::string markers;
     for (const ReportShape& s : p.shapes) {
         if (!s.placed) {
             continue;
         }
-        out += "<a class=\"marker\" id=\"" + ShapeAnchor("marker", p, s) + "\" href=\"#" +
-               ShapeAnchor("note", p, s) + "\" title=\"" + HtmlEscape(ShapeTitle(*s.shape)) +
-               "\" style=\"left:" + Percent(s.at.x()) + ";top:" + Percent(s.at.y()) + "\">" +
-               std::to_string(s.marker) + "</a>\n";
+        markers += "<a class=\"marker\" id=\"" + ShapeAnchor("marker", p, s) + "\" href=\"#" +
+                   ShapeAnchor("note", p, s) + "\" title=\"" + HtmlEscape(ShapeTitle(*s.shape)) +
+                   "\" style=\"left:" + Percent(s.at.x()) + ";top:" + Percent(s.at.y()) + "\">" +
+                   std::to_string(s.marker) + "</a>\n";
     }
-    return out + "</div>\n";
+    out.Write(markers + "</div>\n");
 }
 
-std::string HtmlReport(const std::vector<ReportPage>& pages, const std::string& title) {
-    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                      "<title>Notes of " + HtmlEscape(title) + "</title>\n<style>" + kStyle +
-                      "</style>\n</head>\n<body>\n<h1>Notes of " + HtmlEscape(title) + "</h1>\n";
-    for (const ReportPage& p : pages) {
-        out += "<section id=\"" + PageAnchor(p) + "\">\n<h2>" + HtmlEscape(p.page->Name()) +
-               "</h2>\n" + PictureHtml(p);
+void WriteShape(const ReportPage& p, const ReportShape& s, ReportOutput& out) {
+    const std::string back = s.placed ? ShapeAnchor("marker", p, s) : PageAnchor(p);
+    std::string html = "<section class=\"shape\" id=\"" + ShapeAnchor("note", p, s) +
+                       "\">\n<h3><a href=\"#" + back + "\" title=\"Show on the page\">" +
+                       std::to_string(s.marker) + "</a> " + HtmlEscape(ShapeTitle(*s.shape)) +
+                       "</h3>\n";
+    for (std::size_t n = 0; n < s.stored.size(); ++n) {
+        if (!s.stored[n].empty()) {
+            html += "<h4>Note " + std::to_string(n + 1) + "</h4>\n<div class=\"note\">\n" +
+                    NoteAsHtml(s.stored[n]) + "</div>\n";
+        }
+    }
+    out.Write(html + "</section>\n");
+}
+
+// The report, written page by page and shape by shape as it is made.
+void WriteHtmlReport(ReportPages& pages, const std::string& title, ReportOutput& out) {
+    out.Write("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+              "<title>Notes of " + HtmlEscape(title) + "</title>\n<style>" + kStyle +
+              "</style>\n</head>\n<body>\n<h1>Notes of " + HtmlEscape(title) + "</h1>\n");
+    ReportProgress progress("report", pages.Count());
+    for (std::size_t i = 0; i < pages.Count(); ++i) {
+        const ReportPage p = pages.Collect(i);
+        progress.Show(i, "shape", 0, p.shapes.size());
+        out.Write("<section id=\"" + PageAnchor(p) + "\">\n<h2>" + HtmlEscape(p.page->Name()) +
+                  "</h2>\n");
+        WritePicture(p, out);
         if (p.shapes.empty()) {
-            out += "<p>No notes on this page.</p>\n";
+            out.Write("<p>No notes on this page.</p>\n");
         }
-        for (const ReportShape& s : p.shapes) {
-            const std::string back = s.placed ? ShapeAnchor("marker", p, s) : PageAnchor(p);
-            out += "<section class=\"shape\" id=\"" + ShapeAnchor("note", p, s) + "\">\n<h3><a href=\"#" +
-                   back + "\" title=\"Show on the page\">" + std::to_string(s.marker) + "</a> " +
-                   HtmlEscape(ShapeTitle(*s.shape)) + "</h3>\n";
-            for (std::size_t n = 0; n < s.stored.size(); ++n) {
-                if (!s.stored[n].empty()) {
-                    out += "<h4>Note " + std::to_string(n + 1) + "</h4>\n<div class=\"note\">\n" +
-                           NoteAsHtml(s.stored[n]) + "</div>\n";
-                }
-            }
-            out += "</section>\n";
+        for (std::size_t n = 0; n < p.shapes.size(); ++n) {
+            WriteShape(p, p.shapes[n], out);
+            progress.Show(i, "shape", n + 1, p.shapes.size());
         }
-        out += "</section>\n";
+        out.Write("</section>\n");
     }
-    return out + "</body>\n</html>\n";
+    out.Write("</body>\n</html>\n");
 }
 
-std::string DrawnReport(host::HostDocument& doc, const std::string& page, const std::string& format) {
+void DrawnReport(host::HostDocument& doc, const std::string& page, const std::string& format,
+                 ReportOutput& out) {
     const std::string title = std::filesystem::path(doc.Name()).filename().string();
-    const std::vector<ReportPage> pages = CollectReportPages(doc, page);
-    return format == "pdf" ? PdfHandout(pages, title) : HtmlReport(pages, title);
+    ReportPages pages(doc, page);
+    if (format == "pdf") {
+        WritePdfHandout(pages, title, out);
+    } else {
+        WriteHtmlReport(pages, title, out);
+    }
 }
 
 }  // namespace
 
-std::string (*const g_drawnReport)(host::HostDocument&, const std::string&, const std::string&) =
-    &DrawnReport;
+void (*const g_drawnReport)(host::HostDocument&, const std::string&, const std::string&,
+                            ReportOutput&) = &DrawnReport;
 
 }  // namespace cli

@@ -4,7 +4,7 @@
 // engine with their formatting and pictures, over as many sheets as they take.
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
+#include <QIODevice>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,15 +16,13 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "CliCommon.h"
+#include "ExportOutput.h"
 #include "ReportPages.h"
 #include "host/Page.h"
 #include "host/ShapeNode.h"
@@ -115,38 +113,43 @@ void BuildNotes(const ReportPage& page, QTextDocument& doc) {
     }
 }
 
-// "Writing the handout: page 2 of 4, sheet 120" on a terminal's standard
-// error, at most five times a second; a handout of a large drawing takes
-// minutes.
-class HandoutProgress {
+// Hands what the PDF writer writes on to the report's output as it comes.
+// The writer is the toolkit's, which takes no exception: a failed write is
+// kept, later writes are refused, and Check() says why once painting is done.
+class OutputDevice final : public QIODevice {
   public:
-    explicit HandoutProgress(std::size_t pages) : m_pages(pages), m_shown(::isatty(STDERR_FILENO) != 0) {}
-    ~HandoutProgress() {
-        if (m_said) {
-            std::fprintf(stderr, "\r%60s\r", "");
+    explicit OutputDevice(ReportOutput& out) : m_out(out) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    bool Failed() const { return !m_failure.empty(); }
+    void Check() const {
+        if (Failed()) {
+            throw Failure(m_failure);
         }
     }
-    void Sheet(std::size_t page, int sheet) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!m_shown || now - m_last < std::chrono::milliseconds(200)) {
-            return;
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (Failed()) {
+            return -1;
         }
-        m_last = now;
-        m_said = true;
-        std::fprintf(stderr, "\rWriting the handout: page %zu of %zu, sheet %d...", page + 1,
-                     m_pages, sheet);
+        try {
+            m_out.Write(std::string_view(data, static_cast<std::size_t>(size)));
+        } catch (const std::exception& e) {
+            m_failure = e.what();
+            return -1;
+        }
+        return size;
     }
 
   private:
-    std::size_t m_pages;
-    bool m_shown;
-    bool m_said = false;
-    std::chrono::steady_clock::time_point m_last{};
+    ReportOutput& m_out;
+    std::string m_failure;
 };
 
 class Handout {
   public:
-    Handout(QPdfWriter& writer, HandoutProgress& progress) : m_writer(writer), m_progress(progress) {}
+    Handout(QPdfWriter& writer, ReportProgress& progress) : m_writer(writer), m_progress(progress) {}
 
     bool Begin() {
         if (!m_painter.begin(&m_writer)) {
@@ -213,7 +216,7 @@ class Handout {
         if (m_sheets++ > 0) {
             m_writer.newPage();
         }
-        m_progress.Sheet(m_page, m_sheets);
+        m_progress.Show(m_page, "sheet", static_cast<std::size_t>(m_sheets));
     }
 
     void Markers(const ReportPage& page, const QRectF& picture) {
@@ -238,7 +241,7 @@ class Handout {
     }
 
     QPdfWriter& m_writer;
-    HandoutProgress& m_progress;
+    ReportProgress& m_progress;
     std::size_t m_page = 0;
     QPainter m_painter;
     QRectF m_area;
@@ -247,34 +250,30 @@ class Handout {
 
 }  // namespace
 
-std::string PdfHandout(const std::vector<ReportPage>& pages, const std::string& title) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("Notes of %1").arg(QString::fromStdString(title)));
-        writer.setCreator(QStringLiteral("jotlet"));
-        writer.setResolution(kDpi);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        HandoutProgress progress(pages.size());
-        Handout handout(writer, progress);
-        if (!handout.Begin()) {
-            throw Failure("the PDF handout could not be started");
-        }
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            const ReportPage& page = pages[i];
-            handout.Picture(i, page);
-            if (!page.shapes.empty()) {
-                QTextDocument notes;
-                BuildNotes(page, notes);
-                handout.Notes(notes);
-            }
-        }
-        handout.End();
+void WritePdfHandout(ReportPages& pages, const std::string& title, ReportOutput& out) {
+    OutputDevice device(out);
+    QPdfWriter writer(&device);
+    writer.setTitle(QStringLiteral("Notes of %1").arg(QString::fromStdString(title)));
+    writer.setCreator(QStringLiteral("jotlet"));
+    writer.setResolution(kDpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    ReportProgress progress("handout", pages.Count());
+    Handout handout(writer, progress);
+    if (!handout.Begin()) {
+        throw Failure("the PDF handout could not be started");
     }
-    return bytes.toStdString();
+    for (std::size_t i = 0; i < pages.Count() && !device.Failed(); ++i) {
+        const ReportPage page = pages.Collect(i);
+        handout.Picture(i, page);
+        if (!page.shapes.empty()) {
+            QTextDocument notes;
+            BuildNotes(page, notes);
+            handout.Notes(notes);
+        }
+    }
+    handout.End();
+    device.Check();
 }
 
 }  // namespace cli

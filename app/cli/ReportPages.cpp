@@ -3,14 +3,16 @@
 #include <QPolygonF>
 #include <QTextDocument>
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <map>
+#include <cstdio>
+#include <unordered_map>
 
 #include "CliCommon.h"
 #include "host/HostApplication.h"
 #include "host/Page.h"
 #include "host/ShapeNode.h"
-#include "host/render/DrawingParts.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
 
@@ -63,43 +65,64 @@ std::string ShapeTitle(host::ShapeNode& shape) {
     return shape.Name() + " (ID " + std::to_string(shape.Id()) + ")";
 }
 
-std::vector<ReportPage> CollectReportPages(host::HostDocument& doc, const std::string& page) {
-    std::vector<ReportPage> pages;
-    for (host::Page* p : PagesFor(doc.Model(), page)) {
-        pages.push_back({p, {}, {}});
-    }
-    std::map<host::Page*, ReportPage*> byPage;
-    for (ReportPage& p : pages) {
-        byPage[p.page] = &p;
-    }
-    ForEachNote(doc, page, [&](host::Page& owner, host::ShapeNode& shape, int note,
-                               const std::string& stored) {
+ReportPages::ReportPages(host::HostDocument& doc, const std::string& page)
+    : m_doc(doc), m_pages(PagesFor(doc.Model(), page)), m_parts(doc.Model()) {}
+
+ReportPage ReportPages::Collect(std::size_t index) {
+    ReportPage p{m_pages.at(index), {}, {}};
+    ForEachNoteOf(m_doc, *p.page, [&](host::Page&, host::ShapeNode& shape, int note,
+                                      const std::string& stored) {
         if (!HoldsSomething(stored)) {
             return;
         }
-        ReportPage& target = *byPage.at(&owner);
-        if (target.shapes.empty() || target.shapes.back().shape != &shape) {
+        if (p.shapes.empty() || p.shapes.back().shape != &shape) {
             ReportShape entry;
             entry.shape = &shape;
-            entry.marker = static_cast<int>(target.shapes.size()) + 1;
-            target.shapes.push_back(entry);
+            entry.marker = static_cast<int>(p.shapes.size()) + 1;
+            p.shapes.push_back(entry);
         }
-        target.shapes.back().stored[static_cast<std::size_t>(note - 1)] = stored;
+        p.shapes.back().stored[static_cast<std::size_t>(note - 1)] = stored;
     });
-    render::DrawingParts parts(doc.Model());
-    for (ReportPage& p : pages) {
-        p.scene = parts.BuildPage(*p.page);
-        for (ReportShape& s : p.shapes) {
-            const int topId = TopLevel(*s.shape).Id();
-            const auto top = std::find_if(p.scene.tops.begin(), p.scene.tops.end(),
-                                          [&](const render::RenderTopShape& t) { return t.id == topId; });
-            if (top != p.scene.tops.end()) {
-                s.placed = true;
-                s.at = MarkerPoint(p.scene, *top);
-            }
+    p.scene = m_parts.BuildPage(*p.page);
+    std::unordered_map<int, const render::RenderTopShape*> tops;
+    for (const render::RenderTopShape& t : p.scene.tops) {
+        tops.emplace(t.id, &t);
+    }
+    for (ReportShape& s : p.shapes) {
+        const auto top = tops.find(TopLevel(*s.shape).Id());
+        if (top != tops.end()) {
+            s.placed = true;
+            s.at = MarkerPoint(p.scene, *top->second);
         }
     }
-    return pages;
+    return p;
+}
+
+ReportProgress::ReportProgress(const char* what, std::size_t pages)
+    : m_what(what), m_pages(pages), m_shown(::isatty(STDERR_FILENO) != 0) {}
+
+ReportProgress::~ReportProgress() {
+    if (m_said) {
+        std::fprintf(stderr, "\r%70s\r", "");
+    }
+}
+
+void ReportProgress::Show(std::size_t page, const char* unit, std::size_t count, std::size_t of) {
+    if (!m_shown) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < std::chrono::milliseconds(200)) {
+        return;
+    }
+    m_last = now;
+    m_said = true;
+    std::fprintf(stderr, "\rWriting the %s: page %zu of %zu, %s %zu", m_what, page + 1, m_pages, unit,
+                 count);
+    if (of != 0) {
+        std::fprintf(stderr, " of %zu", of);
+    }
+    std::fputs("...", stderr);
 }
 
 }  // namespace cli

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -202,5 +205,62 @@ TEST(Report, DrawingCommandsPrintNoToolkitNotices) {
                 EXPECT_EQ(r.err, "");
             }
         }
+    }
+}
+
+// A report is written beside its file and renamed over it when complete: one
+// that fails part-way (here: the file size limit is reached) leaves the
+// earlier file as it was and no new file, and nothing else behind; a report
+// that replaces a file keeps the file's mode.
+TEST(Report, AReportThatFailsPartWayLeavesNoHalfReport) {
+    QTemporaryDir dir;
+    const std::string file = DrawingWithNotes(dir);
+    const QString folder = dir.path() + "/reports";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string earlier = folder.toStdString() + "/earlier";
+    const std::string fresh = folder.toStdString() + "/fresh";
+    std::ofstream(earlier) << "the earlier report\n";
+    ASSERT_EQ(::chmod(earlier.c_str(), 0640), 0);
+    // A write past the limit then fails with EFBIG instead of stopping the program.
+    const std::string limited = "trap '' XFSZ; ulimit -f 16; ";
+    for (const char* format : {"html", "pdf"}) {
+        SCOPED_TRACE(format);
+        for (const std::string& target : {earlier, fresh}) {
+            const Result r =
+                clitest::RunWith(dir, limited, {"export", file, "--format", format, "--output", target});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NE(r.err.find(target + ": cannot write the report: File too large"), std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(Slurp(earlier), "the earlier report\n");
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"earlier"});
+    }
+    for (const char* format : {"html", "md"}) {
+        const Result r = Jotlet(dir, {"export", file, "--format", format, "--output", earlier});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(Slurp(earlier).rfind("# Notes of ", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(earlier.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"earlier"});
+}
+
+// The reports are written as they are made, to a file or standard output,
+// and both get the same bytes.
+TEST(Report, TheReportOnStandardOutputIsTheReportInTheFile) {
+    QTemporaryDir dir;
+    const std::string file = DrawingWithNotes(dir);
+    const std::string path = dir.path().toStdString() + "/report";
+    for (const char* format : {"html", "md", "csv"}) {
+        SCOPED_TRACE(format);
+        const Result toFile = Jotlet(dir, {"export", file, "--format", format, "--output", path});
+        ASSERT_EQ(toFile.code, 0) << toFile.err;
+        const Result toOutput = Jotlet(dir, {"export", file, "--format", format});
+        ASSERT_EQ(toOutput.code, 0) << toOutput.err;
+        EXPECT_GT(toOutput.out.size(), 200u);
+        EXPECT_EQ(toOutput.out, Slurp(path));
     }
 }
