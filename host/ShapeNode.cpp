@@ -37,17 +37,30 @@ CellData MakeData(pugi::xml_node cell, bool inherited) {
 }  // namespace
 
 std::string CellData::Value() const {
+    std::string scratch;
+    return std::string(ValueView(scratch));
+}
+
+std::string_view CellData::ValueView(std::string& scratch) const {
     if (hasV) {
-        return std::string(v);
+        return v;
     }
-    // A text-valued cell keeps its text as element content.
-    std::string out;
+    // A text-valued cell keeps its text as element content, mostly in one piece.
+    std::string_view first;
+    int pieces = 0;
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-            out += c.value();
+            if (pieces++ == 0) {
+                first = c.value();
+            } else {
+                if (pieces == 2) {
+                    scratch.assign(first);
+                }
+                scratch += c.value();
+            }
         }
     }
-    return out;
+    return pieces > 1 ? std::string_view(scratch) : first;
 }
 
 ShapeNode::ShapeNode() = default;
@@ -187,27 +200,35 @@ std::optional<CellData> ShapeNode::FindCell(std::string_view name, bool localOnl
 }
 
 std::string ShapeNode::Formula(std::string_view name) const {
-    std::optional<CellData> d = FindCell(name, false);
-    if (!d) {
+    std::string scratch;
+    const std::optional<hostapi::FormulaView> view = FormulaView(name, scratch);
+    if (!view) {
         throw RuntimeError(HostError::NoSuchCell,
                            "Shape " + Name() + ": no cell named " + std::string(name));
+    }
+    return view->quotedValue ? QuoteFormula(view->text) : std::string(view->text);
+}
+
+std::optional<hostapi::FormulaView> ShapeNode::FormulaView(std::string_view name,
+                                                           std::string& scratch) const {
+    std::optional<CellData> d = FindCell(name, false);
+    if (!d) {
+        return std::nullopt;
     }
     if (d->hasF) {
         if (d->f == "Inh") {
             const ShapeNode* master = Inherited();
             if (!d->inherited && master && master->FindCell(name, false)) {
-                return master->Formula(name);
+                return master->FormulaView(name, scratch);
             }
         } else if (d->f == "No Formula") {
-            return {};
+            return hostapi::FormulaView{};
         } else {
-            return std::string(d->f);
+            return hostapi::FormulaView{d->f, false};
         }
     }
-    if (d->u == "STR") {
-        return d->hasV ? QuoteFormula(d->v) : QuoteFormula(d->Value());
-    }
-    return d->Value();
+    // A string value's formula is the value quoted; any other value is its own formula.
+    return hostapi::FormulaView{d->ValueView(scratch), d->u == "STR"};
 }
 
 pugi::xml_node ShapeNode::Section(std::string_view name, std::int32_t ix, bool localOnly) const {

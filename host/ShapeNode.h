@@ -13,6 +13,8 @@
 
 #include <pugixml.hpp>
 
+#include "hostapi/FormulaView.h"
+
 namespace host {
 
 class CellTable;
@@ -32,6 +34,9 @@ struct CellData {
     bool inherited = false;
     // The cell's value text: V, or the element text of a text-valued cell.
     std::string Value() const;
+    // The same without a copy where the text is one piece of the document;
+    // `scratch` holds it otherwise.
+    std::string_view ValueView(std::string& scratch) const;
 };
 
 // A shape of a page or of a master. Owned by its Drawing; the pointer stays
@@ -78,6 +83,11 @@ class ShapeNode {
     // of a number; an inherited formula ("Inh") resolves through the master.
     // Throws base::RuntimeError when the cell does not exist.
     std::string Formula(std::string_view name) const;
+    // The same formula as a view into the document (Formula() is this view
+    // made a string); nullopt when the cell does not exist. `scratch` holds
+    // the text when it is not one piece of the document.
+    std::optional<hostapi::FormulaView> FormulaView(std::string_view name,
+                                                    std::string& scratch) const;
 
     // The first section element named `name` (and with IX `ix` when ix >= 0);
     // localOnly false looks in the master when the shape has none.

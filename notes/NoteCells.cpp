@@ -37,10 +37,31 @@ std::string TextOf(const std::string& formula) {
     return StringConstant::Unquoted(formula, '"', text) ? text : formula;
 }
 
-bool FormulaHoldsText(const std::string& formula) {
+bool FormulaHoldsText(hostapi::FormulaView formula) {
+    if (formula.quotedValue) {
+        return !formula.text.empty();
+    }
     // A formula that is not a string constant denotes itself, so only the
     // empty formula and the empty string constant denote no text.
-    return !formula.empty() && formula != "\"\"";
+    return !formula.text.empty() && formula.text != "\"\"";
+}
+
+bool FormulaHoldsText(const std::string& formula) {
+    return FormulaHoldsText(hostapi::FormulaView{formula, false});
+}
+
+NoteState ReadNoteState(const FormulaLookup& formulaOf) {
+    NoteState state;
+    state.hasCells = true;
+    for (int note = 1; note <= kNoteCount; ++note) {
+        const std::optional<hostapi::FormulaView> formula = formulaOf(CellName(note));
+        if (!formula) {
+            state.hasCells = false;
+        } else if (FormulaHoldsText(*formula)) {
+            state.withText = static_cast<std::uint8_t>(state.withText | (1u << (note - 1)));
+        }
+    }
+    return state;
 }
 
 bool HasNoteCells(hostapi::IShape& shape) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "hostapi/FormulaView.h"
 
 namespace hostapi {
 class IShape;
@@ -40,6 +43,7 @@ std::string FormulaOf(const std::string& text);
 // constant (a hand-edited cell) comes back unchanged.
 std::string TextOf(const std::string& formula);
 // Whether TextOf(formula) is not empty, without building the text.
+bool FormulaHoldsText(hostapi::FormulaView formula);
 bool FormulaHoldsText(const std::string& formula);
 
 // All three note cells exist.
@@ -52,6 +56,30 @@ std::optional<std::string> ReadNote(hostapi::IShape& shape, int note);
 // The shape has the cell of note `note` and the note is not empty. Decided
 // per cell: the other two cells need not exist.
 bool NoteHoldsText(hostapi::IShape& shape, int note);
+
+// What the note cells of one shape hold, read in one pass over its cells.
+struct NoteState {
+    // All three note cells exist (HasNoteCells).
+    bool hasCells = false;
+    // Bit n - 1 set: note n's cell exists and the note is not empty
+    // (NoteHoldsText).
+    std::uint8_t withText = 0;
+
+    bool HoldsText(int note) const {
+        return IsNoteNumber(note) && (withText & (1u << (note - 1))) != 0;
+    }
+};
+
+// The formula of a shape's cell by name (a cell inherited from the master
+// counts), nothing when the shape has no such cell. The view need only last
+// until the next call.
+using FormulaLookup =
+    std::function<std::optional<hostapi::FormulaView>(const std::string& cellName)>;
+
+// The note state of the shape whose cells `formulaOf` reads: one lookup per
+// note, no copy of a note. For readers of the drawing below the host
+// interface, where making shape objects would cost more than the answer.
+NoteState ReadNoteState(const FormulaLookup& formulaOf);
 
 // Adds the user-defined section and the three note rows where missing; a
 // new cell holds the empty note.

@@ -30,17 +30,24 @@ int Run(const std::vector<std::string>& args) {
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
     std::string out;
+    // The note cells are read straight from the drawing model: a shape
+    // object per shape would cost more than the answer.
+    const host::ShapeNode* shape = nullptr;
+    std::string scratch;
+    const NoteCells::FormulaLookup formulaOf = [&](const std::string& cell) {
+        return shape->FormulaView(cell, scratch);
+    };
     for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
         const std::string pageName = Column(page->Name());
-        for (host::ShapeNode* shape : page->AllShapes()) {
-            const std::shared_ptr<hostapi::IShape> object = doc->ShapeObject(*shape);
-            const bool hasCells = NoteCells::HasNoteCells(*object);
-            if (!hasCells && !all) {
+        for (host::ShapeNode* node : page->AllShapes()) {
+            shape = node;
+            const NoteCells::NoteState state = NoteCells::ReadNoteState(formulaOf);
+            if (!state.hasCells && !all) {
                 continue;
             }
             std::string notes;
-            for (int n = 1; hasCells && n <= NoteCells::kNoteCount; ++n) {
-                if (NoteCells::NoteHoldsText(*object, n)) {
+            for (int n = 1; state.hasCells && n <= NoteCells::kNoteCount; ++n) {
+                if (state.HoldsText(n)) {
                     notes += (notes.empty() ? "" : ",") + std::to_string(n);
                 }
             }

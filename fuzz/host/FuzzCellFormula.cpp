@@ -1,7 +1,8 @@
 // libFuzzer target: the cell formula reader and writer. Any bytes read as a
 // formula either are no string constant or denote a text that quotes back
 // to a formula denoting the same text; any text quotes to a formula that
-// denotes it; the note cells' own forms agree with the host's.
+// denotes it; the note cells' own forms agree with the host's, also over a
+// string value seen without its quotes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (host::UnquoteFormula(quoted) != input || host::IsNumberLiteral(quoted))
         std::abort();
     if (NoteCells::FormulaOf(std::string(input)) != quoted)
+        std::abort();
+    if (NoteCells::FormulaHoldsText(hostapi::FormulaView{input, true}) !=
+        NoteCells::FormulaHoldsText(quoted))
         std::abort();
     (void)host::IsNumberLiteral(input);
     (void)host::IsStorableText(input);

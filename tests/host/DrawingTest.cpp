@@ -10,6 +10,7 @@
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
+#include "host/CellFormula.h"
 #include "host/Drawing.h"
 #include "host/HostApplication.h"
 #include "notes/NoteCells.h"
@@ -199,6 +200,98 @@ TEST(Drawing, InheritedUserCellCountsAsExisting) {
     EXPECT_TRUE(instance->FindCell(cellName, true));
     EXPECT_EQ(instance->Formula(cellName), "\"local\"");
     EXPECT_EQ(instance->Inherited()->Formula(cellName), inherited);
+}
+
+// The list command reads the note cells through formula views in one pass;
+// it answers as the shape objects do for every state a shape's note cells
+// can be in: none, some, all three, inherited from the master, formulas that
+// are no string, the empty string.
+TEST(Drawing, NoteStateFromFormulaViewsAgreesWithTheShapeObjects) {
+    QTemporaryDir dir;
+    auto app = host::HostApplication::Create();
+    auto doc = app->Open(
+        CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx"));
+    Drawing& d = doc->Model();
+    const auto addNote = [&](ShapeNode& s, int note, const std::string& formula) {
+        if (!s.HasCell(NoteCells::CellName(note), true)) {
+            d.AddNamedRow(s, "User", NoteCells::RowName(note));
+        }
+        d.SetFormula(s, NoteCells::CellName(note), formula);
+    };
+    const std::vector<std::vector<std::pair<int, std::string>>> states = {
+        {},
+        {{2, "\"two\""}},
+        {{1, "\"\""}, {2, "\"\""}, {3, "\"\""}},
+        {{1, "\"a\"\"b\""}, {2, "\"\""}, {3, "Width*2"}},
+        {{1, "\"\""}, {3, "\"x\""}},
+        {{1, "\"\"\"\"\"\""}, {2, "\"\""}, {3, "\"\""}},  // note 1 is two quote marks
+    };
+    std::vector<ShapeNode*> shapes = d.Pages()[0]->AllShapes();
+    ASSERT_GE(shapes.size(), states.size());
+    ShapeNode* instance = nullptr;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        if (!instance && shapes[i]->Inherited()) {
+            instance = shapes[i];  // inherits all three from its master below
+            continue;
+        }
+        for (const auto& [note, formula] : states[i % states.size()]) {
+            addNote(*shapes[i], note, formula);
+        }
+    }
+    ASSERT_NE(instance, nullptr);
+    ShapeNode& master = const_cast<ShapeNode&>(*instance->Inherited());
+    addNote(master, 1, "\"\"");
+    addNote(master, 2, "\"from the master\"");
+    addNote(master, 3, "\"\"");
+    addNote(*instance, 3, "\"local\"");
+
+    const ShapeNode* shape = nullptr;
+    std::string scratch;
+    const NoteCells::FormulaLookup formulaOf = [&](const std::string& cell) {
+        return shape->FormulaView(cell, scratch);
+    };
+    int withCells = 0;
+    for (ShapeNode* s : d.Pages()[0]->AllShapes()) {
+        shape = s;
+        const NoteCells::NoteState state = NoteCells::ReadNoteState(formulaOf);
+        const std::shared_ptr<hostapi::IShape> object = doc->ShapeObject(*s);
+        EXPECT_EQ(state.hasCells, NoteCells::HasNoteCells(*object)) << s->Name();
+        withCells += state.hasCells ? 1 : 0;
+        for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
+            EXPECT_EQ(state.HoldsText(n), NoteCells::NoteHoldsText(*object, n))
+                << s->Name() << " note " << n;
+            if (object->CellExists(NoteCells::CellName(n), 0)) {
+                const std::optional<hostapi::FormulaView> view =
+                    s->FormulaView(NoteCells::CellName(n), scratch);
+                ASSERT_TRUE(view);
+                EXPECT_EQ(view->quotedValue ? host::QuoteFormula(view->text)
+                                            : std::string(view->text),
+                          object->Cells(NoteCells::CellName(n))->Formula());
+            }
+        }
+    }
+    EXPECT_GE(withCells, 3);
+    shape = instance;
+    const NoteCells::NoteState inherited = NoteCells::ReadNoteState(formulaOf);
+    EXPECT_TRUE(inherited.hasCells);
+    EXPECT_EQ(inherited.withText, 0b110);
+}
+
+// A text-valued cell keeps its text as element content, in one piece or in
+// several; the value is the pieces joined.
+TEST(Drawing, CellValueInSeveralPiecesIsJoined) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<r><Cell N='A' U='STR'>one</Cell>"
+                                "<Cell N='B' U='STR'>a&amp;<![CDATA[<b>]]>c</Cell>"
+                                "<Cell N='C' U='STR'/></r>"));
+    const std::pair<const char*, const char*> cases[] = {{"A", "one"}, {"B", "a&<b>c"}, {"C", ""}};
+    for (const auto& [name, text] : cases) {
+        host::CellData cell;
+        cell.node = doc.child("r").find_child_by_attribute("Cell", "N", name);
+        std::string scratch;
+        EXPECT_EQ(cell.ValueView(scratch), text) << name;
+        EXPECT_EQ(cell.Value(), text) << name;
+    }
 }
 
 TEST(Drawing, UndoRedoAndRollback) {
