@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -191,27 +192,58 @@ class Handout {
         Markers(page, picture);
     }
 
+    // Lays out and draws `doc` over as many sheets as it takes. The rich-text
+    // engine lays a document out a piece at a time as it is drawn, and shapes
+    // a paragraph's text again for each drawing unless its glyphs are kept:
+    // they are kept from the paragraph's layout to the last sheet it is drawn
+    // on, and let go then, so that a long page of notes holds the glyphs of
+    // about one sheet, and its text is shaped once.
     void Notes(QTextDocument& doc) {
-        doc.documentLayout()->setPaintDevice(&m_writer);
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+        }
+        QAbstractTextDocumentLayout& layout = *doc.documentLayout();
+        layout.setPaintDevice(&m_writer);
         doc.setDocumentMargin(0);
         doc.setPageSize(m_area.size());
-        const int sheets = std::max(doc.pageCount(), 1);
         const double height = m_area.height();
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, Qt::black);
-        for (int sheet = 0; sheet < sheets; ++sheet) {
+        QTextBlock kept = doc.begin();  // the first paragraph whose glyphs may be kept
+        int sheets = 0;
+        for (int sheet = 0; sheets == 0 || sheet < sheets; ++sheet) {
             NewSheet();
             m_painter.save();
             m_painter.translate(m_area.left(), m_area.top() - sheet * height);
             const QRectF clip(0, sheet * height, m_area.width(), height);
             m_painter.setClipRect(clip);
             context.clip = clip.adjusted(0, kSheetEdge, 0, -kSheetEdge);
-            doc.documentLayout()->draw(&m_painter, context);
+            layout.draw(&m_painter, context);
             m_painter.restore();
+            // The paragraphs that the next sheet does not reach.
+            const double nextTop = (sheet + 1) * height + kSheetEdge;
+            for (; kept.isValid() && layout.blockBoundingRect(kept).bottom() < nextTop;
+                 kept = kept.next()) {
+                LetGo(*kept.layout());
+            }
+            if (!kept.isValid() && sheets == 0) {
+                sheets = std::max(doc.pageCount(), 1);
+            }
+        }
+        for (; kept.isValid(); kept = kept.next()) {
+            LetGo(*kept.layout());
         }
     }
 
   private:
+    // Frees the glyphs `paragraph` keeps: the engine lets them go at the end
+    // of a drawing when they are not to be kept, and this drawing draws
+    // nothing.
+    void LetGo(QTextLayout& paragraph) {
+        paragraph.setCacheEnabled(false);
+        paragraph.draw(&m_painter, QPointF(0, 0), {}, QRectF(0, -1e9, 1, 1));
+    }
+
     void NewSheet() {
         if (m_sheets++ > 0) {
             m_writer.newPage();
