@@ -34,21 +34,12 @@ CellData MakeData(pugi::xml_node cell, bool inherited) {
     return d;
 }
 
-}  // namespace
-
-std::string CellData::Value() const {
-    std::string scratch;
-    return std::string(ValueView(scratch));
-}
-
-std::string_view CellData::ValueView(std::string& scratch) const {
-    if (hasV) {
-        return v;
-    }
-    // A text-valued cell keeps its text as element content, mostly in one piece.
-    std::string_view first;
+// The text of a text-valued cell, kept as element content: a view of its one
+// piece, or the pieces joined in `scratch`.
+const char* ElementText(pugi::xml_node cell, std::string& scratch) {
+    const char* first = "";
     int pieces = 0;
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    for (pugi::xml_node c = cell.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
             if (pieces++ == 0) {
                 first = c.value();
@@ -60,7 +51,17 @@ std::string_view CellData::ValueView(std::string& scratch) const {
             }
         }
     }
-    return pieces > 1 ? std::string_view(scratch) : first;
+    return pieces > 1 ? scratch.c_str() : first;
+}
+
+}  // namespace
+
+std::string CellData::Value() const {
+    if (hasV) {
+        return std::string(v);
+    }
+    std::string scratch;
+    return ElementText(node, scratch);
 }
 
 ShapeNode::ShapeNode() = default;
@@ -127,30 +128,38 @@ void ShapeNode::ForgetCells() const {
     m_cells.reset();
 }
 
-std::optional<CellData> ShapeNode::FindLocal(std::string_view name) const {
+std::optional<ShapeNode::CellPlace> ShapeNode::Locate(std::string_view name,
+                                                     bool localOnly) const {
     const CellName cn = ParseCellName(name);
     if (!cn.valid) {
         return std::nullopt;
     }
     const CellTable& cells = Cells();
+    std::optional<CellPlace> local;
     if (cn.section.empty()) {
-        pugi::xml_node c = cells.Find(CellTable::Cell, cn.cell);
-        if (!c) {
-            return std::nullopt;
+        if (pugi::xml_node c = cells.Find(CellTable::Cell, cn.cell)) {
+            local = CellPlace{c, false};
         }
-        return MakeData(c, false);
+    } else if (pugi::xml_node row = cells.Row(cn.section, cn.row)) {
+        if (IsDeletedRow(row)) {
+            return std::nullopt;  // a row deleted on the instance
+        }
+        local = CellPlace{ChildCell(row, cn.cell), false};
     }
-    pugi::xml_node row = cells.Row(cn.section, cn.row);
-    if (!row) {
+    if (local && (local->node || localOnly)) {
+        return local;
+    }
+    if (localOnly) {
         return std::nullopt;
     }
-    CellData d = MakeData(ChildCell(row, cn.cell), false);
-    if (IsDeletedRow(row)) {
-        d.node = row;  // marks "deleted here"; the caller checks
-        d.hasV = d.hasF = false;
-        d.inherited = true;
+    // A local row without the cell, or no local cell at all: the master decides.
+    if (const ShapeNode* master = Inherited()) {
+        if (std::optional<CellPlace> up = master->Locate(name, false)) {
+            up->inherited = true;
+            return up;
+        }
     }
-    return d;
+    return local;
 }
 
 int ShapeNode::LocalState(std::string_view name) const {
@@ -179,24 +188,11 @@ bool ShapeNode::HasCell(std::string_view name, bool localOnly) const {
 }
 
 std::optional<CellData> ShapeNode::FindCell(std::string_view name, bool localOnly) const {
-    std::optional<CellData> local = FindLocal(name);
-    if (local && local->inherited) {
-        return std::nullopt;  // a row deleted on the instance
-    }
-    if (local && (local->node || localOnly)) {
-        return local;
-    }
-    if (localOnly) {
+    const std::optional<CellPlace> place = Locate(name, localOnly);
+    if (!place) {
         return std::nullopt;
     }
-    // A local row without the cell, or no local cell at all: the master decides.
-    const ShapeNode* master = Inherited();
-    std::optional<CellData> up = master ? master->FindCell(name, false) : std::nullopt;
-    if (up) {
-        up->inherited = true;
-        return up;
-    }
-    return local;
+    return MakeData(place->node, place->inherited);
 }
 
 std::string ShapeNode::Formula(std::string_view name) const {
@@ -211,24 +207,30 @@ std::string ShapeNode::Formula(std::string_view name) const {
 
 std::optional<hostapi::FormulaView> ShapeNode::FormulaView(std::string_view name,
                                                            std::string& scratch) const {
-    std::optional<CellData> d = FindCell(name, false);
-    if (!d) {
+    const std::optional<CellPlace> place = Locate(name, false);
+    if (!place) {
         return std::nullopt;
     }
-    if (d->hasF) {
-        if (d->f == "Inh") {
+    const pugi::xml_node cell = place->node;
+    if (pugi::xml_attribute f = cell.attribute("F")) {
+        const char* formula = f.value();
+        if (Is(formula, "Inh")) {
             const ShapeNode* master = Inherited();
-            if (!d->inherited && master && master->FindCell(name, false)) {
+            if (!place->inherited && master && master->Locate(name, false)) {
                 return master->FormulaView(name, scratch);
             }
-        } else if (d->f == "No Formula") {
+        } else if (Is(formula, "No Formula")) {
             return hostapi::FormulaView{};
         } else {
-            return hostapi::FormulaView{d->f, false};
+            return hostapi::FormulaView{formula, false};
         }
     }
     // A string value's formula is the value quoted; any other value is its own formula.
-    return hostapi::FormulaView{d->ValueView(scratch), d->u == "STR"};
+    const bool quoted = Is(cell.attribute("U").value(), "STR");
+    if (pugi::xml_attribute v = cell.attribute("V")) {
+        return hostapi::FormulaView{v.value(), quoted};
+    }
+    return hostapi::FormulaView{ElementText(cell, scratch), quoted};
 }
 
 pugi::xml_node ShapeNode::Section(std::string_view name, std::int32_t ix, bool localOnly) const {

@@ -34,9 +34,6 @@ struct CellData {
     bool inherited = false;
     // The cell's value text: V, or the element text of a text-valued cell.
     std::string Value() const;
-    // The same without a copy where the text is one piece of the document;
-    // `scratch` holds it otherwise.
-    std::string_view ValueView(std::string& scratch) const;
 };
 
 // A shape of a page or of a master. Owned by its Drawing; the pointer stays
@@ -105,7 +102,12 @@ class ShapeNode {
 
     const CellTable& Cells() const;
     void ForgetCells() const;
-    std::optional<CellData> FindLocal(std::string_view name) const;
+    // Where a cell is, found as FindCell finds it, without reading its values.
+    struct CellPlace {
+        pugi::xml_node node;  // null for a row without the cell
+        bool inherited = false;
+    };
+    std::optional<CellPlace> Locate(std::string_view name, bool localOnly) const;
     // 0: no local cell; 1: local row or cell; 2: a local row deleted on the instance.
     int LocalState(std::string_view name) const;
 

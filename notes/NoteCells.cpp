@@ -1,5 +1,7 @@
 #include "notes/NoteCells.h"
 
+#include <cstring>
+
 #include "hostapi/HostApi.h"
 #include "notes/StringConstant.h"
 #include "resources/StringText.h"
@@ -38,16 +40,18 @@ std::string TextOf(const std::string& formula) {
 }
 
 bool FormulaHoldsText(hostapi::FormulaView formula) {
-    if (formula.quotedValue) {
-        return !formula.text.empty();
+    if (*formula.text == '\0') {
+        return false;  // the empty formula or the empty string value
     }
-    // A formula that is not a string constant denotes itself, so only the
-    // empty formula and the empty string constant denote no text.
-    return !formula.text.empty() && formula.text != "\"\"";
+    // A formula that is not a string constant denotes itself, so besides the
+    // empty formula only the empty string constant denotes no text.
+    return formula.quotedValue || std::strcmp(formula.text, "\"\"") != 0;
 }
 
 bool FormulaHoldsText(const std::string& formula) {
-    return FormulaHoldsText(hostapi::FormulaView{formula, false});
+    // A formula with a NUL in it (no cell holds one) is text all the same.
+    return FormulaHoldsText(hostapi::FormulaView{formula.c_str(), false}) ||
+           formula.find('\0') != std::string::npos;
 }
 
 NoteState ReadNoteState(const FormulaLookup& formulaOf) {

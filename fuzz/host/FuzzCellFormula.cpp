@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (NoteCells::FormulaOf(std::string(input)) != quoted)
         std::abort();
-    if (NoteCells::FormulaHoldsText(hostapi::FormulaView{input, true}) !=
-        NoteCells::FormulaHoldsText(quoted))
+    if (input.find('\0') == std::string_view::npos &&
+        NoteCells::FormulaHoldsText(hostapi::FormulaView{std::string(input).c_str(), true}) !=
+            NoteCells::FormulaHoldsText(quoted))
         std::abort();
     (void)host::IsNumberLiteral(input);
     (void)host::IsStorableText(input);

@@ -288,8 +288,6 @@ TEST(Drawing, CellValueInSeveralPiecesIsJoined) {
     for (const auto& [name, text] : cases) {
         host::CellData cell;
         cell.node = doc.child("r").find_child_by_attribute("Cell", "N", name);
-        std::string scratch;
-        EXPECT_EQ(cell.ValueView(scratch), text) << name;
         EXPECT_EQ(cell.Value(), text) << name;
     }
 }
