@@ -116,11 +116,15 @@ bool InflateWhole(zip_t* za, zip_uint64_t index, std::int32_t method, std::uint3
         return false;
     }
     // Stored data is read straight into place; deflated data into a buffer of its own.
-    std::unique_ptr<char[]> packed;
+    ByteBuffer packed;
     char* into = out;
     if (method == ZIP_CM_DEFLATE) {
-        packed.reset(new (std::nothrow) char[compSize + 1]);
-        into = packed.get();
+        try {
+            packed.resize(static_cast<std::size_t>(compSize) + 1);
+            into = packed.data();
+        } catch (const std::bad_alloc&) {
+            into = nullptr;
+        }
     }
     zip_uint64_t got = 0;
     while (into != nullptr && got < compSize) {
@@ -176,15 +180,16 @@ void* BudgetAllocate(std::size_t size) {
         }
         b->used += size;
     }
-    return std::malloc(size);
+    // The buffers parts are inflated into come from big memory.
+    return bigmemory::AllocateUnsized(size);
 }
 
 void BudgetDeallocate(void* p) {
-    std::free(p);
+    bigmemory::FreeUnsized(p);
 }
 
-// The library's own functions are malloc and free too, so memory it took
-// before this is installed is freed the same way.
+// The library's own functions are malloc and free, so memory it took before
+// this is installed is freed the same way.
 void InstallParseBudget() {
     static std::once_flag once;
     std::call_once(once,
@@ -249,13 +254,17 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
         ::close(fd);
         pkg->Fail("is a folder, not a drawing");
     }
-    std::vector<char> bytes;
-    if (S_ISREG(st.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buf[1 << 16];
+    // Read straight into place. The size is a first guess (a file may grow
+    // meanwhile): one byte more, so that the read that finds the end needs
+    // no growth.
+    ByteBuffer bytes(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1
+                                         : std::size_t{1} << 16);
+    std::size_t got = 0;
     while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (got == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -267,8 +276,9 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
         if (n == 0) {
             break;
         }
-        bytes.insert(bytes.end(), buf, buf + n);
+        got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
     // The identity of what was read: a change during the read shows as a
     // change on disk afterwards.
     if (::fstat(fd, &st) == 0) {
@@ -304,7 +314,7 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
     return pkg;
 }
 
-void Package::Reopen(std::vector<char> bytes) {
+void Package::Reopen(ByteBuffer bytes) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
@@ -747,7 +757,7 @@ class PartDeflater {
     // Waits for every piece and appends the compressed part to `out`; its
     // CRC and size in `crc` and `size`. Throws std::runtime_error when the
     // compressor failed.
-    void Finish(std::vector<char>& out, std::uint32_t& crc, std::uint64_t& size) {
+    void Finish(ByteBuffer& out, std::uint32_t& crc, std::uint64_t& size) {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_closing = true;
@@ -842,7 +852,7 @@ class PartDeflater {
 };
 
 // Deflates a part: the DOM serialised, or raw bytes.
-void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, std::vector<char>& out,
+void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, ByteBuffer& out,
                  std::uint32_t& crc, std::uint64_t& size) {
     PartDeflater deflater(doc != nullptr);
     if (doc != nullptr) {
@@ -858,13 +868,13 @@ void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, std::v
 }
 
 // Bytes past the eighth of a wider field are zero.
-void PutLe(std::vector<char>& out, std::uint64_t value, int bytes) {
+void PutLe(ByteBuffer& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
     }
 }
 
-void SetLe(std::vector<char>& out, std::size_t at, std::uint64_t value, int bytes) {
+void SetLe(ByteBuffer& out, std::size_t at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out[at + static_cast<std::size_t>(i)] =
             i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0';
@@ -904,7 +914,7 @@ std::string Package::Serialize(const pugi::xml_document& doc) {
     return out;
 }
 
-bool Package::AssembleDirect(std::vector<char>& out, const Progress& progress) {
+bool Package::AssembleDirect(ByteBuffer& out, const Progress& progress) {
     struct Written {
         std::uint64_t offset = 0;
         std::uint32_t crc = 0;
@@ -1098,7 +1108,7 @@ zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
 
 // Builds the package through the ZIP library: for entries the direct
 // writer does not take (encrypted, other compression methods, ZIP64 sizes).
-void Package::AssembleWithLibzip(std::vector<char>& written, const Progress& progress) {
+void Package::AssembleWithLibzip(ByteBuffer& written, const Progress& progress) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -1131,7 +1141,7 @@ void Package::AssembleWithLibzip(std::vector<char>& written, const Progress& pro
             if ((e->changed && e->dom) || e->hasBytes) {
                 auto part = std::make_unique<DeflatedPart>();
                 zip_error_init(&part->error);
-                std::vector<char> deflated;
+                ByteBuffer deflated;
                 std::uint32_t crc = 0;
                 std::uint64_t size = 0;
                 DeflatePart(e->hasBytes ? nullptr : e->dom.get(),
@@ -1206,7 +1216,7 @@ void Package::Save(const std::string& path, const Progress& progress) {
 
     // The new package is built in memory, then written to a temporary file
     // whose name does not grow with the drawing's.
-    std::vector<char> written;
+    ByteBuffer written;
     try {
         if (!AssembleDirect(written, progress)) {
             written.clear();

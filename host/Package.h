@@ -15,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include "host/BigMemory.h"
 #include "host/FileIdentity.h"
 
 struct zip;
@@ -129,16 +130,16 @@ class Package {
     void CheckBounds(const Entry& e) const;
     // Inflates the entry's recorded size of bytes into `out`.
     void Inflate(const Entry& e, char* out) const;
-    void Reopen(std::vector<char> bytes);
+    void Reopen(ByteBuffer bytes);
     // The new package's bytes, written here entry by entry; false when an
     // entry needs what only the ZIP library writes (then `out` is to be dropped).
-    bool AssembleDirect(std::vector<char>& out, const Progress& progress);
-    void AssembleWithLibzip(std::vector<char>& out, const Progress& progress);
+    bool AssembleDirect(ByteBuffer& out, const Progress& progress);
+    void AssembleWithLibzip(ByteBuffer& out, const Progress& progress);
 
     std::string m_path;
     PackageLimits m_limits;
     FileIdentity m_identity;
-    std::vector<char> m_bytes;  // the file's bytes, which m_zip reads
+    ByteBuffer m_bytes;  // the file's bytes, which m_zip reads
     zip* m_zip = nullptr;
     std::vector<std::string> m_names;
     std::vector<std::unique_ptr<Entry>> m_entries;
