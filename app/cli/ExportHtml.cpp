@@ -55,13 +55,7 @@ std::string ShapeAnchor(const char* kind, const ReportPage& p, const ReportShape
 // A plain-text note as a paragraph, its line breaks kept.
 std::string PlainAsHtml(const std::string& text) {
     std::string out = "<p>";
-    for (char c : HtmlEscape(text)) {
-        if (c == '\n') {
-            out += "<br>\n";
-        } else if (c != '\r') {
-            out += c;
-        }
-    }
+    AppendHtmlEscaped(text, out, "<br>\n");
     return out + "</p>\n";
 }
 

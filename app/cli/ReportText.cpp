@@ -1,22 +1,35 @@
 #include "ReportText.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace cli {
 
 std::string HtmlEscape(const std::string& text) {
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
+    AppendHtmlEscaped(text, out);
+    return out;
+}
+
+void AppendHtmlEscaped(std::string_view text, std::string& out, const char* lineBreak) {
+    out.reserve(out.size() + text.size() + text.size() / 16);
+    const char* const special = lineBreak ? "&<>\"\r\n" : "&<>\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = std::min(text.find_first_of(special, at), text.size());
+        out.append(text, at, next - at);  // a run with nothing to escape
+        if (next == text.size()) {
+            break;
+        }
+        switch (text[next]) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            default: out += c;
+            case '\n': out += lineBreak; break;
+            default: break;  // '\r', dropped where line breaks are marked up
         }
+        at = next + 1;
     }
-    return out;
 }
 
 std::string MarkdownEscape(const std::string& text) {
