@@ -17,6 +17,8 @@ namespace host::bigmemory {
 
 // Requests of this many bytes and more are mapped.
 inline constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+// An arena's regions are of this size, each on a boundary of its size.
+inline constexpr std::size_t kRegionSize = std::size_t{8} << 20;
 
 // `size` bytes (any size), or null when the system has no memory for them.
 void* Allocate(std::size_t size);
@@ -26,9 +28,32 @@ void Free(void* p, std::size_t size);
 // The same for a caller that frees without the size (the XML library): what
 // is mapped is remembered until it is given back.
 void* AllocateUnsized(std::size_t size);
-// Gives back what AllocateUnsized returned, or what the ordinary heap
-// (malloc) did.
+// Gives back what AllocateUnsized or an Arena returned, or what the
+// ordinary heap (malloc) did.
 void FreeUnsized(void* p);
+
+// The many small blocks of one large job (the node pages of one large part
+// being parsed), cut in order from regions of big memory. Blocks are freed
+// one by one through FreeUnsized, from any thread; a region is given back
+// when every block cut from it is freed and the arena has moved past it or
+// ended. Used by one thread at a time.
+class Arena {
+  public:
+    Arena() = default;
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // A block of `size` bytes (less than kMappedFrom), 16-byte aligned; null
+    // when the system has no memory for a new region.
+    void* Allocate(std::size_t size);
+
+    struct Region;
+
+  private:
+    void Close();
+    Region* m_region = nullptr;
+};
 
 // A standard allocator over Allocate and Free. Elements made without a
 // value are left as they are (resize of a byte buffer about to be filled

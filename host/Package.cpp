@@ -166,6 +166,8 @@ struct Package::ParseBudget {
     std::uint64_t limit = 0;
     std::uint64_t used = 0;
     bool exceeded = false;
+    // Where the node pages of a large part come from; null: the heap.
+    bigmemory::Arena* arena = nullptr;
 };
 
 namespace {
@@ -180,7 +182,13 @@ void* BudgetAllocate(std::size_t size) {
         }
         b->used += size;
     }
-    // The buffers parts are inflated into come from big memory.
+    // The buffers parts are inflated into come from big memory, and so do
+    // the node pages of a large part.
+    if (t_budget != nullptr && t_budget->arena != nullptr && size < bigmemory::kMappedFrom) {
+        if (void* p = t_budget->arena->Allocate(size)) {
+            return p;
+        }
+    }
     return bigmemory::AllocateUnsized(size);
 }
 
@@ -195,6 +203,9 @@ void InstallParseBudget() {
     std::call_once(once,
                    [] { pugi::set_memory_management_functions(BudgetAllocate, BudgetDeallocate); });
 }
+
+// Parts of this size and more take their node pages from an arena.
+constexpr std::size_t kArenaPartSize = std::size_t{4} << 20;
 
 struct BudgetScope {
     explicit BudgetScope(Package::ParseBudget& budget) { t_budget = &budget; }
@@ -475,9 +486,13 @@ pugi::xml_document& Package::Xml(const std::string& name) {
     auto doc = std::make_unique<pugi::xml_document>();
     pugi::xml_parse_result r;
     {
+        bigmemory::Arena arena;
         const BudgetScope scope(budget);
         // Inflated straight into the buffer the parser takes over.
         std::size_t size = e->hasBytes ? e->bytes.size() : static_cast<std::size_t>(e->size);
+        if (size >= kArenaPartSize) {
+            budget.arena = &arena;
+        }
         if (!e->hasBytes) {
             CheckBounds(*e);
         }
@@ -564,6 +579,10 @@ void Package::PreloadXml(const std::vector<std::string>& names) {
             const std::size_t size = static_cast<std::size_t>(e.size);
             ParseBudget budget;
             budget.limit = share;
+            bigmemory::Arena arena;
+            if (size >= kArenaPartSize) {
+                budget.arena = &arena;
+            }
             const BudgetScope scope(budget);
             char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
             const bool whole = buffer != nullptr && e.crcKnown && !e.encrypted &&
