@@ -1,6 +1,8 @@
 // The drawing window's full redraw (the page painted again at the same zoom,
 // then the overlays) of the generated drawing, with and without a badge-sized
-// overlay on every shape: the overlays' share of a redraw.
+// overlay on every shape: the overlays' share of a redraw. The "Scrolled"
+// runs pan the page by a pixel before each redraw, so the overlays are
+// placed again every time as well.
 
 #include "BenchmarkMain.h"
 #include "SyntheticDrawing.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QWheelEvent>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -58,7 +61,26 @@ struct Session {
     }
 };
 
-// range(0): shapes; range(1): 1 to put an overlay on every shape.
+// Moves the page a pixel to the right (`right`) or back, as a touchpad does.
+void Pan(hostui::DrawingView* view, bool right) {
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(right ? 1 : -1, 0), QPoint(0, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+}
+
+// One redraw: the page dropped (same zoom, or panned by a pixel) and drawn again.
+void Redraw(hostui::DrawingView* view, bool scroll, int& i) {
+    if (scroll) {
+        Pan(view, (i++ & 1) == 0);
+    } else {
+        view->ZoomBy(1.0);  // drops the painted page: the whole page is drawn again
+    }
+    view->repaint();
+}
+
+// range(0): shapes; range(1): 1 to put an overlay on every shape; range(2): 1
+// to pan before each redraw.
 void BM_Redraw(benchmark::State& state) {
     Session session(static_cast<int>(state.range(0)));
     hostui::DrawingMainWindow* window = session.window;
@@ -76,17 +98,21 @@ void BM_Redraw(benchmark::State& state) {
     window->FlushPendingChanges();
     QApplication::processEvents();
     hostui::DrawingView* view = window->View();
+    const bool scroll = state.range(2) != 0;
+    int i = 0;
     for (auto _ : state) {
-        view->ZoomBy(1.0);  // drops the painted page: the whole page is drawn again
-        view->repaint();
+        Redraw(view, scroll, i);
     }
     state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
 }
 BENCHMARK(BM_Redraw)
-    ->Args({5000, 0})
-    ->Args({5000, 1})
-    ->Args({20000, 0})
-    ->Args({20000, 1})
+    ->ArgNames({"shapes", "overlays", "scrolled"})
+    ->Args({5000, 0, 0})
+    ->Args({5000, 1, 0})
+    ->Args({20000, 0, 0})
+    ->Args({20000, 1, 0})
+    ->Args({20000, 0, 1})
+    ->Args({20000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -111,16 +137,24 @@ void BM_RedrawWithBadges(benchmark::State& state) {
     window->FlushPendingChanges();
     QApplication::processEvents();
     hostui::DrawingView* view = window->View();
+    const bool scroll = state.range(1) != 0;
+    int i = 0;
     for (auto _ : state) {
-        view->ZoomBy(1.0);
-        view->repaint();
+        Redraw(view, scroll, i);
     }
     state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
 }
-BENCHMARK(BM_RedrawWithBadges)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawWithBadges)
+    ->ArgNames({"shapes", "scrolled"})
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The overlay layer alone: range(0) badges on a grid of shapes filling a
-// 1400 x 900 view, painted into the view's picture.
+// 1400 x 900 view, painted into the view's picture; range(1) 1 to move them
+// a pixel each time (placed again).
 void BM_OverlayPaint(benchmark::State& state) {
     hostui::OverlayLayer layer;
     const auto sprite = layer.Picture(BadgePicture());
@@ -139,12 +173,20 @@ void BM_OverlayPaint(benchmark::State& state) {
     layer.Set(std::move(entries));
     QImage image(1400, 900, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
+    const bool move = state.range(1) != 0;
+    int i = 0;
     for (auto _ : state) {
-        layer.PaintInto(image, QTransform(), QRectF(0, 0, 1400, 900));
+        const QTransform t = QTransform::fromTranslate(move ? (i++ & 1) : 0, 0);
+        layer.PaintInto(image, t, QRectF(0, 0, 1400, 900));
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_OverlayPaint)->Arg(5500)->Arg(22000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayPaint)
+    ->ArgNames({"badges", "moved"})
+    ->Args({5500, 0})
+    ->Args({22000, 0})
+    ->Args({22000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

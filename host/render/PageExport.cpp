@@ -32,20 +32,6 @@ void Commit(QSaveFile& file, const QByteArray& bytes, const QString& outPath) {
 
 }  // namespace
 
-QPointF OverlayCornerOf(const QRectF& box, hostapi::OverlayCorner corner) {
-    switch (corner) {
-        case hostapi::OverlayCorner::TopLeft:
-            return box.topLeft();
-        case hostapi::OverlayCorner::TopRight:
-            return box.topRight();
-        case hostapi::OverlayCorner::BottomLeft:
-            return box.bottomLeft();
-        case hostapi::OverlayCorner::BottomRight:
-            return box.bottomRight();
-    }
-    return box.topRight();
-}
-
 void PaintPageOverlays(QPainter& painter, const RenderPage& page, const QTransform& pageToDevice,
                        double devicePixelsPerInch, const std::vector<PageOverlay>& overlays) {
     const double scale = devicePixelsPerInch / kOverlayScreenPixelsPerInch;

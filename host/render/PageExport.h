@@ -26,7 +26,20 @@ struct PageOverlay {
 };
 inline constexpr double kOverlayScreenPixelsPerInch = 96;
 // The corner of `box` (device coordinates, y down) an overlay is centred on.
-QPointF OverlayCornerOf(const QRectF& box, hostapi::OverlayCorner corner);
+// Inline: a window places thousands of overlays at a redraw.
+inline QPointF OverlayCornerOf(const QRectF& box, hostapi::OverlayCorner corner) {
+    switch (corner) {
+        case hostapi::OverlayCorner::TopLeft:
+            return box.topLeft();
+        case hostapi::OverlayCorner::TopRight:
+            return box.topRight();
+        case hostapi::OverlayCorner::BottomLeft:
+            return box.bottomLeft();
+        case hostapi::OverlayCorner::BottomRight:
+            return box.bottomRight();
+    }
+    return box.topRight();
+}
 
 // Draws `page` into an image `pixelsPerInch` dots per page inch (the image is
 // capped at 16384 pixels a side; the scale shrinks to fit).

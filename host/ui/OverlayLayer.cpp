@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "OverlayLayer.h"
 
 #include "host/render/PageExport.h"
@@ -36,22 +37,20 @@ struct Band {
 // picture hanging over the edge is judged by its part inside.
 class Coverage {
   public:
-    // The bits of a view in `storage`, as Reset left them.
+    // The bits of a view in `storage`; a band clears its rows before use.
     Coverage(int width, int height, std::vector<std::uint64_t>& storage)
         : m_width(width), m_height(height), m_words((width + 63) / 64), m_bits(storage) {}
 
-    // Nothing covered. `storage` is reused from redraw to redraw: a large
-    // view's bits are no fresh allocation (and no page faults) each time.
-    static void Reset(int width, int height, std::vector<std::uint64_t>& storage) {
-        const int words = (width + 63) / 64;
-        storage.assign(static_cast<std::size_t>(words) * static_cast<std::size_t>(height), 0);
-        const int spare = words * 64 - width;
-        if (spare > 0) {
-            const std::uint64_t pad = ~std::uint64_t{0} << (64 - spare);
-            for (int y = 0; y < height; ++y) {
-                storage[static_cast<std::size_t>(y) * static_cast<std::size_t>(words) +
-                        static_cast<std::size_t>(words - 1)] = pad;
-            }
+    // Nothing covered in rows first to last (exclusive). The storage is
+    // reused from redraw to redraw (no fresh allocation, no page faults), and
+    // each band of rows clears its own.
+    void Clear(int first, int last) {
+        const int spare = m_words * 64 - m_width;
+        const std::uint64_t pad = spare > 0 ? ~std::uint64_t{0} << (64 - spare) : 0;
+        for (int y = first; y < last; ++y) {
+            std::uint64_t* row = Row(y);
+            std::fill(row, row + m_words, 0);
+            row[m_words - 1] |= pad;
         }
     }
 
@@ -282,21 +281,48 @@ class BoxMapper {
     double m_sx, m_sy, m_dx, m_dy;
 };
 
-// The whole-pixel top-left corner at which an entry's picture is drawn.
-QPoint TopLeft(const OverlayEntry& entry, const BoxMapper& mapper) {
-    const QPointF corner = render::OverlayCornerOf(mapper.Map(entry.box), entry.corner);
-    return QPoint(static_cast<int>(std::floor(corner.x() - entry.sprite->width / 2.0 + 0.5)),
-                  static_cast<int>(std::floor(corner.y() - entry.sprite->height / 2.0 + 0.5)));
+// The whole number at or below `v`, without a library call per value; far
+// outside any view, clamped.
+inline int FloorToInt(double v) {
+    v = std::clamp(v, -1e9, 1e9);
+    const int i = static_cast<int>(v);
+    return v < i ? i - 1 : i;
+}
+
+// The whole-pixel top-left corner at which a picture of `width` x `height`
+// pixels is drawn for a shape's box.
+QPoint TopLeft(const QRectF& box, hostapi::OverlayCorner corner, int width, int height,
+               const BoxMapper& mapper) {
+    const QPointF at = render::OverlayCornerOf(mapper.Map(box), corner);
+    return QPoint(FloorToInt(at.x() - width / 2.0 + 0.5), FloorToInt(at.y() - height / 2.0 + 0.5));
 }
 
 }  // namespace
+
+void OverlayLayer::Set(std::vector<OverlayEntry> entries) {
+    m_entries = std::move(entries);
+    m_placement.valid = false;
+    m_shapes.clear();
+    m_shapes.reserve(m_entries.size());
+    m_allSolid = true;
+    for (const OverlayEntry& entry : m_entries) {
+        if (entry.sprite) {
+            m_shapes.push_back({entry.box, entry.sprite.get(), entry.sprite->width,
+                                entry.sprite->height, entry.corner});
+            m_allSolid = m_allSolid && entry.sprite->solid;
+        }
+    }
+    fprintf(stderr, "Set %zu allSolid %d\n", m_shapes.size(), int(m_allSolid));
+}
 
 QRectF OverlayLayer::Place(const OverlayEntry& entry, const QTransform& pageToWidget) {
     if (!entry.sprite) {
         return QRectF();
     }
-    return QRectF(TopLeft(entry, BoxMapper(pageToWidget)),
-                  QSizeF(entry.sprite->width, entry.sprite->height));
+    const OverlaySprite& picture = *entry.sprite;
+    return QRectF(TopLeft(entry.box, entry.corner, picture.width, picture.height,
+                          BoxMapper(pageToWidget)),
+                  QSizeF(picture.width, picture.height));
 }
 
 void OverlayLayer::Paint(QPainter& painter, const QTransform& pageToWidget,
@@ -314,7 +340,6 @@ void OverlayLayer::Paint(QPainter& painter, const QTransform& pageToWidget,
 
 bool OverlayLayer::Prepare(QImage& image, const QTransform& pageToWidget,
                            const QRectF& visible) const {
-    m_placed.clear();
     m_target = {};
     const bool direct = image.devicePixelRatio() == 1.0 &&
                         (image.format() == QImage::Format_ARGB32_Premultiplied ||
@@ -323,58 +348,158 @@ bool OverlayLayer::Prepare(QImage& image, const QTransform& pageToWidget,
         return false;
     }
     const QRect view = visible.toAlignedRect().intersected(image.rect());
-    const BoxMapper mapper(pageToWidget);
-    for (const OverlayEntry& entry : m_entries) {
-        if (!entry.sprite) {
-            continue;
-        }
-        const QPoint at = TopLeft(entry, mapper);
-        const OverlaySprite& picture = *entry.sprite;
-        if (at.x() < view.right() + 1 && at.x() + picture.width > view.left() &&
-            at.y() < view.bottom() + 1 && at.y() + picture.height > view.top()) {
-            m_placed.push_back({entry.sprite.get(), at.x(), at.y()});
-        }
+    Placement& p = m_placement;
+    // Exactly the same transform: one differing in the last bit may round a
+    // picture to the next pixel.
+    const QTransform& t = p.pageToWidget;
+    const bool same = p.valid && p.view == view && p.size == image.size() &&
+                      t.m11() == pageToWidget.m11() && t.m12() == pageToWidget.m12() &&
+                      t.m13() == pageToWidget.m13() && t.m21() == pageToWidget.m21() &&
+                      t.m22() == pageToWidget.m22() && t.m23() == pageToWidget.m23() &&
+                      t.m31() == pageToWidget.m31() && t.m32() == pageToWidget.m32() &&
+                      t.m33() == pageToWidget.m33();
+    if (!same) {
+        // Placed again by the PaintRows calls that come next.
+        p.valid = true;
+        p.pageToWidget = pageToWidget;
+        p.view = view;
+        p.size = image.size();
+        p.buckets = (image.height() + kBucketRows - 1) / kBucketRows;
+        p.chunks.resize((m_shapes.size() + kChunkEntries - 1) / kChunkEntries);
+        p.claimed.store(0, std::memory_order_relaxed);
+        p.done.store(0, std::memory_order_relaxed);
     }
-    m_allSolid = std::all_of(m_placed.begin(), m_placed.end(),
-                             [](const PlacedOverlay& p) { return p.sprite->solid; });
-    Coverage::Reset(image.width(), image.height(), m_coverage);
+    const std::size_t words = static_cast<std::size_t>((image.width() + 63) / 64);
+    m_coverage.resize(words * static_cast<std::size_t>(image.height()));
     m_target = {image.bits(), image.bytesPerLine(), image.width(), image.height()};
     return true;
 }
 
+void OverlayLayer::PlaceChunks() const {
+    Placement& p = m_placement;
+    const std::size_t total = p.chunks.size();
+    // Each caller places chunks until none is left, then waits for the
+    // chunks others are placing.
+    for (;;) {
+        const std::size_t chunk = p.claimed.fetch_add(1, std::memory_order_relaxed);
+        if (chunk >= total) {
+            break;
+        }
+        PlaceChunk(chunk);
+        if (p.done.fetch_add(1, std::memory_order_acq_rel) + 1 == total) {
+            p.done.notify_all();
+        }
+    }
+    for (std::size_t done = p.done.load(std::memory_order_acquire); done < total;
+         done = p.done.load(std::memory_order_acquire)) {
+        p.done.wait(done, std::memory_order_acquire);
+    }
+}
+
+void OverlayLayer::PlaceChunk(std::size_t index) const {
+    Placement& p = m_placement;
+    Chunk& chunk = p.chunks[index];
+    const QRect& view = p.view;
+    const int rows = p.size.height();
+    chunk.start.assign(static_cast<std::size_t>(p.buckets) + 1, 0);
+    chunk.inSight.clear();
+    // First the entries in sight, counting what each bucket gets; then each
+    // listed in its buckets.
+    const BoxMapper mapper(p.pageToWidget);
+    const int right = view.right() + 1;
+    const int bottom = view.bottom() + 1;
+    const std::size_t first = index * kChunkEntries;
+    const std::size_t end = std::min(m_shapes.size(), first + kChunkEntries);
+    for (std::size_t i = first; i < end; ++i) {
+        const Shape& shape = m_shapes[i];
+        const QPoint at = TopLeft(shape.box, shape.corner, shape.width, shape.height, mapper);
+        if (at.x() < right && at.x() + shape.width > view.left() && at.y() < bottom &&
+            at.y() + shape.height > view.top()) {
+            chunk.inSight.push_back({shape.sprite, at.x(), at.y()});
+            const int top = std::max(0, at.y()) / kBucketRows;
+            const int last = (std::min(rows, at.y() + shape.height) - 1) / kBucketRows;
+            for (int b = top; b <= last; ++b) {
+                ++chunk.start[static_cast<std::size_t>(b) + 1];
+            }
+        }
+    }
+    for (std::size_t b = 1; b < chunk.start.size(); ++b) {
+        chunk.start[b] += chunk.start[b - 1];
+    }
+    chunk.listed.resize(chunk.start.back());
+    std::uint32_t* next = chunk.start.data();  // each bucket's next free place, for now
+    for (const PlacedOverlay& placed : chunk.inSight) {
+        const int top = std::max(0, placed.y) / kBucketRows;
+        const int last = (std::min(rows, placed.y + placed.sprite->height) - 1) / kBucketRows;
+        for (int b = top; b <= last; ++b) {
+            chunk.listed[next[b]++] = placed;
+        }
+    }
+    // `next` has moved each bucket's start to the next one's: back by one.
+    for (std::size_t b = chunk.start.size() - 1; b > 0; --b) {
+        chunk.start[b] = chunk.start[b - 1];
+    }
+    chunk.start[0] = 0;
+}
+
 void OverlayLayer::PaintRows(int firstRow, int endRow) const {
-    if (m_target.bits == nullptr || m_placed.empty()) {
+    const Placement& p = m_placement;
+    if (m_target.bits == nullptr || m_shapes.empty()) {
         return;
     }
     const Target target{m_target.bits, m_target.bytesPerLine, m_target.width, m_target.height};
     const Band band{std::max(0, firstRow), std::min(endRow, target.height)};
-    Coverage coverage(target.width, target.height, m_coverage);
-    const std::vector<PlacedOverlay>& placed = m_placed;
-    auto meets = [band](const PlacedOverlay& p) {
-        return p.y < band.last && p.y + p.sprite->height > band.first;
-    };
-    if (m_allSolid) {
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            if (meets(*it)) {
-                PaintFrontToBack(target, coverage, *it->sprite, it->x, it->y, band);
-            }
-        }
+    if (band.last <= band.first) {
         return;
     }
-    // From the top down: an entry whose every pixel in the band lies under
-    // opaque pixels of entries above it is skipped; the rest are drawn from
-    // the bottom up.
-    std::vector<std::uint8_t> shown(placed.size(), 0);
-    for (std::size_t i = placed.size(); i-- > 0;) {
-        const PlacedOverlay& p = placed[i];
-        if (meets(p) && !coverage.Hides(*p.sprite, p.sprite->inked, p.x, p.y, band)) {
-            shown[i] = 1;
-            coverage.Cover(*p.sprite, p.sprite->opaque, p.x, p.y, band);
+    PlaceChunks();
+    Coverage coverage(target.width, target.height, m_coverage);
+    coverage.Clear(band.first, band.last);
+    std::vector<PlacedOverlay> gathered;
+    std::vector<std::uint8_t> shown;
+    // Each bucket's rows within the band are painted from that bucket's lists.
+    for (int b = band.first / kBucketRows; b <= (band.last - 1) / kBucketRows; ++b) {
+        const Band rows{std::max(band.first, b * kBucketRows),
+                        std::min(band.last, (b + 1) * kBucketRows)};
+        auto meets = [rows](const PlacedOverlay& o) {
+            return o.y < rows.last && o.y + o.sprite->height > rows.first;
+        };
+        const std::size_t bucket = static_cast<std::size_t>(b);
+        if (m_allSolid) {
+            for (auto chunk = p.chunks.rbegin(); chunk != p.chunks.rend(); ++chunk) {
+                const PlacedOverlay* begin = chunk->listed.data() + chunk->start[bucket];
+                for (const PlacedOverlay* it = chunk->listed.data() + chunk->start[bucket + 1];
+                     it-- != begin;) {
+                    if (meets(*it)) {
+                        PaintFrontToBack(target, coverage, *it->sprite, it->x, it->y, rows);
+                    }
+                }
+            }
+            continue;
         }
-    }
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        if (shown[i] != 0) {
-            Blit(target, *placed[i].sprite, placed[i].x, placed[i].y, band);
+        gathered.clear();
+        for (const Chunk& chunk : p.chunks) {
+            for (std::uint32_t i = chunk.start[bucket]; i < chunk.start[bucket + 1]; ++i) {
+                if (meets(chunk.listed[i])) {
+                    gathered.push_back(chunk.listed[i]);
+                }
+            }
+        }
+        // From the top down: an entry whose every pixel in these rows lies
+        // under opaque pixels of entries above it is skipped; the rest are
+        // drawn from the bottom up.
+        shown.assign(gathered.size(), 0);
+        for (std::size_t i = gathered.size(); i-- > 0;) {
+            const PlacedOverlay& o = gathered[i];
+            if (!coverage.Hides(*o.sprite, o.sprite->inked, o.x, o.y, rows)) {
+                shown[i] = 1;
+                coverage.Cover(*o.sprite, o.sprite->opaque, o.x, o.y, rows);
+            }
+        }
+        for (std::size_t i = 0; i < gathered.size(); ++i) {
+            if (shown[i] != 0) {
+                Blit(target, *gathered[i].sprite, gathered[i].x, gathered[i].y, rows);
+            }
         }
     }
 }
@@ -392,7 +517,7 @@ void OverlayLayer::PaintInto(QImage& image, const QTransform& pageToWidget,
     const int rows = image.height();
     // A few thousand overlays are not worth a thread, nor bands under 64 rows.
     const int threads =
-        m_placed.size() < 4000
+        m_shapes.size() < 4000
             ? 1
             : std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), rows / 64),
                          1, 8);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ struct OverlayEntry {
     QString tooltip;
 };
 
-// An entry as placed for one redraw.
+// An entry as placed for a redraw: its picture's top-left corner, in pixels
+// of the view's picture.
 struct PlacedOverlay {
     const OverlaySprite* sprite;
     int x;
@@ -52,7 +54,7 @@ struct PlacedOverlay {
 
 class OverlayLayer {
   public:
-    void Set(std::vector<OverlayEntry> entries) { m_entries = std::move(entries); }
+    void Set(std::vector<OverlayEntry> entries);
     const std::vector<OverlayEntry>& Entries() const { return m_entries; }
     bool Empty() const { return m_entries.empty(); }
 
@@ -65,11 +67,14 @@ class OverlayLayer {
     // device pixel ratio 1 the pixels are copied straight in.
     void PaintInto(QImage& image, const QTransform& pageToWidget, const QRectF& visible) const;
     // PaintInto in two steps, for a caller that paints the view in bands of
-    // rows on several threads: Prepare places the entries for `image`; then
+    // rows on several threads: Prepare readies the layer for `image`; then
     // PaintRows paints rows first to end (exclusive) of it, from any thread,
     // each call its own rows, until the next Prepare. Prepare returns false
     // (and PaintRows does nothing) for an image PaintInto draws through a
     // painter; the image must not be resized or shared in between.
+    // The entries are placed by the first PaintRows calls, shared among
+    // them, and only when the entries, the transform, the visible rectangle
+    // or the image's size changed since they were placed last.
     bool Prepare(QImage& image, const QTransform& pageToWidget, const QRectF& visible) const;
     void PaintRows(int firstRow, int endRow) const;
     // The same through a painter (any device; no hidden-entry culling).
@@ -82,18 +87,55 @@ class OverlayLayer {
     std::shared_ptr<const OverlaySprite> Picture(const std::string& bytes);
 
   private:
+    // Rows of the view's picture per bucket of placed entries, and entries
+    // per chunk of placing work.
+    static constexpr int kBucketRows = 32;
+    static constexpr std::size_t kChunkEntries = 1024;
+
+    void PlaceChunks() const;
+    void PlaceChunk(std::size_t chunk) const;
+
     std::vector<OverlayEntry> m_entries;
+    // What placing needs of each entry with a picture, side by side.
+    struct Shape {
+        QRectF box;
+        const OverlaySprite* sprite;
+        int width;
+        int height;
+        hostapi::OverlayCorner corner;
+    };
+    std::vector<Shape> m_shapes;
+    bool m_allSolid = true;  // every entry's picture fully opaque
     std::unordered_map<std::string, std::shared_ptr<const OverlaySprite>> m_pictures;
-    // What Prepare left for PaintRows; kept for the next redraw.
+
+    // The entries placed, chunk by chunk in stacking order. A chunk lists
+    // its entries in sight bucket by bucket: an entry is listed in each
+    // bucket of kBucketRows rows it reaches, so the rows of a bucket are
+    // painted from the chunks' lists of that bucket alone.
+    struct Chunk {
+        std::vector<std::uint32_t> start;  // bucket b: listed[start[b], start[b + 1])
+        std::vector<PlacedOverlay> listed;
+        std::vector<PlacedOverlay> inSight;  // the chunk's entries in sight, reused
+    };
+    struct Placement {
+        bool valid = false;  // placed for the transform, view and size below
+        QTransform pageToWidget;
+        QRect view;
+        QSize size;
+        int buckets = 0;
+        std::vector<Chunk> chunks;
+        std::atomic<std::size_t> claimed{0};  // chunks taken by a PaintRows call
+        std::atomic<std::size_t> done{0};     // chunks placed
+    };
+    mutable Placement m_placement;
+    // What Prepare left for PaintRows.
     struct Pixels {
         uchar* bits = nullptr;
         qsizetype bytesPerLine = 0;
         int width = 0;
         int height = 0;
     };
-    mutable std::vector<PlacedOverlay> m_placed;
     mutable std::vector<std::uint64_t> m_coverage;
-    mutable bool m_allSolid = false;
     mutable Pixels m_target;
 };
 
