@@ -64,10 +64,14 @@ void MovePictures(QTextDocument& note, QTextDocument& target, const QString& pre
 
 // The notes of one page as one document.
 void BuildNotes(const ReportPage& page, QTextDocument& doc) {
+    doc.setUndoRedoEnabled(false);  // built once, never edited
     QFont body = doc.defaultFont();
     body.setPointSizeF(11);  // plain notes; RTF notes bring their own sizes
     doc.setDefaultFont(body);
     QTextCursor cursor(&doc);
+    // One edit: the document sorts out its frames (the notes' tables) once,
+    // not after every note.
+    cursor.beginEditBlock();
     QTextCharFormat heading;
     heading.setFontWeight(QFont::Bold);
     heading.setFontPointSize(13);
@@ -112,6 +116,7 @@ void BuildNotes(const ReportPage& page, QTextDocument& doc) {
             }
         }
     }
+    cursor.endEditBlock();
 }
 
 // Hands what the PDF writer writes on to the report's output as it comes.
