@@ -12,6 +12,7 @@
 #include "host/ui/OverlayLayer.h"
 #include "notes/NoteCells.h"
 #include "overview/BadgeController.h"
+#include "overview/BadgePicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,10 +155,11 @@ BENCHMARK(BM_RedrawWithBadges)
 
 // The overlay layer alone: range(0) badges on a grid of shapes filling a
 // 1400 x 900 view, painted into the view's picture; range(1) 1 to move them
-// a pixel each time (placed again).
+// a pixel each time (placed again); range(2) 1 for the add-in's badge of three
+// notes (48 x 16 pixels) instead of the 16-pixel test picture.
 void BM_OverlayPaint(benchmark::State& state) {
     hostui::OverlayLayer layer;
-    const auto sprite = layer.Picture(BadgePicture());
+    const auto sprite = layer.Picture(state.range(2) != 0 ? overview::BadgePng(7) : BadgePicture());
     const int count = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(std::ceil(std::sqrt(count * 1400.0 / 900.0)));
     const double cell = 1350.0 / columns;
@@ -182,10 +184,11 @@ void BM_OverlayPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OverlayPaint)
-    ->ArgNames({"badges", "moved"})
-    ->Args({5500, 0})
-    ->Args({22000, 0})
-    ->Args({22000, 1})
+    ->ArgNames({"badges", "moved", "three"})
+    ->Args({5500, 0, 0})
+    ->Args({22000, 0, 0})
+    ->Args({22000, 1, 0})
+    ->Args({22000, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

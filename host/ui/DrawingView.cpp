@@ -304,7 +304,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
         if (!selected.isEmpty()) {
             p.save();
             p.setClipRect(selected);
-            m_overlays.Paint(p, t, selected);
+            m_overlays.PaintOver(p, t, selected);
             p.restore();
         }
     }

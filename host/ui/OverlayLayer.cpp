@@ -133,8 +133,7 @@ struct Target {
 };
 
 const std::uint32_t* SpriteRow(const OverlaySprite& sprite, int r) {
-    return reinterpret_cast<const std::uint32_t*>(sprite.image.constBits() +
-                                                  r * sprite.image.bytesPerLine());
+    return sprite.pixels + r * sprite.stride;
 }
 
 // Source-over of a sprite onto the target at whole pixels x, y.
@@ -164,15 +163,21 @@ void Blit(const Target& target, const OverlaySprite& sprite, int x, int y, Band 
     }
 }
 
-// Copies `count` pixels in blocks of four: runs are short (a badge's width
-// at most), so a call to memmove for each costs more than the copy.
+// Copies `count` (at least one) pixels in blocks of four, the last block
+// overlapping the one before it: runs are short (a badge's width at most),
+// so a call to memmove for each costs more than the copy, and so does a
+// loop for the odd pixels at the end.
 inline void CopyPixels(const std::uint32_t* from, std::uint32_t* to, int count) {
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::memcpy(to + i, from + i, 4 * sizeof(std::uint32_t));
-    }
-    for (; i < count; ++i) {
-        to[i] = from[i];
+    if (count >= 4) {
+        for (int i = 0; i + 4 < count; i += 4) {
+            std::memcpy(to + i, from + i, 4 * sizeof(std::uint32_t));
+        }
+        std::memcpy(to + count - 4, from + count - 4, 4 * sizeof(std::uint32_t));
+    } else if (count >= 2) {
+        std::memcpy(to, from, 2 * sizeof(std::uint32_t));
+        std::memcpy(to + count - 2, from + count - 2, 2 * sizeof(std::uint32_t));
+    } else {
+        to[0] = from[0];
     }
 }
 
@@ -225,8 +230,8 @@ void PaintFrontToBack(const Target& target, Coverage& coverage, const OverlaySpr
     }
     lo <<= offset;
     const bool twoWords = hi != 0 && word + 1 < coverage.Words();
-    const std::uint32_t* spriteBits = reinterpret_cast<const std::uint32_t*>(sprite.image.constBits());
-    const qsizetype spriteStride = sprite.image.bytesPerLine() / 4;
+    const std::uint32_t* spriteBits = sprite.pixels;
+    const qsizetype spriteStride = sprite.stride;
     const int first = std::max(0, band.first - y);
     const int last = std::min(sprite.height, band.last - y);
     for (int r = first; r < last; ++r) {
@@ -338,6 +343,24 @@ void OverlayLayer::Paint(QPainter& painter, const QTransform& pageToWidget,
     }
 }
 
+void OverlayLayer::PaintOver(QPainter& painter, const QTransform& pageToWidget,
+                             const QRectF& area) const {
+    const Placement& p = m_placement;
+    if (!PlacedFor(pageToWidget) || p.done.load(std::memory_order_acquire) != p.chunks.size() ||
+        !QRectF(p.view).contains(area)) {
+        Paint(painter, pageToWidget, area);
+        return;
+    }
+    for (const Chunk& chunk : p.chunks) {
+        for (const PlacedOverlay& o : chunk.inSight) {
+            if (o.x < area.right() && o.x + o.sprite->width > area.left() && o.y < area.bottom() &&
+                o.y + o.sprite->height > area.top()) {
+                painter.drawImage(QPoint(o.x, o.y), o.sprite->image);
+            }
+        }
+    }
+}
+
 bool OverlayLayer::Prepare(QImage& image, const QTransform& pageToWidget,
                            const QRectF& visible) const {
     m_target = {};
@@ -349,16 +372,7 @@ bool OverlayLayer::Prepare(QImage& image, const QTransform& pageToWidget,
     }
     const QRect view = visible.toAlignedRect().intersected(image.rect());
     Placement& p = m_placement;
-    // Exactly the same transform: one differing in the last bit may round a
-    // picture to the next pixel.
-    const QTransform& t = p.pageToWidget;
-    const bool same = p.valid && p.view == view && p.size == image.size() &&
-                      t.m11() == pageToWidget.m11() && t.m12() == pageToWidget.m12() &&
-                      t.m13() == pageToWidget.m13() && t.m21() == pageToWidget.m21() &&
-                      t.m22() == pageToWidget.m22() && t.m23() == pageToWidget.m23() &&
-                      t.m31() == pageToWidget.m31() && t.m32() == pageToWidget.m32() &&
-                      t.m33() == pageToWidget.m33();
-    if (!same) {
+    if (!PlacedFor(pageToWidget) || p.view != view || p.size != image.size()) {
         // Placed again by the PaintRows calls that come next.
         p.valid = true;
         p.pageToWidget = pageToWidget;
@@ -373,6 +387,17 @@ bool OverlayLayer::Prepare(QImage& image, const QTransform& pageToWidget,
     m_coverage.resize(words * static_cast<std::size_t>(image.height()));
     m_target = {image.bits(), image.bytesPerLine(), image.width(), image.height()};
     return true;
+}
+
+bool OverlayLayer::PlacedFor(const QTransform& pageToWidget) const {
+    // Exactly the same transform: one differing in the last bit may round a
+    // picture to the next pixel.
+    const QTransform& t = m_placement.pageToWidget;
+    return m_placement.valid && t.m11() == pageToWidget.m11() && t.m12() == pageToWidget.m12() &&
+           t.m13() == pageToWidget.m13() && t.m21() == pageToWidget.m21() &&
+           t.m22() == pageToWidget.m22() && t.m23() == pageToWidget.m23() &&
+           t.m31() == pageToWidget.m31() && t.m32() == pageToWidget.m32() &&
+           t.m33() == pageToWidget.m33();
 }
 
 void OverlayLayer::PlaceChunks() const {
@@ -564,6 +589,8 @@ std::shared_ptr<const OverlaySprite> OverlayLayer::Picture(const std::string& by
         sprite = std::make_shared<OverlaySprite>();
         sprite->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         sprite->image.setDevicePixelRatio(1.0);
+        sprite->pixels = reinterpret_cast<const std::uint32_t*>(sprite->image.constBits());
+        sprite->stride = sprite->image.bytesPerLine() / 4;
         const int w = sprite->image.width();
         const int h = sprite->image.height();
         sprite->width = w;

@@ -27,6 +27,8 @@ namespace hostui {
 // that shows at all. Shared by every overlay with the same bytes.
 struct OverlaySprite {
     QImage image;  // ARGB32 premultiplied
+    const std::uint32_t* pixels = nullptr;  // its first row
+    qsizetype stride = 0;                   // pixels from a row to the next
     int width = 0;
     int height = 0;
     bool solid = false;  // every pixel fully opaque
@@ -79,6 +81,10 @@ class OverlayLayer {
     void PaintRows(int firstRow, int endRow) const;
     // The same through a painter (any device; no hidden-entry culling).
     void Paint(QPainter& painter, const QTransform& pageToWidget, const QRectF& visible) const;
+    // Paint for a small part of the view (over the selection's handles):
+    // from where the last redraw placed the entries when that was for the
+    // same transform and `area` lies in its view, else as Paint does.
+    void PaintOver(QPainter& painter, const QTransform& pageToWidget, const QRectF& area) const;
     // The topmost entry at a widget position; null for none.
     const OverlayEntry* At(QPointF widgetPos, const QTransform& pageToWidget) const;
 
@@ -92,6 +98,7 @@ class OverlayLayer {
     static constexpr int kBucketRows = 32;
     static constexpr std::size_t kChunkEntries = 1024;
 
+    bool PlacedFor(const QTransform& pageToWidget) const;
     void PlaceChunks() const;
     void PlaceChunk(std::size_t chunk) const;
 

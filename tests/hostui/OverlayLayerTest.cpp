@@ -185,6 +185,20 @@ TEST(OverlayLayer, RedrawsAfterEachChangeMatchThePainter) {
         }
         EXPECT_EQ(Differing(painted, expected), 0);
         EXPECT_NE(painted, base);
+        // A part painted again over the picture, as over a selection.
+        const QRectF part(37.5, 21, 90, 64.25);
+        QImage over = base.copy();
+        QImage overExpected = base.copy();
+        {
+            QPainter painter(&over);
+            painter.setClipRect(part);
+            layer.PaintOver(painter, step.pageToWidget, part);
+            QPainter expecting(&overExpected);
+            expecting.setClipRect(part);
+            layer.Paint(expecting, step.pageToWidget, part);
+        }
+        EXPECT_EQ(Differing(over, overExpected), 0);
+        EXPECT_NE(over, base);
     }
     // Prepared but never painted, then prepared again: placed all the same.
     QImage painted = Base();
