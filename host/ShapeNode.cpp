@@ -124,6 +124,12 @@ const CellTable& ShapeNode::Cells() const {
     return *m_cells;
 }
 
+void ShapeNode::PrepareSharedReading() const {
+    for (const ShapeNode* s = this; s != nullptr; s = s->Inherited()) {
+        s->Cells();
+    }
+}
+
 void ShapeNode::ForgetCells() const {
     m_cells.reset();
 }

@@ -86,6 +86,12 @@ class ShapeNode {
     std::optional<hostapi::FormulaView> FormulaView(std::string_view name,
                                                     std::string& scratch) const;
 
+    // Builds now what the shape's lookups would build on first use (its cell
+    // table, its master shape and that one's table), so that until the next
+    // change of the drawing the shape's cells can be read from several
+    // threads at once (FindCell, HasCell, Formula, FormulaView, Name).
+    void PrepareSharedReading() const;
+
     // The first section element named `name` (and with IX `ix` when ix >= 0);
     // localOnly false looks in the master when the shape has none.
     pugi::xml_node Section(std::string_view name, std::int32_t ix = -1,

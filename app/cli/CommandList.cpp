@@ -1,10 +1,13 @@
 // jotlet list FILE: every shape that has note cells (--all: every shape).
 
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "CliCommon.h"
+#include "host/ParallelFor.h"
 #include "notes/NoteCells.h"
 
 namespace cli {
@@ -21,6 +24,32 @@ std::string Column(std::string s) {
     return s;
 }
 
+// The line of one shape: page, ID, name and the notes that hold text; none
+// for a shape without note cells unless `all`.
+void AppendLine(std::string& out, const std::string& pageName, const host::ShapeNode& shape,
+                bool all) {
+    std::string scratch;
+    const NoteCells::NoteState state = NoteCells::ReadNoteState(
+        [&](const std::string& cell) { return shape.FormulaView(cell, scratch); });
+    if (!state.hasCells && !all) {
+        return;
+    }
+    std::string notes;
+    for (int n = 1; state.hasCells && n <= NoteCells::kNoteCount; ++n) {
+        if (state.HoldsText(n)) {
+            notes += (notes.empty() ? "" : ",") + std::to_string(n);
+        }
+    }
+    out += pageName;
+    out += '\t';
+    out += std::to_string(shape.Id());
+    out += '\t';
+    out += Column(shape.Name());
+    out += '\t';
+    out += notes.empty() ? "-" : notes;
+    out += '\n';
+}
+
 int Run(const std::vector<std::string>& args) {
     const ParsedArgs a = ParseArgs(args, {"--page"}, {"--all"});
     const bool all = a.Has("--all");
@@ -29,43 +58,36 @@ int Run(const std::vector<std::string>& args) {
     }
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);
-    std::string out;
-    // The note cells are read straight from the drawing model: a shape
-    // object per shape would cost more than the answer.
-    const host::ShapeNode* shape = nullptr;
-    std::string scratch;
-    const NoteCells::FormulaLookup formulaOf = [&](const std::string& cell) {
-        return shape->FormulaView(cell, scratch);
-    };
     for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
         const std::string pageName = Column(page->Name());
-        for (host::ShapeNode* node : page->AllShapes()) {
-            shape = node;
-            const NoteCells::NoteState state = NoteCells::ReadNoteState(formulaOf);
-            if (!state.hasCells && !all) {
-                continue;
-            }
-            std::string notes;
-            for (int n = 1; state.hasCells && n <= NoteCells::kNoteCount; ++n) {
-                if (state.HoldsText(n)) {
-                    notes += (notes.empty() ? "" : ",") + std::to_string(n);
+        const std::vector<host::ShapeNode*> shapes = page->AllShapes();
+        for (const host::ShapeNode* shape : shapes) {
+            shape->PrepareSharedReading();
+        }
+        // The note cells are read straight from the drawing model (a shape
+        // object per shape would cost more than the answer), runs of shapes
+        // on several threads, each run's lines printed in page order.
+        constexpr std::size_t kRun = 64;
+        const std::size_t runs = (shapes.size() + kRun - 1) / kRun;
+        std::vector<std::string> lines(runs);
+        std::vector<std::exception_ptr> failures(runs);
+        host::ParallelFor(runs, [&](std::size_t run) {
+            try {
+                const std::size_t end = std::min(shapes.size(), (run + 1) * kRun);
+                for (std::size_t i = run * kRun; i < end; ++i) {
+                    AppendLine(lines[run], pageName, *shapes[i], all);
                 }
+            } catch (...) {
+                failures[run] = std::current_exception();
             }
-            out += pageName;
-            out += '\t';
-            out += std::to_string(shape->Id());
-            out += '\t';
-            out += Column(shape->Name());
-            out += '\t';
-            out += notes.empty() ? "-" : notes;
-            out += '\n';
-            if (out.size() > (1 << 16)) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
-                out.clear();
+        });
+        for (std::size_t run = 0; run < runs; ++run) {
+            if (failures[run]) {
+                std::rethrow_exception(failures[run]);
             }
+            std::fwrite(lines[run].data(), 1, lines[run].size(), stdout);
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
 
