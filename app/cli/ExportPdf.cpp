@@ -301,11 +301,12 @@ void WritePdfHandout(ReportPages& pages, const std::string& title, ReportOutput&
         throw Failure("the PDF handout could not be started");
     }
     for (std::size_t i = 0; i < pages.Count() && !device.Failed(); ++i) {
-        const ReportPage page = pages.Collect(i);
+        ReportPage page = pages.Collect(i);
         handout.Picture(i, page);
         if (!page.shapes.empty()) {
             QTextDocument notes;
             BuildNotes(page, notes);
+            page = ReportPage();  // the notes' document holds what is left to print
             handout.Notes(notes);
         }
     }
