@@ -22,7 +22,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 #include <string>
@@ -117,6 +120,18 @@ BENCHMARK(BM_Redraw)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Three notes on every shape of the window's page.
+void WriteThreeNotes(hostui::DrawingMainWindow& window) {
+    auto shapes = window.CoreDocument().Pages()->Item(1)->Shapes();
+    for (std::int32_t i = 1; i <= shapes->Count(); ++i) {
+        auto shape = shapes->Item(i);
+        const std::string n = std::to_string(i);
+        NoteCells::WriteNote(*shape, 1, "Reviewed by team " + n);
+        NoteCells::WriteNote(*shape, 2, "{\\rtf1\\ansi Check the {\\b load} of part " + n + "\\par}");
+        NoteCells::WriteNote(*shape, 3, "Supplier " + n + " confirmed the dates");
+    }
+}
+
 // The same redraw with the add-in's own badges: three notes on every shape,
 // the badge controller setting a badge (the three note digits) on each.
 void BM_RedrawWithBadges(benchmark::State& state) {
@@ -126,14 +141,7 @@ void BM_RedrawWithBadges(benchmark::State& state) {
         state.SkipWithError("the drawing did not open");
         return;
     }
-    auto shapes = window->CoreDocument().Pages()->Item(1)->Shapes();
-    for (std::int32_t i = 1; i <= shapes->Count(); ++i) {
-        auto shape = shapes->Item(i);
-        const std::string n = std::to_string(i);
-        NoteCells::WriteNote(*shape, 1, "Reviewed by team " + n);
-        NoteCells::WriteNote(*shape, 2, "{\\rtf1\\ansi Check the {\\b load} of part " + n + "\\par}");
-        NoteCells::WriteNote(*shape, 3, "Supplier " + n + " confirmed the dates");
-    }
+    WriteThreeNotes(*window);
     overview::BadgeController badges(window->CoreWindow().shared_from_this(), true);
     window->FlushPendingChanges();
     QApplication::processEvents();
@@ -146,6 +154,80 @@ void BM_RedrawWithBadges(benchmark::State& state) {
     state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
 }
 BENCHMARK(BM_RedrawWithBadges)
+    ->ArgNames({"shapes", "scrolled"})
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The redraw without overlays and with the add-in's badges in turn, on two
+// windows of the same drawing in one process, the first of each pair taking
+// turns: both sides of each pair meet the machine as it is at that moment,
+// so their ratio holds while other work comes and goes. Each iteration is a
+// pair; the counters are the medians of each side (wall and the window
+// thread's CPU, ms) and the medians of the pairs' ratios.
+void BM_RedrawPaired(benchmark::State& state) {
+    const int shapes = static_cast<int>(state.range(0));
+    Session plain(shapes);
+    Session badged(shapes);
+    if (plain.window == nullptr || badged.window == nullptr) {
+        state.SkipWithError("the drawing did not open");
+        return;
+    }
+    WriteThreeNotes(*badged.window);
+    overview::BadgeController badges(badged.window->CoreWindow().shared_from_this(), true);
+    for (Session* s : {&plain, &badged}) {
+        s->window->FlushPendingChanges();
+    }
+    QApplication::processEvents();
+    hostui::DrawingView* views[2] = {plain.window->View(), badged.window->View()};
+    const bool scroll = state.range(1) != 0;
+    std::vector<double> wall[2];
+    std::vector<double> cpu[2];
+    std::vector<double> wallRatio;
+    std::vector<double> cpuRatio;
+    int turns[2] = {0, 0};
+    int pair = 0;
+    for (auto _ : state) {
+        double w[2] = {0, 0};
+        double c[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int side = (pair + k) % 2;
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
+            Redraw(views[side], scroll, turns[side]);
+            c[side] = ThreadCpuMs() - cpuStart;
+            w[side] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                          .count();
+        }
+        ++pair;
+        for (int side = 0; side < 2; ++side) {
+            wall[side].push_back(w[side]);
+            cpu[side].push_back(c[side]);
+        }
+        wallRatio.push_back(w[1] / w[0]);
+        cpuRatio.push_back(c[1] / c[0]);
+    }
+    state.counters["none_ms"] = Median(wall[0]);
+    state.counters["badges_ms"] = Median(wall[1]);
+    state.counters["ratio"] = Median(wallRatio);
+    state.counters["none_cpu_ms"] = Median(cpu[0]);
+    state.counters["badges_cpu_ms"] = Median(cpu[1]);
+    state.counters["cpu_ratio"] = Median(cpuRatio);
+}
+BENCHMARK(BM_RedrawPaired)
     ->ArgNames({"shapes", "scrolled"})
     ->Args({5000, 0})
     ->Args({20000, 0})
