@@ -110,6 +110,7 @@ void Drawing::LoadPages(const std::string& pagesPart, const Progress& progress) 
     pkg.PreloadXml(pageParts);
     const auto total = static_cast<std::int64_t>(pageNodes.size());
     std::int64_t done = 0;
+    std::vector<const Page*> indexed;
     for (pugi::xml_node p : pageNodes) {
         auto it = pageRels.find(p.child("Rel").attribute("r:id").value());
         if (it == pageRels.end() || !pkg.HasPart(it->second)) {
@@ -123,12 +124,15 @@ void Drawing::LoadPages(const std::string& pagesPart, const Progress& progress) 
         }
         std::unique_ptr<Page> page(new Page(m_shapes, ToInt(p.attribute("ID").value(), -1),
                                             m_pages.size(), p, it->second, contents));
-        m_shapes.IndexPage(*page);
+        m_shapes.IndexPage(*page, false);
+        indexed.push_back(page.get());
         m_pages.push_back(std::move(page));
         if (progress) {
             progress(++done, total);
         }
     }
+    // The cell tables of all pages at once, on several threads.
+    m_shapes.BuildCellTables(indexed);
 }
 
 void Drawing::LoadMasters(const std::string& mastersPart) {

@@ -76,7 +76,7 @@ void ShapeIndex::IndexTree(Page* page, const std::string* part, pugi::xml_node s
     }
 }
 
-void ShapeIndex::IndexPage(const Page& page) {
+void ShapeIndex::IndexPage(const Page& page, bool withTables) {
     page.m_dirty = false;
     // Every shape indexed before counts as deleted until the walk meets it again.
     std::vector<ShapeNode*> stack(page.m_shapes.begin(), page.m_shapes.end());
@@ -91,13 +91,20 @@ void ShapeIndex::IndexPage(const Page& page) {
     page.m_maxId = 0;
     IndexTree(const_cast<Page*>(&page), &page.m_part, page.Contents().child("Shapes"),
               Tree{page.m_shapes, page.m_byId, &page.m_maxId});
+    if (withTables) {
+        BuildCellTables({&page});
+    }
+}
+
+void ShapeIndex::BuildCellTables(const std::vector<const Page*>& pages) {
     // Cell tables are built with the page, so the first edit of a shape
     // costs no more than the next; each table reads only its own shape, so
-    // a large page builds them on several threads, in runs of shapes.
+    // large pages build them on several threads, in runs of shapes.
     std::vector<ShapeNode*> shapes;
-    shapes.reserve(page.m_byId.size());
-    for (const auto& [id, s] : page.m_byId) {
-        shapes.push_back(s);
+    for (const Page* page : pages) {
+        for (const auto& [id, s] : page->m_byId) {
+            shapes.push_back(s);
+        }
     }
     constexpr std::size_t kRun = 512;
     ParallelFor((shapes.size() + kRun - 1) / kRun, [&](std::size_t run) {

@@ -28,9 +28,13 @@ class ShapeIndex {
     ShapeIndex& operator=(const ShapeIndex&) = delete;
 
     // Rebuilds the page's shape lists and IDs from its DOM and builds the
-    // shapes' cell tables. Shapes of the page that are no longer in it are
-    // marked deleted.
-    void IndexPage(const Page& page);
+    // shapes' cell tables (unless `withTables` is false: BuildCellTables is
+    // to follow). Shapes of the page that are no longer in it are marked
+    // deleted.
+    void IndexPage(const Page& page, bool withTables = true);
+    // Builds the cell tables of the shapes of these pages, all on several
+    // threads at once.
+    void BuildCellTables(const std::vector<const Page*>& pages);
     // The node of a <Shape> element indexed before; null when none.
     ShapeNode* NodeOf(pugi::xml_node shape) const;
     // A shape of a master, its shapes indexed on first use; shapeId < 0 asks
