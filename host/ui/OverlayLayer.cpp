@@ -1,4 +1,3 @@
-#include <cstdio>
 #include "OverlayLayer.h"
 
 #include "host/render/PageExport.h"
@@ -317,7 +316,6 @@ void OverlayLayer::Set(std::vector<OverlayEntry> entries) {
             m_allSolid = m_allSolid && entry.sprite->solid;
         }
     }
-    fprintf(stderr, "Set %zu allSolid %d\n", m_shapes.size(), int(m_allSolid));
 }
 
 QRectF OverlayLayer::Place(const OverlayEntry& entry, const QTransform& pageToWidget) {
