@@ -116,15 +116,11 @@ bool InflateWhole(zip_t* za, zip_uint64_t index, std::int32_t method, std::uint3
         return false;
     }
     // Stored data is read straight into place; deflated data into a buffer of its own.
-    ByteBuffer packed;
+    std::unique_ptr<char[]> packed;
     char* into = out;
     if (method == ZIP_CM_DEFLATE) {
-        try {
-            packed.resize(static_cast<std::size_t>(compSize) + 1);
-            into = packed.data();
-        } catch (const std::bad_alloc&) {
-            into = nullptr;
-        }
+        packed.reset(new (std::nothrow) char[compSize + 1]);
+        into = packed.get();
     }
     zip_uint64_t got = 0;
     while (into != nullptr && got < compSize) {
@@ -166,8 +162,6 @@ struct Package::ParseBudget {
     std::uint64_t limit = 0;
     std::uint64_t used = 0;
     bool exceeded = false;
-    // Where the node pages of a large part come from; null: the heap.
-    bigmemory::Arena* arena = nullptr;
 };
 
 namespace {
@@ -182,30 +176,20 @@ void* BudgetAllocate(std::size_t size) {
         }
         b->used += size;
     }
-    // The buffers parts are inflated into come from big memory, and so do
-    // the node pages of a large part.
-    if (t_budget != nullptr && t_budget->arena != nullptr && size < bigmemory::kMappedFrom) {
-        if (void* p = t_budget->arena->Allocate(size)) {
-            return p;
-        }
-    }
-    return bigmemory::AllocateUnsized(size);
+    return std::malloc(size);
 }
 
 void BudgetDeallocate(void* p) {
-    bigmemory::FreeUnsized(p);
+    std::free(p);
 }
 
-// The library's own functions are malloc and free, so memory it took before
-// this is installed is freed the same way.
+// The library's own functions are malloc and free too, so memory it took
+// before this is installed is freed the same way.
 void InstallParseBudget() {
     static std::once_flag once;
     std::call_once(once,
                    [] { pugi::set_memory_management_functions(BudgetAllocate, BudgetDeallocate); });
 }
-
-// Parts of this size and more take their node pages from an arena.
-constexpr std::size_t kArenaPartSize = std::size_t{4} << 20;
 
 struct BudgetScope {
     explicit BudgetScope(Package::ParseBudget& budget) { t_budget = &budget; }
@@ -265,17 +249,13 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
         ::close(fd);
         pkg->Fail("is a folder, not a drawing");
     }
-    // Read straight into place. The size is a first guess (a file may grow
-    // meanwhile): one byte more, so that the read that finds the end needs
-    // no growth.
-    ByteBuffer bytes(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1
-                                         : std::size_t{1} << 16);
-    std::size_t got = 0;
+    std::vector<char> bytes;
+    if (S_ISREG(st.st_mode)) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buf[1 << 16];
     while (true) {
-        if (got == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -287,9 +267,8 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
         if (n == 0) {
             break;
         }
-        got += static_cast<std::size_t>(n);
+        bytes.insert(bytes.end(), buf, buf + n);
     }
-    bytes.resize(got);
     // The identity of what was read: a change during the read shows as a
     // change on disk afterwards.
     if (::fstat(fd, &st) == 0) {
@@ -325,7 +304,7 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
     return pkg;
 }
 
-void Package::Reopen(ByteBuffer bytes) {
+void Package::Reopen(std::vector<char> bytes) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
@@ -486,13 +465,9 @@ pugi::xml_document& Package::Xml(const std::string& name) {
     auto doc = std::make_unique<pugi::xml_document>();
     pugi::xml_parse_result r;
     {
-        bigmemory::Arena arena;
         const BudgetScope scope(budget);
         // Inflated straight into the buffer the parser takes over.
         std::size_t size = e->hasBytes ? e->bytes.size() : static_cast<std::size_t>(e->size);
-        if (size >= kArenaPartSize) {
-            budget.arena = &arena;
-        }
         if (!e->hasBytes) {
             CheckBounds(*e);
         }
@@ -579,10 +554,6 @@ void Package::PreloadXml(const std::vector<std::string>& names) {
             const std::size_t size = static_cast<std::size_t>(e.size);
             ParseBudget budget;
             budget.limit = share;
-            bigmemory::Arena arena;
-            if (size >= kArenaPartSize) {
-                budget.arena = &arena;
-            }
             const BudgetScope scope(budget);
             char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
             const bool whole = buffer != nullptr && e.crcKnown && !e.encrypted &&
@@ -776,7 +747,7 @@ class PartDeflater {
     // Waits for every piece and appends the compressed part to `out`; its
     // CRC and size in `crc` and `size`. Throws std::runtime_error when the
     // compressor failed.
-    void Finish(ByteBuffer& out, std::uint32_t& crc, std::uint64_t& size) {
+    void Finish(std::vector<char>& out, std::uint32_t& crc, std::uint64_t& size) {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_closing = true;
@@ -871,7 +842,7 @@ class PartDeflater {
 };
 
 // Deflates a part: the DOM serialised, or raw bytes.
-void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, ByteBuffer& out,
+void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, std::vector<char>& out,
                  std::uint32_t& crc, std::uint64_t& size) {
     PartDeflater deflater(doc != nullptr);
     if (doc != nullptr) {
@@ -887,13 +858,13 @@ void DeflatePart(const pugi::xml_document* doc, const std::string* bytes, ByteBu
 }
 
 // Bytes past the eighth of a wider field are zero.
-void PutLe(ByteBuffer& out, std::uint64_t value, int bytes) {
+void PutLe(std::vector<char>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
     }
 }
 
-void SetLe(ByteBuffer& out, std::size_t at, std::uint64_t value, int bytes) {
+void SetLe(std::vector<char>& out, std::size_t at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out[at + static_cast<std::size_t>(i)] =
             i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0';
@@ -933,7 +904,7 @@ std::string Package::Serialize(const pugi::xml_document& doc) {
     return out;
 }
 
-bool Package::AssembleDirect(ByteBuffer& out, const Progress& progress) {
+bool Package::AssembleDirect(std::vector<char>& out, const Progress& progress) {
     struct Written {
         std::uint64_t offset = 0;
         std::uint32_t crc = 0;
@@ -1127,7 +1098,7 @@ zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
 
 // Builds the package through the ZIP library: for entries the direct
 // writer does not take (encrypted, other compression methods, ZIP64 sizes).
-void Package::AssembleWithLibzip(ByteBuffer& written, const Progress& progress) {
+void Package::AssembleWithLibzip(std::vector<char>& written, const Progress& progress) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* sink = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -1160,7 +1131,7 @@ void Package::AssembleWithLibzip(ByteBuffer& written, const Progress& progress) 
             if ((e->changed && e->dom) || e->hasBytes) {
                 auto part = std::make_unique<DeflatedPart>();
                 zip_error_init(&part->error);
-                ByteBuffer deflated;
+                std::vector<char> deflated;
                 std::uint32_t crc = 0;
                 std::uint64_t size = 0;
                 DeflatePart(e->hasBytes ? nullptr : e->dom.get(),
@@ -1235,7 +1206,7 @@ void Package::Save(const std::string& path, const Progress& progress) {
 
     // The new package is built in memory, then written to a temporary file
     // whose name does not grow with the drawing's.
-    ByteBuffer written;
+    std::vector<char> written;
     try {
         if (!AssembleDirect(written, progress)) {
             written.clear();

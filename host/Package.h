@@ -15,7 +15,6 @@
 
 #include <pugixml.hpp>
 
-#include "host/BigMemory.h"
 #include "host/FileIdentity.h"
 
 struct zip;
@@ -130,16 +129,16 @@ class Package {
     void CheckBounds(const Entry& e) const;
     // Inflates the entry's recorded size of bytes into `out`.
     void Inflate(const Entry& e, char* out) const;
-    void Reopen(ByteBuffer bytes);
+    void Reopen(std::vector<char> bytes);
     // The new package's bytes, written here entry by entry; false when an
     // entry needs what only the ZIP library writes (then `out` is to be dropped).
-    bool AssembleDirect(ByteBuffer& out, const Progress& progress);
-    void AssembleWithLibzip(ByteBuffer& out, const Progress& progress);
+    bool AssembleDirect(std::vector<char>& out, const Progress& progress);
+    void AssembleWithLibzip(std::vector<char>& out, const Progress& progress);
 
     std::string m_path;
     PackageLimits m_limits;
     FileIdentity m_identity;
-    ByteBuffer m_bytes;  // the file's bytes, which m_zip reads
+    std::vector<char> m_bytes;  // the file's bytes, which m_zip reads
     zip* m_zip = nullptr;
     std::vector<std::string> m_names;
     std::vector<std::unique_ptr<Entry>> m_entries;
