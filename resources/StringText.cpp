@@ -150,7 +150,7 @@ constexpr std::array kStrings = {
     StringEntry{3207, u8"Note 2"},
     StringEntry{3208, u8"Note 3"},
     StringEntry{3209, u8"%1 of %2 shapes with notes"},
-    StringEntry{3210, u8"Notes &Overview"},
+    StringEntry{3210, u8"&Notes Overview"},
     StringEntry{3211, u8"Jotlet notes overview"},
 };
 

@@ -146,7 +146,7 @@ TEST_F(NotesCommandBar, CaptionsAndTipsFromTheStringTable) {
         {"abSubMenuInsert", "mnuTimeAndDate", "&Time and Date", ""},
         {"abSubMenuFormat", "mnuFont", "&Font...", ""},
         {"abSubMenuTools", "mnuSpellCheck", "&Spelling...", ""},
-        {"abSubMenuTools", "mnuNotesOverview", "Notes &Overview", ""},
+        {"abSubMenuTools", "mnuNotesOverview", "&Notes Overview", ""},
         {"abSubMenuTools", "mnuOptions", "&Options...", ""},
         {"abSubMenuHelp", "mnuHelp", "&Contents", ""},
         {"abSubMenuHelp", "mnuAbout", "&About Jotlet", ""},
@@ -187,6 +187,27 @@ TEST_F(NotesCommandBar, CaptionsAndTipsFromTheStringTable) {
             EXPECT_EQ(tool->Kind(), ToolKind::Separator) << tool->Name().toStdString();
             EXPECT_TRUE(tool->Caption().isEmpty());
             EXPECT_TRUE(tool->ToolTipText().isEmpty());
+        }
+    }
+}
+
+TEST_F(NotesCommandBar, EveryMenuItemHasItsOwnAccessKey) {
+    // A key shared by two items of one menu only moves between them; it runs neither.
+    for (const auto& band : m_bar.Bands()) {
+        if (band->Kind() != BandKind::Popup && band->Kind() != BandKind::MenuBar) {
+            continue;
+        }
+        std::map<QChar, QString> keys;
+        for (const auto& tool : band->Tools()) {
+            if (tool->Kind() == ToolKind::Separator) {
+                continue;
+            }
+            const QString& caption = tool->Caption();
+            const qsizetype amp = caption.indexOf('&');
+            SCOPED_TRACE(band->Name().toStdString() + "/" + caption.toStdString());
+            ASSERT_TRUE(amp >= 0 && amp + 1 < caption.size());
+            const auto [it, added] = keys.emplace(caption.at(amp + 1).toLower(), caption);
+            EXPECT_TRUE(added) << "same key as " << it->second.toStdString();
         }
     }
 }

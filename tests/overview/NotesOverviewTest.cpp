@@ -397,7 +397,7 @@ TEST_F(NotesOverviewTest, AClickShowsThePageSelectsTheShapeAndTheNotesPaneFollow
     // The notes window's own command opens the overview, once.
     auto command = [&] {
         for (QAction* a : DocksWith(QString())[0]->widget()->findChildren<QAction*>()) {
-            if (a->text() == QStringLiteral("Notes &Overview")) {
+            if (a->text() == QStringLiteral("&Notes Overview")) {
                 return a;
             }
         }
