@@ -20,14 +20,9 @@ namespace {
 // the drawing window shows them.
 std::vector<render::PageOverlay> BadgesOf(host::HostDocument& doc, const host::Page& page) {
     std::vector<render::PageOverlay> badges;
-    // The document's pages are the drawing's, in the same order.
-    const auto& pages = doc.Model().Pages();
-    const auto at = std::find_if(pages.begin(), pages.end(),
-                                 [&](const auto& p) { return p.get() == &page; });
-    if (at == pages.end()) {
-        return badges;
-    }
-    auto shapes = doc.Pages()->Item(static_cast<std::int16_t>(at - pages.begin() + 1))->Shapes();
+    // The page's own host object: the document's Pages() count the page tabs,
+    // which is not the order the drawing keeps its pages in.
+    auto shapes = doc.PageObject(page)->Shapes();
     for (std::int32_t i = 1; i <= shapes->Count(); ++i) {
         auto shape = shapes->Item(i);
         const unsigned notes = overview::NotesWithText(*shape);

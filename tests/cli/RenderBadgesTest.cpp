@@ -82,3 +82,23 @@ TEST(RenderBadges, DrawsTheBadgeOfEachShapeWithNotesAtItsCorner) {
         EXPECT_EQ(badged.pixel(expected.topLeft() + inBadge), badge.pixel(inBadge));
     }
 }
+
+TEST(RenderBadges, FindsTheShapesOfPagesStoredAfterABackgroundPage) {
+    // The drawing keeps its background page first; the tabs count it last.
+    QTemporaryDir dir;
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    for (const auto& [page, id] : {std::pair{"Flow 1", "12"}, std::pair{"Flow 2", "39"}}) {
+        const clitest::Result set = Jotlet(dir, {"set", file, id, "1", "--page", page, "--text", "x"});
+        ASSERT_EQ(set.code, 0) << set.err;
+    }
+    const std::string d = dir.path().toStdString();
+    for (const auto& [page, badges] : {std::pair{"Flow 1", true}, std::pair{"Flow 2", true},
+                                       std::pair{"VBackground", false}}) {
+        SCOPED_TRACE(page);
+        const clitest::Result badged =
+            Jotlet(dir, {"render", file, "--page", page, "--badges", "--out", d + "/b.svg"});
+        ASSERT_EQ(badged.code, 0) << badged.err;
+        EXPECT_EQ(Slurp(d + "/b.svg").find("<image") != std::string::npos, badges);
+    }
+}
