@@ -67,14 +67,27 @@ OverviewPane::OverviewPane(QWidget* parent)
     connect(m_wholeWords, &QCheckBox::toggled, this, [this] { ApplySearch(); });
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& i) { Choose(i); });
     connect(m_table, &QTableView::activated, this, [this](const QModelIndex& i) { Choose(i); });
-    // Down from the search box goes to the rows.
-    connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (m_model->rowCount() > 0) {
-            m_table->setFocus();
-            m_table->setCurrentIndex(m_model->index(0, 0));
-        }
-    });
+    // Return or Down in the search box goes to the rows.
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { GoToRows(); });
+    m_search->installEventFilter(this);
     UpdateCount();
+}
+
+bool OverviewPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        GoToRows();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverviewPane::GoToRows() {
+    if (m_model->rowCount() > 0) {
+        m_table->setFocus();
+        m_table->setCurrentIndex(m_model->index(0, 0));
+    }
 }
 
 void OverviewPane::ShowIndex(const NotesIndex* index) {

@@ -3,7 +3,8 @@
 // The widget of the Notes overview: a search box with the find dialog's
 // Match case and whole-words options, the table of shapes with notes
 // (sortable by every column), and a line that counts the rows shown. A
-// click on a row (or Enter on it) asks for its shape.
+// click on a row (or Enter on it) asks for its shape; Down or Enter in the
+// search box goes to the rows.
 
 #include <QWidget>
 
@@ -45,7 +46,12 @@ class OverviewPane final : public QWidget {
     QLabel* CountLabel() const { return m_count; }
     OverviewModel& Model() { return *m_model; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // The keys go to the table, its first row current.
+    void GoToRows();
     void ApplySearch();
     void UpdateCount();
     void Choose(const QModelIndex& index);

@@ -432,6 +432,25 @@ TEST_F(NotesOverviewTest, AClickShowsThePageSelectsTheShapeAndTheNotesPaneFollow
     EXPECT_EQ(o.Cell(o.table->currentIndex().row(), 1).toStdString(), Shape(2, 1)->Name());
 }
 
+TEST_F(NotesOverviewTest, TheKeyboardAloneGoesFromTheSearchToTheShape) {
+    WriteNotes();
+    Start("Jotlet.Overview");
+    Overview o = TheOverview();
+    ASSERT_TRUE(o);
+    ASSERT_NE(m_w->CoreWindow().Page(), Page(LastPage()));
+    QTest::keyClicks(o.search, QStringLiteral("quarterly"));
+    ASSERT_EQ(o.Model()->rowCount(), 1);
+    // Down leaves the box for the rows (the text stays), Enter on the row jumps.
+    QTest::keyClick(o.search, Qt::Key_Down);
+    EXPECT_EQ(o.search->text(), QStringLiteral("quarterly"));
+    ASSERT_EQ(o.table->currentIndex().row(), 0);
+    QTest::keyClick(o.table, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(m_w->CoreWindow().Page(), Page(LastPage()));
+    ASSERT_EQ(m_w->CoreWindow().Selection()->Count(), 1);
+    EXPECT_EQ(m_w->CoreWindow().Selection()->Item(1), Shape(LastPage(), 1));
+}
+
 TEST_F(NotesOverviewTest, ClosingThePaneEndsTheOverviewAndItOpensAgain) {
     WriteNotes();
     Start("Jotlet.Overview");
