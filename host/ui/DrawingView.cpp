@@ -5,6 +5,7 @@
 
 #include "host/render/PagePainter.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QHelpEvent>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr double kMinZoom = 2;
 constexpr double kMaxZoom = 4800;
+// How far one line of a wheel notch scrolls, in pixels.
+constexpr double kWheelLinePixels = 20;
 constexpr int kMargin = 24;
 constexpr int kHandle = 7;
 
@@ -446,16 +449,38 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DrawingView::wheelEvent(QWheelEvent* event) {
-    const double steps = event->angleDelta().y() / 120.0;
-    if (steps == 0) {
-        // Horizontal wheels and touchpads pan.
-        m_origin += QPointF(event->pixelDelta());
-        InvalidateCache();
-        update();
+    // Ctrl and the wheel zoom at the pointer; the wheel alone scrolls the
+    // page, Shift and the wheel sideways, as document viewers do.
+    const QPoint angle = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double steps = angle.y() / 120.0;
+        if (steps != 0) {
+            SetZoom(m_zoom * std::pow(1.2, steps), event->position());
+        }
+        event->accept();
         return;
     }
-    SetZoom(m_zoom * std::pow(1.2, steps), event->position());
+    QPointF shift;
+    if (!event->pixelDelta().isNull()) {
+        // Touchpads give the distance in pixels.
+        shift = QPointF(event->pixelDelta());
+    } else {
+        // A notch of a wheel is 120; it scrolls as many lines as the
+        // desktop asks for.
+        const double pixelsPerNotch = kWheelLinePixels * QApplication::wheelScrollLines();
+        shift = QPointF(angle) * (pixelsPerNotch / 120.0);
+    }
+    if (event->modifiers() & Qt::ShiftModifier) {
+        shift = QPointF(shift.y() != 0 ? shift.y() : shift.x(), 0);
+    }
     event->accept();
+    if (shift.isNull()) {
+        return;
+    }
+    m_origin += shift;
+    m_fitted = false;
+    InvalidateCache();
+    update();
 }
 
 bool DrawingView::event(QEvent* event) {

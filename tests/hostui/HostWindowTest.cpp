@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <deque>
 #include <functional>
@@ -588,6 +589,51 @@ TEST_F(HostWindowTest, ScrollBarsShowAndMoveAZoomedInPage) {
     }
     view->FitPage();
     EXPECT_TRUE(bars().empty());
+}
+
+TEST_F(HostWindowTest, TheWheelScrollsShiftScrollsSidewaysAndCtrlZooms) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    hostui::DrawingView* view = w->View();
+    view->ZoomBy(4);
+    const QPointF pointer(view->width() / 2.0, view->height() / 2.0);
+    struct Case {
+        const char* what;
+        QPoint angle;
+        QPoint pixels;
+        Qt::KeyboardModifiers modifiers;
+        bool zooms;
+        QPointF moved;  // where a page point goes on the screen; not for zooms
+    };
+    const double notch = 20.0 * QApplication::wheelScrollLines();
+    const Case cases[] = {
+        {"a notch down", {0, -120}, {}, Qt::NoModifier, false, {0, -notch}},
+        {"a notch up", {0, 120}, {}, Qt::NoModifier, false, {0, notch}},
+        {"Shift and a notch down", {0, -120}, {}, Qt::ShiftModifier, false, {-notch, 0}},
+        {"a sideways wheel", {-120, 0}, {}, Qt::NoModifier, false, {-notch, 0}},
+        {"a touchpad", {0, -24}, {5, -12}, Qt::NoModifier, false, {5, -12}},
+        {"Ctrl and a notch up", {0, 120}, {}, Qt::ControlModifier, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double zoom = view->Zoom();
+        const QPointF underPointer = view->ToPage(pointer);
+        const QPointF before = view->ToWidget(QPointF(1, 1));
+        QWheelEvent wheel(pointer, view->mapToGlobal(pointer), c.pixels, c.angle, Qt::NoButton,
+                          c.modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        if (c.zooms) {
+            EXPECT_NEAR(view->Zoom(), zoom * 1.2, 1e-6);
+            const QPointF kept = view->ToWidget(underPointer);
+            EXPECT_NEAR(kept.x(), pointer.x(), 0.5) << "the page point under the pointer stays";
+            EXPECT_NEAR(kept.y(), pointer.y(), 0.5);
+        } else {
+            EXPECT_EQ(view->Zoom(), zoom);
+            const QPointF moved = view->ToWidget(QPointF(1, 1)) - before;
+            EXPECT_NEAR(moved.x(), c.moved.x(), 0.5);
+            EXPECT_NEAR(moved.y(), c.moved.y(), 0.5);
+        }
+    }
 }
 
 TEST_F(HostWindowTest, BeforeWindowClosedIsRaisedOnceForEitherWayOfClosing) {
