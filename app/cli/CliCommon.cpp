@@ -91,6 +91,15 @@ void RefuseStandardInput(const std::string& path) {
 
 }  // namespace
 
+void RefuseOutputOverDrawing(const std::string& drawing, const std::string& output) {
+    struct stat in {};
+    struct stat out {};
+    if (!output.empty() && ::stat(drawing.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        throw UsageError(output + " is the drawing itself; name another file for the output");
+    }
+}
+
 std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
                                                 const std::string& path) {
     RefuseStandardInput(path);

@@ -62,6 +62,11 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
 std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
                                                 const std::string& path);
 
+// A usage error when `output` names the drawing itself (the same file, also
+// through another name or a link): a report or picture written there would
+// replace the drawing. Nothing is checked for an output that does not exist yet.
+void RefuseOutputOverDrawing(const std::string& drawing, const std::string& output);
+
 // The pages a command works on, in the order of the host's page tabs
 // (foreground pages first, then background pages): all of them when `page` is
 // empty, else the one page it names. A number from 1 counts in that order

@@ -47,6 +47,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (!render::IsPageExportPath(QString::fromStdString(out))) {
         throw UsageError("--out must end in .png, .pdf or .svg: " + out);
     }
+    RefuseOutputOverDrawing(a.positional[0], out);
     std::string page = "1";
     if (a.Has("--page")) {
         page = a.Value("--page");

@@ -42,11 +42,12 @@ int Run(const std::vector<std::string>& args) {
     if (format == "pdf" && !a.Has("--output") && ::isatty(STDOUT_FILENO)) {
         throw UsageError("the PDF handout needs --output FILE (or standard output to a file)");
     }
-    if (drawn && !g_drawnReport) {
-        RunInDrawHelper("export", args);  // pictures and rich text take the GUI libraries
-    }
     if (a.Has("--output") && a.Value("--output").empty()) {
         throw UsageError("--output takes a file name");
+    }
+    RefuseOutputOverDrawing(a.positional[0], a.Value("--output"));
+    if (drawn && !g_drawnReport) {
+        RunInDrawHelper("export", args);  // pictures and rich text take the GUI libraries
     }
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawing(*app, a.positional[0]);

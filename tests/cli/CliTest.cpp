@@ -103,7 +103,15 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
     std::ofstream(junk) << "not a drawing";
     // Page-3 holds two shapes named Start/End (IDs 1 and 15); ID 1 is on two pages.
     const std::string twins = testcommon::CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx");
+    // Other names of the drawing itself, which no report or picture may replace.
+    const std::string htmlLink = dir.path().toStdString() + "/report.html";
+    const std::string svgLink = dir.path().toStdString() + "/page.svg";
+    std::filesystem::create_symlink(file, htmlLink);
+    std::filesystem::create_symlink(file, svgLink);
     const std::vector<Case> cases = {
+        {{"export", file, "--output", file}, 2, "is the drawing itself"},
+        {{"export", file, "--format", "html", "--output", htmlLink}, 2, "is the drawing itself"},
+        {{"render", file, "--out", svgLink}, 2, "is the drawing itself"},
         {{"get", twins, "Start/End", "1", "--page", "Page-3"}, 1, "name the shape by its ID"},
         {{"get", twins, "Start/End", "1"}, 1, "name the shape by its ID"},
         {{"get", twins, "1", "1"}, 1, "name the page with --page"},
