@@ -126,7 +126,21 @@ void NotesOverview::Show(const std::shared_ptr<hostapi::IWindow>& drawingWindow)
     });
     m_pane->ShowIndex(&m_index);
 
-    m_ovPane = drawingWindow->Windows()->Add(hostapi::visAnchorBarAddon);
+    // A third of the drawing window's width, half its height; beside a pane
+    // that is open already, that pane's width, which the user may have chosen.
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    drawingWindow->GetWindowRect(left, top, width, height);
+    std::int32_t paneWidth = std::max(360, width / 3);
+    auto panes = drawingWindow->Windows();
+    for (std::int16_t i = 1; i <= panes->Count(); ++i) {
+        std::int32_t l = 0, t = 0, w = 0, h = 0;
+        panes->Item(i)->GetWindowRect(l, t, w, h);
+        if (w > 0 && h > 0) {
+            paneWidth = w;
+            break;
+        }
+    }
+    m_ovPane = panes->Add(hostapi::visAnchorBarAddon);
     m_ovPane->SetCaption(resources::LoadResString(kCaptionId).toStdString());
     const hostapi::WindowHandle paneHandle = m_ovPane->WindowHandle32();
     const platform::WindowHandle form = platform::HandleOf(m_pane);
@@ -137,10 +151,7 @@ void NotesOverview::Show(const std::shared_ptr<hostapi::IWindow>& drawingWindow)
     if (state & hostapi::visWSCollapsed) {
         m_ovPane->SetWindowState(state & ~hostapi::visWSCollapsed);
     }
-    // A third of the drawing window's width, half its height.
-    std::int32_t left = 0, top = 0, width = 0, height = 0;
-    drawingWindow->GetWindowRect(left, top, width, height);
-    m_ovPane->SetWindowRect(0, 0, std::max(360, width / 3), std::max(240, height / 2));
+    m_ovPane->SetWindowRect(0, 0, paneWidth, std::max(240, height / 2));
     platform::UpdateWindow(paneHandle);
     MarkSelection();
     m_pane->FocusSearch();

@@ -451,6 +451,19 @@ TEST_F(NotesOverviewTest, TheKeyboardAloneGoesFromTheSearchToTheShape) {
     EXPECT_EQ(m_w->CoreWindow().Selection()->Item(1), Shape(LastPage(), 1));
 }
 
+TEST_F(NotesOverviewTest, OpeningBesideTheNotesPaneKeepsTheWidthTheUserGaveIt) {
+    Start("Jotlet.Application");
+    const auto notes = DocksWith(QString());
+    ASSERT_EQ(notes.size(), 1u);
+    m_w->resizeDocks({notes[0]}, {520}, Qt::Horizontal);  // not the third of 1200
+    Settle();
+    const int chosen = notes[0]->width();
+    ASSERT_NE(chosen, 400);
+    Start("Jotlet.Overview");
+    ASSERT_TRUE(TheOverview());
+    EXPECT_EQ(notes[0]->width(), chosen);
+}
+
 TEST_F(NotesOverviewTest, ClosingThePaneEndsTheOverviewAndItOpensAgain) {
     WriteNotes();
     Start("Jotlet.Overview");
