@@ -83,6 +83,19 @@ void Redraw(hostui::DrawingView* view, bool scroll, int& i) {
     view->repaint();
 }
 
+// Redraws the window's view at every iteration, once its pending changes
+// are shown; `scroll` pans a pixel before each redraw.
+void TimeRedraws(benchmark::State& state, hostui::DrawingMainWindow& window, bool scroll) {
+    window.FlushPendingChanges();
+    QApplication::processEvents();
+    hostui::DrawingView* view = window.View();
+    int i = 0;
+    for (auto _ : state) {
+        Redraw(view, scroll, i);
+    }
+    state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
+}
+
 // range(0): shapes; range(1): 1 to put an overlay on every shape; range(2): 1
 // to pan before each redraw.
 void BM_Redraw(benchmark::State& state) {
@@ -99,15 +112,7 @@ void BM_Redraw(benchmark::State& state) {
             window->CoreWindow().SetShapeOverlay(*shapes->Item(i), badge);
         }
     }
-    window->FlushPendingChanges();
-    QApplication::processEvents();
-    hostui::DrawingView* view = window->View();
-    const bool scroll = state.range(2) != 0;
-    int i = 0;
-    for (auto _ : state) {
-        Redraw(view, scroll, i);
-    }
-    state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
+    TimeRedraws(state, *window, state.range(2) != 0);
 }
 BENCHMARK(BM_Redraw)
     ->ArgNames({"shapes", "overlays", "scrolled"})
@@ -143,15 +148,7 @@ void BM_RedrawWithBadges(benchmark::State& state) {
     }
     WriteThreeNotes(*window);
     overview::BadgeController badges(window->CoreWindow().shared_from_this(), true);
-    window->FlushPendingChanges();
-    QApplication::processEvents();
-    hostui::DrawingView* view = window->View();
-    const bool scroll = state.range(1) != 0;
-    int i = 0;
-    for (auto _ : state) {
-        Redraw(view, scroll, i);
-    }
-    state.counters["overlays"] = static_cast<double>(view->Overlays().Entries().size());
+    TimeRedraws(state, *window, state.range(1) != 0);
 }
 BENCHMARK(BM_RedrawWithBadges)
     ->ArgNames({"shapes", "scrolled"})

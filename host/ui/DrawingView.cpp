@@ -227,6 +227,10 @@ void DrawingView::EnsureVisible(const QRectF& pageRect) {
     };
     shift.setX(along(r.left(), r.right(), view.left(), view.right()));
     shift.setY(along(r.top(), r.bottom(), view.top(), view.bottom()));
+    PanBy(shift);
+}
+
+void DrawingView::PanBy(QPointF shift) {
     if (shift.isNull()) {
         return;
     }
@@ -414,11 +418,8 @@ void DrawingView::mousePressEvent(QMouseEvent* event) {
 void DrawingView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (m_drag == Drag::Pan) {
-        m_origin += QPointF(pos - m_lastPos);
+        PanBy(QPointF(pos - m_lastPos));
         m_lastPos = pos;
-        m_fitted = false;
-        InvalidateCache();
-        update();
     } else if (m_drag == Drag::Band) {
         m_band = QRect(m_pressPos, pos);
         update();
@@ -474,13 +475,7 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
         shift = QPointF(shift.y() != 0 ? shift.y() : shift.x(), 0);
     }
     event->accept();
-    if (shift.isNull()) {
-        return;
-    }
-    m_origin += shift;
-    m_fitted = false;
-    InvalidateCache();
-    update();
+    PanBy(shift);
 }
 
 bool DrawingView::event(QEvent* event) {
@@ -512,10 +507,7 @@ void DrawingView::ShowShape(int shapeId) {
     if (QRectF(rect()).contains(box)) {
         return;
     }
-    m_origin += QPointF(width() / 2.0, height() / 2.0) - box.center();
-    m_fitted = false;
-    InvalidateCache();
-    update();
+    PanBy(QPointF(width() / 2.0, height() / 2.0) - box.center());
 }
 
 void DrawingView::keyPressEvent(QKeyEvent* event) {
@@ -527,17 +519,17 @@ void DrawingView::keyPressEvent(QKeyEvent* event) {
             }
             return;
         case Qt::Key_Left:
-            m_origin.rx() += step;
-            break;
+            PanBy({step, 0});
+            return;
         case Qt::Key_Right:
-            m_origin.rx() -= step;
-            break;
+            PanBy({-step, 0});
+            return;
         case Qt::Key_Up:
-            m_origin.ry() += step;
-            break;
+            PanBy({0, step});
+            return;
         case Qt::Key_Down:
-            m_origin.ry() -= step;
-            break;
+            PanBy({0, -step});
+            return;
         case Qt::Key_Plus:
         case Qt::Key_Equal:
             ZoomBy(1.25);
@@ -549,9 +541,6 @@ void DrawingView::keyPressEvent(QKeyEvent* event) {
             QWidget::keyPressEvent(event);
             return;
     }
-    m_fitted = false;
-    InvalidateCache();
-    update();
 }
 
 }  // namespace hostui

@@ -93,6 +93,8 @@ class DrawingView : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    // Moves the page on the screen by `shift` pixels and redraws.
+    void PanBy(QPointF shift);
     QTransform PageTransform() const;
     void InvalidateCache();
     void EnsureCache();
