@@ -5,11 +5,16 @@
 // build tree (`addonsDir`) as the folder it loads add-ins from.
 
 #include "host/ui/HostSettings.h"
+#include "host/ui/HostUi.h"
 #include "platform/registry/FileRegistry.h"
 #include "platform/registry/Registry.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QString>
+
+#include <memory>
 
 namespace testcommon {
 
@@ -29,5 +34,16 @@ class HostFolders {
     platform::FileRegistry m_registryFile;
     platform::ScopedRegistryOverride m_registry;
 };
+
+// The host's windows over `app` as a test drives them: a reported error
+// fails the test, and a changed drawing closes without being saved.
+inline std::unique_ptr<hostui::HostUi> TestHostUi(std::shared_ptr<host::HostApplication> app) {
+    auto ui = std::make_unique<hostui::HostUi>(std::move(app));
+    ui->SetErrorReporter([](const QString& title, const QString& text) {
+        ADD_FAILURE() << title.toStdString() << ": " << text.toStdString();
+    });
+    ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
+    return ui;
+}
 
 }  // namespace testcommon

@@ -47,11 +47,7 @@ class BadgeWindowTest : public ::testing::Test {
     // jotlet-host with the drawing open and the add-in started on it.
     void Start() {
         m_app = host::HostApplication::Create();
-        m_ui = std::make_unique<hostui::HostUi>(m_app);
-        m_ui->SetErrorReporter([](const QString& title, const QString& text) {
-            ADD_FAILURE() << title.toStdString() << ": " << text.toStdString();
-        });
-        m_ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
+        m_ui = testcommon::TestHostUi(m_app);
         ASSERT_TRUE(m_ui->LoadAddinFolders().isEmpty());
         m_w = m_ui->OpenFile(m_drawing.QPath());
         ASSERT_NE(m_w, nullptr);

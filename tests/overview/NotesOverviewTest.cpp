@@ -86,11 +86,7 @@ class NotesOverviewTest : public ::testing::Test {
     void SetUp() override {
         m_folders.emplace(m_dir.path(), JOTLET_ADDONS);
         m_app = host::HostApplication::Create();
-        m_ui = std::make_unique<hostui::HostUi>(m_app);
-        m_ui->SetErrorReporter([](const QString& title, const QString& text) {
-            ADD_FAILURE() << title.toStdString() << ": " << text.toStdString();
-        });
-        m_ui->SetSaveQuestion([](host::HostDocument&) { return host::SaveAnswer::DontSave; });
+        m_ui = testcommon::TestHostUi(m_app);
         ASSERT_TRUE(m_ui->LoadAddinFolders().isEmpty());
         m_path = QString::fromStdString(testcommon::CopyTestDrawing(m_dir, kDrawing, "drawing.vsdx"));
         m_w = m_ui->OpenFile(m_path);
