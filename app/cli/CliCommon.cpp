@@ -17,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/FileIdentity.h"
 #include "notes/NoteCells.h"
 #include "rtf/core/RtfToText.h"
 
@@ -92,10 +93,12 @@ void RefuseStandardInput(const std::string& path) {
 }  // namespace
 
 void RefuseOutputOverDrawing(const std::string& drawing, const std::string& output) {
-    struct stat in {};
-    struct stat out {};
-    if (!output.empty() && ::stat(drawing.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    if (output.empty()) {
+        return;
+    }
+    const std::optional<host::FileIdentity> in = host::FileIdentity::Of(drawing);
+    const std::optional<host::FileIdentity> out = host::FileIdentity::Of(output);
+    if (in && out && in->device == out->device && in->inode == out->inode) {
         throw UsageError(output + " is the drawing itself; name another file for the output");
     }
 }
