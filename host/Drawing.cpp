@@ -32,13 +32,13 @@ Drawing::Drawing(std::unique_ptr<Package> package)
 Drawing::~Drawing() = default;
 
 std::unique_ptr<Drawing> Drawing::Open(const std::string& path, const Progress& progress,
-                                       PackageLimits limits) {
+                                       PackageLimits limits, const ShapeContent& content) {
     std::unique_ptr<Drawing> d(new Drawing(Package::Open(path, limits)));
-    d->Load(progress);
+    d->Load(progress, content);
     return d;
 }
 
-void Drawing::Load(const Progress& progress) {
+void Drawing::Load(const Progress& progress, const ShapeContent& content) {
     Package& pkg = *m_package;
     auto fail = [&](const std::string& problem) {
         throw RuntimeError(HostError::BadArgument, pkg.Path() + ": " + problem);
@@ -79,13 +79,14 @@ void Drawing::Load(const Progress& progress) {
     if (pagesPart.empty() || !pkg.HasPart(pagesPart)) {
         fail("the pages part (visio/pages/pages.xml) is missing");
     }
-    LoadPages(pagesPart, progress);
+    LoadPages(pagesPart, progress, content);
     if (!mastersPart.empty() && pkg.HasPart(mastersPart)) {
         LoadMasters(mastersPart);
     }
 }
 
-void Drawing::LoadPages(const std::string& pagesPart, const Progress& progress) {
+void Drawing::LoadPages(const std::string& pagesPart, const Progress& progress,
+                        const ShapeContent& content) {
     Package& pkg = *m_package;
     auto fail = [&](const std::string& problem) {
         throw RuntimeError(HostError::BadArgument, pkg.Path() + ": " + problem);
@@ -107,6 +108,7 @@ void Drawing::LoadPages(const std::string& pagesPart, const Progress& progress) 
             pageParts.push_back(it->second);
         }
     }
+    pkg.KeepOfShapes(pageParts, content);
     pkg.PreloadXml(pageParts);
     const auto total = static_cast<std::int64_t>(pageNodes.size());
     std::int64_t done = 0;

@@ -22,6 +22,7 @@
 #include "host/DrawingObserver.h"
 #include "host/Package.h"
 #include "host/Page.h"
+#include "host/ShapeContent.h"
 #include "host/ShapeClipboard.h"
 #include "host/ShapeEdits.h"
 #include "host/ShapeIndex.h"
@@ -42,8 +43,11 @@ class Drawing {
   public:
     // Opens and indexes a drawing. Throws base::RuntimeError naming the file
     // and the problem (see Package::Open; also missing or malformed parts).
+    // With a `content` less than whole, the pages' shapes keep only that
+    // (see ShapeContent) and the drawing cannot be saved.
     static std::unique_ptr<Drawing> Open(const std::string& path, const Progress& progress = {},
-                                         PackageLimits limits = {});
+                                         PackageLimits limits = {},
+                                         const ShapeContent& content = {});
     ~Drawing();
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
@@ -171,8 +175,9 @@ class Drawing {
 
   private:
     explicit Drawing(std::unique_ptr<Package> package);
-    void Load(const Progress& progress);
-    void LoadPages(const std::string& pagesPart, const Progress& progress);
+    void Load(const Progress& progress, const ShapeContent& content);
+    void LoadPages(const std::string& pagesPart, const Progress& progress,
+                   const ShapeContent& content);
     void LoadMasters(const std::string& mastersPart);
 
     std::unique_ptr<Package> m_package;

@@ -1470,7 +1470,8 @@ void HostApplication::EndUndoScope(std::int32_t scopeId, bool commit) {
 
 std::shared_ptr<HostDocument> HostApplication::Open(const std::string& path,
                                                     const Progress& progress,
-                                                    PackageLimits limits) {
+                                                    PackageLimits limits,
+                                                    const ShapeContent& content) {
     const std::string name = AbsolutePath(path);
     for (auto& d : m_documents) {
         if (d->m_name == name) {
@@ -1480,7 +1481,7 @@ std::shared_ptr<HostDocument> HostApplication::Open(const std::string& path,
             return d;
         }
     }
-    auto doc = std::make_shared<HostDocument>(*this, Drawing::Open(path, progress, limits));
+    auto doc = std::make_shared<HostDocument>(*this, Drawing::Open(path, progress, limits, content));
     doc->m_limits = limits;
     auto window = std::make_shared<HostWindow>(*doc, nullptr, hostapi::visDrawing);
     window->m_caption = std::filesystem::path(name).filename().string();

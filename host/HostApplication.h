@@ -450,9 +450,12 @@ class HostApplication final : public hostapi::IApplication,
 
     // --- host side ---
     // Opens a drawing with its drawing window, which becomes active. Throws
-    // base::RuntimeError naming the file and the problem.
+    // base::RuntimeError naming the file and the problem. A `content` less
+    // than whole is for readers of those cells (see ShapeContent): such a
+    // document is not drawn and cannot be saved.
     std::shared_ptr<HostDocument> Open(const std::string& path, const Progress& progress = {},
-                                       PackageLimits limits = {});
+                                       PackageLimits limits = {},
+                                       const ShapeContent& content = {});
     const std::vector<std::shared_ptr<HostDocument>>& Documents() const { return m_documents; }
     std::vector<std::shared_ptr<HostWindow>> DrawingWindows() const;
     void Activate(HostWindow& window);

@@ -191,6 +191,19 @@ void InstallParseBudget() {
                    [] { pugi::set_memory_management_functions(BudgetAllocate, BudgetDeallocate); });
 }
 
+// Gives back the tail of a buffer from BudgetAllocate, which takes it from
+// malloc; the buffer may move. The budget of the thread is credited.
+char* ShrinkParseBuffer(char* buffer, std::size_t from, std::size_t to) {
+    void* smaller = std::realloc(buffer, to);
+    if (smaller == nullptr) {
+        return buffer;
+    }
+    if (Package::ParseBudget* b = t_budget) {
+        b->used -= std::min<std::uint64_t>(b->used, from - to);
+    }
+    return static_cast<char*>(smaller);
+}
+
 struct BudgetScope {
     explicit BudgetScope(Package::ParseBudget& budget) { t_budget = &budget; }
     ~BudgetScope() { t_budget = nullptr; }
@@ -218,6 +231,7 @@ struct Package::Entry {
     std::string parseError;
     bool hasBytes = false;
     std::string bytes;  // replacement bytes set by SetPartBytes
+    bool cut = false;   // parsed with only the package's ShapeContent of its shapes
 };
 
 Package::~Package() {
@@ -480,6 +494,12 @@ pugi::xml_document& Package::Xml(const std::string& name) {
                 std::memcpy(buffer, e->bytes.data(), size);
             } else {
                 Inflate(*e, static_cast<char*>(buffer));
+                char* text = static_cast<char*>(buffer);
+                size = CutToContent(*e, text, size, [&](char* again) {
+                    Inflate(*e, again);
+                    return true;
+                });
+                buffer = text;
             }
         } catch (...) {
             pugi::get_memory_deallocation_function()(buffer);
@@ -559,14 +579,20 @@ void Package::PreloadXml(const std::vector<std::string>& names) {
             const bool whole = buffer != nullptr && e.crcKnown && !e.encrypted &&
                                InflateWhole(za, e.index, e.method, e.crc, e.compSize, e.size,
                                             buffer);
-            if (!whole) {
+            std::size_t parsedSize = size;
+            if (whole) {
+                parsedSize = CutToContent(e, buffer, size, [&](char* again) {
+                    return InflateWhole(za, e.index, e.method, e.crc, e.compSize, e.size, again);
+                });
+            }
+            if (!whole || (parsedSize == 0 && size != 0)) {
                 if (buffer != nullptr) {
                     pugi::get_memory_deallocation_function()(buffer);
                 }
                 continue;  // Xml reads it again and says what is wrong
             }
             auto doc = std::make_unique<pugi::xml_document>();
-            if (doc->load_buffer_inplace_own(buffer, size, kParseOptions) &&
+            if (doc->load_buffer_inplace_own(buffer, parsedSize, kParseOptions) &&
                 doc->document_element() && !budget.exceeded) {
                 parsed[i] = std::move(doc);
                 used[i] = budget.used;
@@ -594,6 +620,36 @@ void Package::PreloadXml(const std::vector<std::string>& names) {
             todo[i]->dom = std::move(parsed[i]);
         }
     }
+}
+
+void Package::KeepOfShapes(const std::vector<std::string>& pageParts,
+                           const ShapeContent& content) {
+    if (content.IsWhole()) {
+        return;
+    }
+    m_content = content;
+    for (const std::string& name : pageParts) {
+        if (Entry* e = Find(name); e != nullptr && e->dom == nullptr && !e->hasBytes) {
+            e->cut = true;
+        }
+    }
+}
+
+std::size_t Package::CutToContent(const Entry& e, char*& buffer, std::size_t size,
+                                  const std::function<bool(char*)>& again) const {
+    if (!e.cut || size == 0) {
+        return size;
+    }
+    const std::size_t kept = host::KeepOfShapes(buffer, size, m_content);
+    if (kept == 0) {
+        // Not markup the cutting follows: the whole text goes to the parser,
+        // which says what is wrong with it.
+        return again(buffer) ? size : 0;
+    }
+    if (kept < size) {
+        buffer = ShrinkParseBuffer(buffer, size + 1, kept + 1);
+    }
+    return kept;
 }
 
 pugi::xml_document* Package::TryXml(const std::string& name) {
@@ -1198,6 +1254,9 @@ void Package::Save(const std::string& path, const Progress& progress) {
     auto refuse = [&](const std::string& why) {
         throw RuntimeError(HostError::InvalidOperation, path + ": cannot save (" + why + ")");
     };
+    if (!m_content.IsWhole()) {
+        refuse("it was opened to read some of its cells only");
+    }
     if (std::optional<std::string> problem = WriteProblem(target)) {
         refuse(*problem);
     }

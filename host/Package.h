@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "host/FileIdentity.h"
+#include "host/ShapeContent.h"
 
 struct zip;
 
@@ -73,6 +74,10 @@ class Package {
     // into the parser's buffer. A part that is missing, replaced, over the
     // limits or damaged is left for Xml to read and report as it does.
     void PreloadXml(const std::vector<std::string>& names);
+    // The named page parts, when parsed, keep only `content` of their shapes
+    // (see ShapeContent). Parts parsed already stay as they are. A package
+    // with such parts refuses to save.
+    void KeepOfShapes(const std::vector<std::string>& pageParts, const ShapeContent& content);
 
     // The part will be written from its DOM at the next save.
     void MarkChanged(const std::string& name);
@@ -129,6 +134,13 @@ class Package {
     void CheckBounds(const Entry& e) const;
     // Inflates the entry's recorded size of bytes into `out`.
     void Inflate(const Entry& e, char* out) const;
+    // Cuts a part's inflated text in `buffer` (of `size` bytes, from the
+    // parser's allocator) down to m_content when the part asks for it; the
+    // buffer may move. `again` fills the buffer with the whole text again
+    // when it could not be cut. Returns the size to parse; 0 when `again`
+    // failed.
+    std::size_t CutToContent(const Entry& e, char*& buffer, std::size_t size,
+                             const std::function<bool(char*)>& again) const;
     void Reopen(std::vector<char> bytes);
     // The new package's bytes, written here entry by entry; false when an
     // entry needs what only the ZIP library writes (then `out` is to be dropped).
@@ -145,6 +157,7 @@ class Package {
     std::unordered_map<std::string, Entry*> m_byName;
     mutable std::uint64_t m_inflated = 0;
     std::uint64_t m_xmlBytes = 0;  // taken by the parts parsed so far
+    ShapeContent m_content;        // what the parts marked to be cut keep
 };
 
 }  // namespace host

@@ -103,8 +103,10 @@ void RefuseOutputOverDrawing(const std::string& drawing, const std::string& outp
     }
 }
 
-std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
-                                                const std::string& path) {
+namespace {
+
+std::shared_ptr<host::HostDocument> OpenWith(host::HostApplication& app, const std::string& path,
+                                             const host::ShapeContent& content) {
     RefuseStandardInput(path);
     host::Progress progress;
     if (::isatty(STDERR_FILENO)) {
@@ -119,10 +121,26 @@ std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
         };
     }
     try {
-        return app.Open(path, progress);
+        return app.Open(path, progress, {}, content);
     } catch (const base::RuntimeError& e) {
         throw Failure(e.Description());
     }
+}
+
+}  // namespace
+
+std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
+                                                const std::string& path) {
+    return OpenWith(app, path, {});
+}
+
+std::shared_ptr<host::HostDocument> OpenDrawingForNotes(host::HostApplication& app,
+                                                        const std::string& path) {
+    std::vector<std::string> cells;
+    for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
+        cells.push_back(NoteCells::CellName(n));
+    }
+    return OpenWith(app, path, host::ShapeContent::ForCells(cells));
 }
 
 std::vector<host::Page*> PagesFor(host::Drawing& drawing, const std::string& page) {

@@ -61,6 +61,11 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
 // stderr when it is a terminal.
 std::shared_ptr<host::HostDocument> OpenDrawing(host::HostApplication& app,
                                                 const std::string& path);
+// The same, for commands that read the notes and the shapes' IDs and names
+// only: the rest of each shape is not kept, which takes a fraction of the
+// memory; the document cannot be saved.
+std::shared_ptr<host::HostDocument> OpenDrawingForNotes(host::HostApplication& app,
+                                                        const std::string& path);
 
 // A usage error when `output` names the drawing itself (the same file, also
 // through another name or a link): a report or picture written there would

@@ -21,7 +21,7 @@ int Run(const std::vector<std::string>& args) {
     }
     const std::int16_t note = ParseNoteNumber(a.positional[2]);
     auto app = host::HostApplication::Create();
-    auto doc = OpenDrawing(*app, a.positional[0]);
+    auto doc = OpenDrawingForNotes(*app, a.positional[0]);
     host::ShapeNode& node = FindShape(doc->Model(), a.positional[1], a.Value("--page"));
     auto shape = doc->ShapeObject(node);
     const std::optional<std::string> stored = NoteCells::ReadNote(*shape, note);

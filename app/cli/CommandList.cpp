@@ -57,7 +57,7 @@ int Run(const std::vector<std::string>& args) {
         throw UsageError("list takes one drawing");
     }
     auto app = host::HostApplication::Create();
-    auto doc = OpenDrawing(*app, a.positional[0]);
+    auto doc = OpenDrawingForNotes(*app, a.positional[0]);
     for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
         const std::string pageName = Column(page->Name());
         const std::vector<host::ShapeNode*> shapes = page->AllShapes();

@@ -73,7 +73,7 @@ int Run(const std::vector<std::string>& args) {
         throw UsageError("the pattern is empty");
     }
     auto app = host::HostApplication::Create();
-    auto doc = OpenDrawing(*app, a.positional[0]);
+    auto doc = OpenDrawingForNotes(*app, a.positional[0]);
     std::string out;
     std::size_t found = 0;
     ForEachNote(*doc, a.Value("--page"),
