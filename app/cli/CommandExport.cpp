@@ -50,7 +50,9 @@ int Run(const std::vector<std::string>& args) {
         RunInDrawHelper("export", args);  // pictures and rich text take the GUI libraries
     }
     auto app = host::HostApplication::Create();
-    auto doc = OpenDrawing(*app, a.positional[0]);
+    // The text reports read the notes and the shapes' names only.
+    auto doc = drawn ? OpenDrawing(*app, a.positional[0])
+                     : OpenDrawingForNotes(*app, a.positional[0]);
     ReportOutput out(a.Value("--output"));
     if (drawn) {
         g_drawnReport(*doc, a.Value("--page"), format, out);
