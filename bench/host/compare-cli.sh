@@ -15,8 +15,8 @@ runs=${2:-5}
 jotlet="$build/bin/jotlet"
 maker="$build/bench/make-large-drawing"
 # The peers, for this benchmark only (not needed by the build or the tests).
-scripts/install-deps.sh libvisio-tools unzip python3
-for tool in vsd2text unzip python3; do
+scripts/install-deps.sh libvisio-tools unzip python3 time
+for tool in vsd2text unzip python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 [ -x "$jotlet" ] && [ -x "$maker" ] || { echo "build first: scripts/build.sh $build" >&2; exit 1; }
@@ -61,5 +61,14 @@ report "generated: 20000 shapes, 3 x 2 KB notes" "$large"
 for f in tests/data/vsdx/*.vsdx; do
   report "$(basename "$f")" "$f"
 done
+# Peak memory of jotlet list on the large drawing against the XML it holds.
+xml_bytes=$(unzip -p "$large" | wc -c)
+peak_kb=$(/usr/bin/time -f %M "$jotlet" list "$large" 2>&1 >/dev/null | tail -1)
+python3 - "$peak_kb" "$xml_bytes" <<'PY'
+import sys
+peak, xml = int(sys.argv[1]) * 1024, int(sys.argv[2])
+print(f"peak memory of jotlet list on the generated drawing: {peak / 2**20:.0f} MiB "
+      f"for {xml / 1e6:.1f} MB of XML: {peak / xml:.2f}x")
+PY
 echo "(medians of $runs runs; vs2t/jot: how many times faster jotlet list is than vsd2text;"
 echo " jot/unzip: jotlet list time over the unzip floor)"
