@@ -32,18 +32,33 @@ host::ShapeNode& TopLevel(host::ShapeNode& shape) {
 }
 
 // The marker's point on the page (fractions from the top-left corner) for a
-// top-level shape of the scene.
-QPointF MarkerPoint(const render::RenderPage& scene, const render::RenderTopShape& top) {
-    const QRectF box = top.outline.isEmpty() ? top.bounds : top.outline.boundingRect();
+// shape whose box is `outline` and which draws within `bounds`.
+QPointF MarkerPoint(const render::RenderPage& scene, const QPolygonF& outline,
+                    const QRectF& bounds) {
+    const QRectF box = outline.isEmpty() ? bounds : outline.boundingRect();
     // Page coordinates run up; the top-left corner is (left, bottom + height).
     QPointF p(box.left() + std::min(kMarkerInset, box.width() / 4),
               box.bottom() - std::min(kMarkerInset, box.height() / 4));
-    if (top.outline.size() >= 3 && !top.outline.containsPoint(p, Qt::OddEvenFill)) {
+    if (outline.size() >= 3 && !outline.containsPoint(p, Qt::OddEvenFill)) {
         p = box.center();  // a rotated shape leaves the corner of its box empty
     }
     const double w = std::max(scene.size.width(), 1e-9);
     const double h = std::max(scene.size.height(), 1e-9);
     return {std::clamp(p.x() / w, 0.0, 1.0), std::clamp(1 - p.y() / h, 0.0, 1.0)};
+}
+
+// The marker's point for a shape of the scene: at its own box, or at its
+// top-level group's when the scene has no box of it.
+QPointF MarkerPoint(const render::RenderPage& scene, const render::RenderTopShape& top,
+                    const host::ShapeNode& shape) {
+    if (shape.Parent() != nullptr) {
+        for (const render::RenderTopShape::SubShape& sub : top.subShapes) {
+            if (sub.id == shape.Id() && !sub.outline.isEmpty()) {
+                return MarkerPoint(scene, sub.outline, sub.outline.boundingRect());
+            }
+        }
+    }
+    return MarkerPoint(scene, top.outline, top.bounds);
 }
 
 // Whether a note shows anything: text, or (in RTF) a picture without text.
@@ -92,7 +107,7 @@ ReportPage ReportPages::Collect(std::size_t index) {
         const auto top = tops.find(TopLevel(*s.shape).Id());
         if (top != tops.end()) {
             s.placed = true;
-            s.at = MarkerPoint(p.scene, *top->second);
+            s.at = MarkerPoint(p.scene, *top->second, *s.shape);
         }
     }
     return p;

@@ -28,8 +28,8 @@ struct ReportShape {
     int marker = 0;  // 1, 2, ... on its page
     // Where the marker goes, as fractions of the page's width and height from
     // its top-left corner: just inside the top-left corner of the shape's box
-    // (of its top-level group for a shape inside a group). Absent for a shape
-    // the page does not draw.
+    // (a shape inside a group has its own). Absent for a shape the page does
+    // not draw.
     bool placed = false;
     QPointF at;
     std::array<std::string, 3> stored;  // notes 1-3 as stored; empty when they show nothing

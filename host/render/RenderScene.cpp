@@ -332,6 +332,7 @@ class SceneBuilder {
     struct Context {
         pugi::xml_node part;            // the part whose relationships images use
         pugi::xml_node masterContents;  // master of the nearest instance, if any
+        bool pageShape = true;          // a shape of the page's own XML, not of a master
     };
 
     // A shape and the sheets it inherits from, nearest first.
@@ -486,6 +487,9 @@ class SceneBuilder {
             RenderTopShape& t = m_page.tops[static_cast<std::size_t>(top)];
             t.outline = toPage.map(QPolygonF(QRectF(0, 0, w, h)));
             t.oneDimensional = Value(s, kBeginX) != nullptr && Value(s, kEndX) != nullptr;
+        } else if (ctx.pageShape) {
+            m_page.tops[static_cast<std::size_t>(top)].subShapes.push_back(
+                {shape.attribute("ID").as_int(), toPage.map(QPolygonF(QRectF(0, 0, w, h)))});
         }
 
         Geometry(s, w, h, toPage, top);
@@ -495,6 +499,7 @@ class SceneBuilder {
         Context childCtx = ctx;
         if (!children && s.master) {
             children = s.master.child("Shapes");
+            childCtx.pageShape = false;  // IDs of the master's shapes
         }
         for (pugi::xml_node child : children.children("Shape")) {
             ShapeInstance(child, childCtx, toPage, top, depth + 1);

@@ -57,6 +57,13 @@ struct RenderTopShape {
     QRectF bounds;                // everything it draws, page coordinates
     bool oneDimensional = false;  // a connector or line: hit along its path
     QPainterPath hitPath;         // page coordinates, for one-dimensional shapes
+    // The boxes of the sub-shapes the page itself holds (a group's own
+    // members, not those it takes from its master), by ID, page coordinates.
+    struct SubShape {
+        int id = 0;
+        QPolygonF outline;
+    };
+    std::vector<SubShape> subShapes;
 };
 
 struct RenderPage {

@@ -82,16 +82,35 @@ double Cell(const host::ShapeNode& shape, const char* name) {
 }
 
 // Whether a shape's box, in fractions of the page from its top-left corner,
-// holds the point (x, y); the shapes these tests mark are not rotated.
+// holds the point (x, y); the shapes these tests mark, and the groups they
+// are in, are not rotated or flipped.
 bool BoxHolds(const host::Page& page, const host::ShapeNode& shape, double x, double y) {
-    EXPECT_EQ(Cell(shape, "Angle"), 0) << shape.Name();
-    const double left = Cell(shape, "PinX") - Cell(shape, "LocPinX");
-    const double bottom = Cell(shape, "PinY") - Cell(shape, "LocPinY");
+    double left = 0, bottom = 0;
+    for (const host::ShapeNode* s = &shape; s != nullptr; s = s->Parent()) {
+        EXPECT_EQ(Cell(*s, "Angle"), 0) << s->Name();
+        EXPECT_EQ(Cell(*s, "FlipX") + Cell(*s, "FlipY"), 0) << s->Name();
+        // A sub-shape's pin is in its group's coordinates, from the group's corner.
+        left += Cell(*s, "PinX") - Cell(*s, "LocPinX");
+        bottom += Cell(*s, "PinY") - Cell(*s, "LocPinY");
+    }
     const double pageX = x * page.Width();
     const double pageY = (1 - y) * page.Height();
     const double slack = 1e-3;
     return pageX >= left - slack && pageX <= left + Cell(shape, "Width") + slack &&
            pageY >= bottom - slack && pageY <= bottom + Cell(shape, "Height") + slack;
+}
+
+// The markers of an HTML report: page ID and shape ID to the marker's point.
+std::map<std::pair<int, int>, std::pair<double, double>> Markers(const std::string& html) {
+    const std::regex marker("<a class=\"marker\" id=\"marker-(\\d+)-(\\d+)\"[^>]*"
+                            "style=\"left:([0-9.]+)%;top:([0-9.]+)%\">");
+    std::map<std::pair<int, int>, std::pair<double, double>> out;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), marker);
+         it != std::sregex_iterator(); ++it) {
+        out[{std::stoi((*it)[1]), std::stoi((*it)[2])}] = {std::stod((*it)[3]) / 100,
+                                                           std::stod((*it)[4]) / 100};
+    }
+    return out;
 }
 
 }  // namespace
@@ -159,6 +178,35 @@ TEST(Report, HtmlMarkersPointAtTheirNotesAndTheReportValidates) {
                              "pressure &lt;check&gt; &amp; log"}) {
         EXPECT_NE(html.find(kept), std::string::npos) << kept;
     }
+}
+
+// A shape inside a group gets its marker at its own box, not at the group's.
+TEST(Report, AShapeInAGroupHasItsMarkerOnItsOwnBox) {
+    QTemporaryDir dir;
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx");
+    // On the third page, shape 2 is inside the group 13.
+    for (const auto& [shape, note] : {std::pair{"13", "1"}, std::pair{"2", "3"}}) {
+        const Result r = Jotlet(dir, {"set", file, shape, note, "--page", "3", "--text", "n"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    const Result r = Jotlet(dir, {"export", file, "--format", "html"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto markers = Markers(r.out);
+    ASSERT_EQ(markers.size(), 2u);
+
+    auto app = host::HostApplication::Create();
+    auto doc = app->Open(file);
+    const host::Page& page = *doc->Model().TabOrder().at(2);
+    const host::ShapeNode* member = page.FindShape(2);
+    const host::ShapeNode* group = page.FindShape(13);
+    ASSERT_TRUE(member && group);
+    ASSERT_EQ(member->Parent(), group);
+    const auto at2 = markers.at({page.Id(), 2});
+    const auto at13 = markers.at({page.Id(), 13});
+    EXPECT_TRUE(BoxHolds(page, *member, at2.first, at2.second));
+    EXPECT_TRUE(BoxHolds(page, *group, at13.first, at13.second));
+    EXPECT_NE(at2, at13);
 }
 
 // The handout holds every note's text.
