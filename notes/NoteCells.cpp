@@ -68,6 +68,18 @@ NoteState ReadNoteState(const FormulaLookup& formulaOf) {
     return state;
 }
 
+std::optional<std::string> ReadNoteFrom(const FormulaLookup& formulaOf, int note) {
+    if (!IsNoteNumber(note)) {
+        return std::nullopt;
+    }
+    const std::optional<hostapi::FormulaView> formula = formulaOf(CellName(note));
+    if (!formula) {
+        return std::nullopt;
+    }
+    // A stored string value is the note itself; a formula denotes it.
+    return formula->quotedValue ? std::string(formula->text) : TextOf(formula->text);
+}
+
 bool HasNoteCells(hostapi::IShape& shape) {
     for (int note = 1; note <= kNoteCount; ++note) {
         if (!shape.CellExists(CellName(note), 0)) {

@@ -81,6 +81,11 @@ using FormulaLookup =
 // interface, where making shape objects would cost more than the answer.
 NoteState ReadNoteState(const FormulaLookup& formulaOf);
 
+// Note `note` of the shape whose cells `formulaOf` reads, as ReadNote gives
+// it, copied once; nothing when the note's cell is missing or note is not 1
+// to 3 (the other two cells are not asked for).
+std::optional<std::string> ReadNoteFrom(const FormulaLookup& formulaOf, int note);
+
 // Adds the user-defined section and the three note rows where missing; a
 // new cell holds the empty note.
 void EnsureNoteCells(hostapi::IShape& shape);

@@ -236,15 +236,20 @@ void ForEachNote(
 }
 
 void ForEachNoteOf(
-    host::HostDocument& doc, host::Page& page,
+    host::HostDocument&, host::Page& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
+    // The note cells are read straight from the drawing model, as the shape
+    // objects read them, without making one per shape.
+    std::string scratch;
     for (host::ShapeNode* node : page.AllShapes()) {
-        const std::shared_ptr<hostapi::IShape> shape = doc.ShapeObject(*node);
-        if (!NoteCells::HasNoteCells(*shape)) {
+        const NoteCells::FormulaLookup formulaOf = [&](const std::string& cell) {
+            return node->FormulaView(cell, scratch);
+        };
+        if (!NoteCells::ReadNoteState(formulaOf).hasCells) {
             continue;
         }
         for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
-            fn(page, *node, n, *NoteCells::ReadNote(*shape, n));
+            fn(page, *node, n, NoteCells::ReadNoteFrom(formulaOf, n).value_or(std::string()));
         }
     }
 }

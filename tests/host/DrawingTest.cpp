@@ -267,6 +267,11 @@ TEST(Drawing, NoteStateFromFormulaViewsAgreesWithTheShapeObjects) {
                 EXPECT_EQ(view->quotedValue ? host::QuoteFormula(view->text)
                                             : std::string(view->text),
                           object->Cells(NoteCells::CellName(n))->Formula());
+                EXPECT_EQ(NoteCells::ReadNoteFrom(formulaOf, n),
+                          NoteCells::TextOf(object->Cells(NoteCells::CellName(n))->Formula()))
+                    << s->Name() << " note " << n;
+            } else {
+                EXPECT_EQ(NoteCells::ReadNoteFrom(formulaOf, n), std::nullopt);
             }
         }
     }
