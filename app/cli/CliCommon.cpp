@@ -12,12 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "host/FileIdentity.h"
+#include "host/ParallelFor.h"
 #include "notes/NoteCells.h"
 #include "rtf/core/RtfToText.h"
 
@@ -238,20 +240,56 @@ void ForEachNote(
 void ForEachNoteOf(
     host::HostDocument&, host::Page& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
+    for (host::ShapeNode* node : page.AllShapes()) {
+        ForEachNoteOfShape(*node, [&](int note, const std::string& stored) {
+            fn(page, *node, note, stored);
+        });
+    }
+}
+
+void ForEachNoteOfShape(const host::ShapeNode& shape,
+                        const std::function<void(int, const std::string&)>& fn) {
     // The note cells are read straight from the drawing model, as the shape
     // objects read them, without making one per shape.
     std::string scratch;
-    for (host::ShapeNode* node : page.AllShapes()) {
-        const NoteCells::FormulaLookup formulaOf = [&](const std::string& cell) {
-            return node->FormulaView(cell, scratch);
-        };
-        if (!NoteCells::ReadNoteState(formulaOf).hasCells) {
-            continue;
-        }
-        for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
-            fn(page, *node, n, NoteCells::ReadNoteFrom(formulaOf, n).value_or(std::string()));
-        }
+    const NoteCells::FormulaLookup formulaOf = [&](const std::string& cell) {
+        return shape.FormulaView(cell, scratch);
+    };
+    if (!NoteCells::ReadNoteState(formulaOf).hasCells) {
+        return;
     }
+    for (int n = 1; n <= NoteCells::kNoteCount; ++n) {
+        fn(n, NoteCells::ReadNoteFrom(formulaOf, n).value_or(std::string()));
+    }
+}
+
+std::string InShapeRuns(const std::vector<host::ShapeNode*>& shapes,
+                        const std::function<void(const host::ShapeNode&, std::string&)>& fn) {
+    for (const host::ShapeNode* shape : shapes) {
+        shape->PrepareSharedReading();
+    }
+    constexpr std::size_t kRun = 64;
+    const std::size_t runs = (shapes.size() + kRun - 1) / kRun;
+    std::vector<std::string> outputs(runs);
+    std::vector<std::exception_ptr> failures(runs);
+    host::ParallelFor(runs, [&](std::size_t run) {
+        try {
+            const std::size_t end = std::min(shapes.size(), (run + 1) * kRun);
+            for (std::size_t i = run * kRun; i < end; ++i) {
+                fn(*shapes[i], outputs[run]);
+            }
+        } catch (...) {
+            failures[run] = std::current_exception();
+        }
+    });
+    std::string out;
+    for (std::size_t run = 0; run < runs; ++run) {
+        if (failures[run]) {
+            std::rethrow_exception(failures[run]);
+        }
+        out += outputs[run];
+    }
+    return out;
 }
 
 std::string Describe(host::ShapeNode& shape) {

@@ -103,6 +103,19 @@ void ForEachNoteOf(
     host::HostDocument& doc, host::Page& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn);
 
+// Calls fn(note, stored text) for notes 1 to 3 of a shape that has all three
+// note cells; nothing for one that has not. Safe on several threads at once
+// after ShapeNode::PrepareSharedReading.
+void ForEachNoteOfShape(const host::ShapeNode& shape,
+                        const std::function<void(int, const std::string&)>& fn);
+
+// Calls fn(shape, out) for every shape, in runs of shapes on several
+// threads, and returns what the calls appended to `out`, in the order of
+// `shapes`. fn may read the shapes' cells (FormulaView, Name) and nothing
+// shared besides; the first exception a call throws comes to the caller.
+std::string InShapeRuns(const std::vector<host::ShapeNode*>& shapes,
+                        const std::function<void(const host::ShapeNode&, std::string&)>& fn);
+
 // "Page-1" style description of a shape for messages: name and ID.
 std::string Describe(host::ShapeNode& shape);
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "CliCommon.h"
-#include "host/ParallelFor.h"
 #include "notes/NoteCells.h"
 
 namespace cli {
@@ -60,33 +59,14 @@ int Run(const std::vector<std::string>& args) {
     auto doc = OpenDrawingForNotes(*app, a.positional[0]);
     for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
         const std::string pageName = Column(page->Name());
-        const std::vector<host::ShapeNode*> shapes = page->AllShapes();
-        for (const host::ShapeNode* shape : shapes) {
-            shape->PrepareSharedReading();
-        }
         // The note cells are read straight from the drawing model (a shape
-        // object per shape would cost more than the answer), runs of shapes
-        // on several threads, each run's lines printed in page order.
-        constexpr std::size_t kRun = 64;
-        const std::size_t runs = (shapes.size() + kRun - 1) / kRun;
-        std::vector<std::string> lines(runs);
-        std::vector<std::exception_ptr> failures(runs);
-        host::ParallelFor(runs, [&](std::size_t run) {
-            try {
-                const std::size_t end = std::min(shapes.size(), (run + 1) * kRun);
-                for (std::size_t i = run * kRun; i < end; ++i) {
-                    AppendLine(lines[run], pageName, *shapes[i], all);
-                }
-            } catch (...) {
-                failures[run] = std::current_exception();
-            }
-        });
-        for (std::size_t run = 0; run < runs; ++run) {
-            if (failures[run]) {
-                std::rethrow_exception(failures[run]);
-            }
-            std::fwrite(lines[run].data(), 1, lines[run].size(), stdout);
-        }
+        // object per shape would cost more than the answer).
+        const std::string lines = InShapeRuns(
+            page->AllShapes(),
+            [&](const host::ShapeNode& shape, std::string& out) {
+                AppendLine(out, pageName, shape, all);
+            });
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
     }
     return 0;
 }

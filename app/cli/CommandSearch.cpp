@@ -74,10 +74,13 @@ int Run(const std::vector<std::string>& args) {
     }
     auto app = host::HostApplication::Create();
     auto doc = OpenDrawingForNotes(*app, a.positional[0]);
-    std::string out;
-    std::size_t found = 0;
-    ForEachNote(*doc, a.Value("--page"),
-                [&](host::Page& page, host::ShapeNode& shape, int note, const std::string& stored) {
+    bool found = false;
+    for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
+        const std::string pageName = Clean(page->Name());
+        // The notes of runs of shapes are read and searched on several threads.
+        const std::string out = InShapeRuns(
+            page->AllShapes(), [&](const host::ShapeNode& shape, std::string& lines) {
+                ForEachNoteOfShape(shape, [&](int note, const std::string& stored) {
                     const std::string text = NotePlainText(stored);
                     std::size_t start = 0;
                     while (start <= text.size()) {
@@ -87,15 +90,17 @@ int Run(const std::vector<std::string>& args) {
                         }
                         const std::string line = text.substr(start, end - start);
                         if ((fold ? Lower(line) : line).find(pattern) != std::string::npos) {
-                            out += Clean(page.Name()) + '\t' + std::to_string(shape.Id()) + '\t' +
-                                   Clean(shape.Name()) + '\t' + std::to_string(note) + '\t' +
-                                   Clean(line) + '\n';
-                            ++found;
+                            lines += pageName + '\t' + std::to_string(shape.Id()) + '\t' +
+                                     Clean(shape.Name()) + '\t' + std::to_string(note) + '\t' +
+                                     Clean(line) + '\n';
                         }
                         start = end + 1;
                     }
                 });
-    std::fwrite(out.data(), 1, out.size(), stdout);
+            });
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        found = found || !out.empty();
+    }
     return found ? 0 : 1;
 }
 
