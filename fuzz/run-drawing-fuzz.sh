@@ -5,7 +5,8 @@
 # ../shared/corpus beside the checkout, when it is there) and tests/data/vsdx:
 # each drawing whole, and its page, master and theme XML in the form
 # fuzz/host/FuzzInput.h reads. The cell formula target is seeded with the
-# formulas and values of those drawings' cells.
+# formulas and values of those drawings' cells, the shape content target with
+# their pages' XML.
 # Each target writes its log and final stats to build-fuzz/fuzz-work/<target>.log
 # and any crash input to fuzz-work/artifacts.
 # Usage: fuzz/run-drawing-fuzz.sh [seconds per target (600)] [targets...]
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_drawing_read fuzz_drawing_save fuzz_render_page fuzz_cell_formula)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_drawing_read fuzz_drawing_save fuzz_render_page fuzz_cell_formula fuzz_shape_content)
 build=build-fuzz
 corpus=${CORPUS:-../shared/corpus}
 
@@ -24,7 +25,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j8 --target "${targets[@]}"
 
 work="$build/fuzz-work"
-mkdir -p "$work/seeds-drawing" "$work/seeds-formula" "$work/artifacts"
+mkdir -p "$work/seeds-drawing" "$work/seeds-formula" "$work/seeds-page" "$work/artifacts"
 python3 - "$work" tests/data/vsdx "$corpus/vsdx" <<'PY'
 import os, re, sys, zipfile
 work, folders = sys.argv[1], sys.argv[2:]
@@ -47,6 +48,10 @@ for folder in folders:
         names = set(z.namelist())
         pieces = [z.read(p) if p in names else b"" for p in parts]
         open(os.path.join(work, "seeds-drawing", name + ".xml"), "wb").write(b"\0".join(pieces))
+        for p in sorted(names):
+            if p.endswith(".xml") and "/pages/page" in p:
+                page = os.path.join(work, "seeds-page", name + "." + os.path.basename(p))
+                open(page, "wb").write(z.read(p))
         for p in names:
             if p.endswith(".xml") and "/pages/page" in p or "/masters/master" in p:
                 for m in re.finditer(rb"\b[VF]='([^']{1,200})'", z.read(p)):
@@ -59,6 +64,7 @@ run() {
   local target=$1 corpusdir="$work/corpus-$1" seeds="$work/seeds-drawing" max=1048576 leaks=1
   mkdir -p "$corpusdir"
   [ "$target" = fuzz_cell_formula ] && { seeds="$work/seeds-formula"; max=4096; }
+  [ "$target" = fuzz_shape_content ] && seeds="$work/seeds-page"
   # Qt's application object and font caches live until exit: no leak check there.
   [ "$target" = fuzz_render_page ] && leaks=0
   ASAN_OPTIONS=detect_leaks=$leaks QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="*=false" \
