@@ -452,7 +452,8 @@ class HostApplication final : public hostapi::IApplication,
     // Opens a drawing with its drawing window, which becomes active. Throws
     // base::RuntimeError naming the file and the problem. A `content` less
     // than whole is for readers of those cells (see ShapeContent): such a
-    // document is not drawn and cannot be saved.
+    // document is not drawn and cannot be saved. A drawing already open is
+    // given back as it was opened, whatever `content` asks.
     std::shared_ptr<HostDocument> Open(const std::string& path, const Progress& progress = {},
                                        PackageLimits limits = {},
                                        const ShapeContent& content = {});
