@@ -48,6 +48,20 @@ bool EndsName(char c) {
     return IsSpace(c) || c == '>' || c == '/' || c == '=';
 }
 
+// The characters XML names start with and go on with (any byte of a
+// multi-byte character counts as a letter), as the parser checks them.
+bool StartsName(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':';
+}
+
+bool IsName(std::string_view name) {
+    return !name.empty() && StartsName(name[0]) &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) {
+               return StartsName(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+           });
+}
+
 // The offset just past the first `end` at or after `from`; 0 when there is none.
 std::size_t PastEnd(const char* text, std::size_t size, std::size_t from, std::string_view end) {
     const std::string_view rest(text + from, size - from);
@@ -153,7 +167,7 @@ std::size_t KeepOfShapes(char* text, std::size_t size, const ShapeContent& conte
             ++p;
         }
         const std::string_view name(text + r + 1, p - r - 1);
-        if (name.empty()) {
+        if (!IsName(name)) {
             return 0;
         }
         std::string_view n;
@@ -185,7 +199,7 @@ std::size_t KeepOfShapes(char* text, std::size_t size, const ShapeContent& conte
             while (p < size && IsSpace(text[p])) {
                 ++p;
             }
-            if (attribute.empty() || p == size || text[p] != '=') {
+            if (!IsName(attribute) || p == size || text[p] != '=') {
                 return 0;
             }
             ++p;

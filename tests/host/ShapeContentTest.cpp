@@ -80,6 +80,10 @@ TEST(ShapeContent, CutsShapesDownToTheirAttributesSubShapesAndWantedSections) {
         {"an unterminated comment", "<PageContents><!-- x </PageContents>", "(whole)"},
         {"an attribute without a value", "<PageContents><Shapes><Shape ID></Shape></Shapes>"
                                          "</PageContents>", "(whole)"},
+        {"an element name that is no name", "<PageContents><Shapes><Shape><1Cell/></Shape>"
+                                             "</Shapes></PageContents>", "(whole)"},
+        {"an attribute name that is no name", "<PageContents><Shapes><Shape><Cell -N='a'/>"
+                                              "</Shape></Shapes></PageContents>", "(whole)"},
         {"UTF-16", std::string("<\0P\0/\0>\0", 8), "(whole)"},
     };
     for (const Case& c : cases) {
@@ -204,7 +208,7 @@ TEST(ShapeContent, ADamagedPageIsReportedAsWhenOpenedWhole) {
     QTemporaryDir dir;
     const std::string good = CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx");
     // Damage inside elements the cutting drops.
-    for (const std::string damage : {"<Cell N='open' V='1'>", "<Text>a</Txt>"}) {
+    for (const std::string damage : {"<Cell N='open' V='1'>", "<Text>a</Txt>", "<9/>"}) {
         auto entries = hosttest::Entries(good);
         bool damaged = false;
         for (auto& [name, bytes] : entries) {
