@@ -37,9 +37,6 @@ namespace {
 using base::RuntimeError;
 namespace HostError = hostapi::HostError;
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
-                                   pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi |
-                                   pugi::parse_doctype;
 constexpr unsigned kFormat =
     pugi::format_raw | pugi::format_attribute_single_quote | pugi::format_no_declaration;
 

@@ -102,6 +102,13 @@ class Package {
     // from it (for undo); Save and Serialize leave it out.
     static constexpr const char* kRemovedNodes = "jotlet.removed";
 
+    // How the parts are parsed: declarations, white space between elements,
+    // comments, instructions and document types kept, so that a part
+    // written back holds what it held.
+    static constexpr unsigned kParseOptions =
+        pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata |
+        pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+
     // Serialises one DOM the way Save writes it (single quotes, &#xA; for
     // newlines in attributes); exposed for benchmarks and tests.
     static std::string Serialize(const pugi::xml_document& doc);

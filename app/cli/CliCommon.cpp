@@ -233,12 +233,12 @@ void ForEachNote(
     host::HostDocument& doc, const std::string& pageSpec,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
     for (host::Page* page : PagesFor(doc.Model(), pageSpec)) {
-        ForEachNoteOf(doc, *page, fn);
+        ForEachNoteOf(*page, fn);
     }
 }
 
 void ForEachNoteOf(
-    host::HostDocument&, host::Page& page,
+    host::Page& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
     for (host::ShapeNode* node : page.AllShapes()) {
         ForEachNoteOfShape(*node, [&](int note, const std::string& stored) {

@@ -100,7 +100,7 @@ void ForEachNote(
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn);
 // The same for the shapes of one page.
 void ForEachNoteOf(
-    host::HostDocument& doc, host::Page& page,
+    host::Page& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn);
 
 // Calls fn(note, stored text) for notes 1 to 3 of a shape that has all three

@@ -81,11 +81,11 @@ std::string ShapeTitle(host::ShapeNode& shape) {
 }
 
 ReportPages::ReportPages(host::HostDocument& doc, const std::string& page)
-    : m_doc(doc), m_pages(PagesFor(doc.Model(), page)), m_parts(doc.Model()) {}
+    : m_pages(PagesFor(doc.Model(), page)), m_parts(doc.Model()) {}
 
 ReportPage ReportPages::Collect(std::size_t index) {
     ReportPage p{m_pages.at(index), {}, {}};
-    ForEachNoteOf(m_doc, *p.page, [&](host::Page&, host::ShapeNode& shape, int note,
+    ForEachNoteOf(*p.page, [&](host::Page&, host::ShapeNode& shape, int note,
                                       const std::string& stored) {
         if (!HoldsSomething(stored)) {
             return;

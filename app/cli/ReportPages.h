@@ -52,7 +52,6 @@ class ReportPages {
     ReportPage Collect(std::size_t index);
 
   private:
-    host::HostDocument& m_doc;
     std::vector<host::Page*> m_pages;
     render::DrawingParts m_parts;
 };

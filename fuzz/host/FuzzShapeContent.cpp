@@ -10,13 +10,12 @@
 
 #include <pugixml.hpp>
 
+#include "host/Package.h"
 #include "host/ShapeContent.h"
 
 namespace {
 
-constexpr unsigned kOptions = pugi::parse_default | pugi::parse_declaration |
-                              pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi |
-                              pugi::parse_doctype;
+constexpr unsigned kOptions = host::Package::kParseOptions;
 
 // The shapes of a parsed page in document order, each as its attributes and
 // its user sections written out.
