@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "notes/modTarnLib32API.h"
+#include "notes/cells/modTarnLib32API.h"
 #include "platform/pump/ModalShow.h"
 #include "resources/ResourceImages.h"
 #include "resources/StringTable.h"

@@ -17,38 +17,41 @@ endfunction()
 
 # jotlet_add_library(NAME
 #   [TYPE STATIC|SHARED|MODULE]
-#   FOLDERS <source folders, relative to the top, exposed as include paths>
+#   FOLDERS <the source folders the library owns, relative to the top>
 #   SOURCES <files>
-#   DEPENDS <targets linked PUBLIC: a public header of NAME includes theirs>
-#   PRIVATE_DEPENDS <targets linked PRIVATE: only NAME's sources use them>)
+#   PUBLIC_DEPENDS <targets linked PUBLIC: a public header of NAME includes theirs>
+#   DEPENDS <targets linked PRIVATE: only NAME's sources use them>)
+#
+# The library's headers are the .h files among its SOURCES; each is reachable
+# as "<folder>/Header.h" through an include root of NAME's own, which holds
+# those headers and nothing else. A sub-folder that belongs to another library
+# (host/ui beside host/core, notes/cells inside notes) is not reachable through
+# it, so an include across a missing dependency fails to compile.
 #
 # The project's own targets a library depends on are recorded, so that
-# jotlet_check_arrows() can refuse a cycle or an arrow pointing up.
+# jotlet_check_arrows() can refuse a cycle or an arrow that breaks the layers.
 function(jotlet_add_library name)
-  cmake_parse_arguments(ARG "" "TYPE" "FOLDERS;SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TYPE" "FOLDERS;SOURCES;PUBLIC_DEPENDS;DEPENDS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${name}: unknown arguments '${ARG_UNPARSED_ARGUMENTS}'")
+  endif()
   if(NOT ARG_TYPE)
     set(ARG_TYPE STATIC)
   endif()
   add_library(${name} ${ARG_TYPE} ${ARG_SOURCES})
-  set(root "${JOTLET_INCLUDE_STAGE}/${name}")
+  set(owned "")
   foreach(folder IN LISTS ARG_FOLDERS)
     if(NOT IS_DIRECTORY "${CMAKE_SOURCE_DIR}/${folder}")
       message(FATAL_ERROR "${name}: folder '${folder}' does not exist")
     endif()
-    get_filename_component(parent "${root}/${folder}" DIRECTORY)
-    file(MAKE_DIRECTORY "${parent}")
-    if(NOT EXISTS "${root}/${folder}")
-      file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
-    endif()
+    list(APPEND owned "${CMAKE_SOURCE_DIR}/${folder}")
   endforeach()
-  if(ARG_FOLDERS)
-    target_include_directories(${name} PUBLIC "${root}")
+  _jotlet_stage_headers(${name} "${owned}" ${ARG_SOURCES})
+  if(ARG_PUBLIC_DEPENDS)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPENDS})
   endif()
   if(ARG_DEPENDS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  endif()
-  if(ARG_PRIVATE_DEPENDS)
-    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   endif()
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC ON)
   if(ARG_TYPE STREQUAL "STATIC")
@@ -57,33 +60,90 @@ function(jotlet_add_library name)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   endif()
   jotlet_apply_warnings(${name})
-  jotlet_record_arrows(${name} ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
+  jotlet_record_arrows(${name} ${ARG_PUBLIC_DEPENDS} ${ARG_DEPENDS})
+endfunction()
+
+# Links each header among the sources into NAME's include root under its path
+# from the top of the tree. A header outside the folders NAME owns is refused.
+function(_jotlet_stage_headers name owned)
+  set(root "${JOTLET_INCLUDE_STAGE}/${name}")
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  foreach(source IN LISTS ARGN)
+    if(NOT source MATCHES "\\.h$")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(inside FALSE)
+    foreach(folder IN LISTS owned)
+      string(FIND "${path}" "${folder}/" at)
+      if(at EQUAL 0)
+        set(inside TRUE)
+      endif()
+    endforeach()
+    if(NOT inside)
+      message(FATAL_ERROR "${name}: header '${source}' is outside the folders it owns")
+    endif()
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${path}")
+    get_filename_component(parent "${root}/${rel}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    file(CREATE_LINK "${path}" "${root}/${rel}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC "${root}")
 endfunction()
 
 # --- The arrows between rooms --------------------------------------------
 #
-# The top-level CMakeLists names the folders bottom up (JOTLET_LAYERS). A
-# target belongs to the layer of the top folder it is declared in; it may
-# depend on targets of its own layer or of the layers below it, and the
-# dependencies of the project's own targets must not form a cycle.
+# The top-level CMakeLists names the rooms bottom up (JOTLET_LAYERS): top
+# folders, or folders inside one (host/core, host/render, host/ui). A target
+# belongs to the longest room of the list that holds the folder it is
+# declared in; it may depend on targets of its own room or of the rooms below
+# it, and the dependencies of the project's own targets must not form a cycle.
+# Rules a list cannot say (the add-in's rooms never reach the host's) are
+# stated with jotlet_forbid_arrows().
 
-# jotlet_record_arrows(NAME <dependencies>): remembers NAME's layer and the
-# dependencies that are project targets (names starting jotlet_, or Jotlet).
+# The room of a folder (relative to the top): the longest entry of `layers`
+# that is the folder itself or one of its parents; "" when none is.
+function(_jotlet_room_of folder layers out)
+  set(best "")
+  foreach(layer IN LISTS layers)
+    string(LENGTH "${layer}" length)
+    string(LENGTH "${best}" bestLength)
+    if((folder STREQUAL layer OR folder MATCHES "^${layer}/") AND length GREATER bestLength)
+      set(best "${layer}")
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# jotlet_record_arrows(NAME <dependencies>): remembers the folder NAME is
+# declared in and the dependencies that are project targets (names starting
+# jotlet_, or Jotlet).
 function(jotlet_record_arrows name)
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  string(REGEX REPLACE "/.*" "" layer "${rel}")
   set(own "")
   foreach(dep IN LISTS ARGN)
     if(dep MATCHES "^(jotlet_|Jotlet$)")
       list(APPEND own ${dep})
     endif()
   endforeach()
+  list(REMOVE_DUPLICATES own)
   set_property(GLOBAL APPEND PROPERTY JOTLET_ARROW_TARGETS ${name})
-  set_property(GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name} "${layer}")
+  set_property(GLOBAL PROPERTY JOTLET_ARROW_FOLDER_${name} "${rel}")
   set_property(GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name} "${own}")
 endfunction()
 
+# jotlet_forbid_arrows(FROM <rooms> TO <rooms>): no target of a FROM room may
+# reach a target of a TO room, directly or through other targets.
+function(jotlet_forbid_arrows)
+  cmake_parse_arguments(ARG "" "" "FROM;TO" ${ARGN})
+  list(JOIN ARG_FROM "," from)
+  list(JOIN ARG_TO "," to)
+  set_property(GLOBAL APPEND PROPERTY JOTLET_ARROW_FORBIDDEN "${from}|${to}")
+endfunction()
+
 # Depth-first walk for cycles; `path` is the chain of targets being visited.
+# Leaves JOTLET_ARROW_REACH_<name>: every project target NAME reaches.
 function(_jotlet_visit_arrows name path)
   get_property(done GLOBAL PROPERTY JOTLET_ARROW_DONE_${name})
   if(done)
@@ -96,24 +156,49 @@ function(_jotlet_visit_arrows name path)
   endif()
   list(APPEND path ${name})
   get_property(deps GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name})
+  set(reach ${deps})
   foreach(dep IN LISTS deps)
     _jotlet_visit_arrows(${dep} "${path}")
+    get_property(below GLOBAL PROPERTY JOTLET_ARROW_REACH_${dep})
+    list(APPEND reach ${below})
   endforeach()
+  list(REMOVE_DUPLICATES reach)
+  set_property(GLOBAL PROPERTY JOTLET_ARROW_REACH_${name} "${reach}")
   set_property(GLOBAL PROPERTY JOTLET_ARROW_DONE_${name} TRUE)
 endfunction()
 
-# jotlet_check_arrows(<layers, bottom up>): fails the configure step on a
-# dependency on an undeclared project target, an arrow pointing to a higher
-# layer, or a cycle.
+function(_jotlet_pad text width out)
+  string(LENGTH "${text}" length)
+  if(length LESS width)
+    math(EXPR missing "${width} - ${length}")
+    string(REPEAT " " ${missing} fill)
+    string(APPEND text "${fill}")
+  else()
+    string(APPEND text " ")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# jotlet_check_arrows(<rooms, bottom up> [GRAPH_UP_TO <room>]): fails the
+# configure step on a dependency on an undeclared project target, an arrow
+# pointing to a higher room, a forbidden arrow, or a cycle; writes the graph
+# it checked (the rooms up to GRAPH_UP_TO, top down) to library-arrows.txt.
 function(jotlet_check_arrows)
-  set(layers ${ARGN})
+  cmake_parse_arguments(ARG "" "GRAPH_UP_TO" "" ${ARGN})
+  set(layers ${ARG_UNPARSED_ARGUMENTS})
   get_property(targets GLOBAL PROPERTY JOTLET_ARROW_TARGETS)
+  foreach(name IN LISTS targets)
+    get_property(folder GLOBAL PROPERTY JOTLET_ARROW_FOLDER_${name})
+    _jotlet_room_of("${folder}" "${layers}" layer)
+    if(layer STREQUAL "")
+      string(REGEX REPLACE "/.*" "" top "${folder}")
+      message(FATAL_ERROR "${name} is declared in '${top}/', which is not in the layer list")
+    endif()
+    set_property(GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name} "${layer}")
+  endforeach()
   foreach(name IN LISTS targets)
     get_property(layer GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name})
     list(FIND layers "${layer}" rank)
-    if(rank EQUAL -1)
-      message(FATAL_ERROR "${name} is declared in '${layer}/', which is not in the layer list")
-    endif()
     get_property(deps GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name})
     foreach(dep IN LISTS deps)
       if(NOT dep IN_LIST targets)
@@ -129,16 +214,55 @@ function(jotlet_check_arrows)
   foreach(name IN LISTS targets)
     _jotlet_visit_arrows(${name} "")
   endforeach()
-  # The graph as checked, one library a line, for the README's drawing.
+  get_property(rules GLOBAL PROPERTY JOTLET_ARROW_FORBIDDEN)
+  foreach(rule IN LISTS rules)
+    string(REPLACE "|" ";" sides "${rule}")
+    list(GET sides 0 from)
+    list(GET sides 1 to)
+    string(REPLACE "," ";" from "${from}")
+    string(REPLACE "," ";" to "${to}")
+    foreach(name IN LISTS targets)
+      get_property(layer GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name})
+      if(NOT layer IN_LIST from)
+        continue()
+      endif()
+      get_property(reach GLOBAL PROPERTY JOTLET_ARROW_REACH_${name})
+      foreach(dep IN LISTS reach)
+        get_property(depLayer GLOBAL PROPERTY JOTLET_ARROW_LAYER_${dep})
+        if(depLayer IN_LIST to)
+          message(FATAL_ERROR "${name} (${layer}/) reaches ${dep} (${depLayer}/), which its room may not use")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  # The graph as checked, one target a line, the programs first.
+  set(shown ${layers})
+  if(ARG_GRAPH_UP_TO)
+    list(FIND layers "${ARG_GRAPH_UP_TO}" last)
+    math(EXPR count "${last} + 1")
+    list(SUBLIST layers 0 ${count} shown)
+  endif()
+  list(REVERSE shown)
   set(graph "")
-  foreach(layer IN LISTS layers)
+  foreach(layer IN LISTS shown)
+    set(inLayer "")
     foreach(name IN LISTS targets)
       get_property(own GLOBAL PROPERTY JOTLET_ARROW_LAYER_${name})
       if(own STREQUAL layer)
-        get_property(deps GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name})
-        list(JOIN deps " " shown)
-        string(APPEND graph "${layer}/ ${name} -> ${shown}\n")
+        list(APPEND inLayer ${name})
       endif()
+    endforeach()
+    list(REVERSE inLayer)
+    foreach(name IN LISTS inLayer)
+      get_property(folder GLOBAL PROPERTY JOTLET_ARROW_FOLDER_${name})
+      get_property(deps GLOBAL PROPERTY JOTLET_ARROW_DEPENDS_${name})
+      list(JOIN deps " " depsShown)
+      if(depsShown STREQUAL "")
+        set(depsShown "(none of the project's)")
+      endif()
+      _jotlet_pad("${folder}/" 20 column1)
+      _jotlet_pad("${name}" 20 column2)
+      string(APPEND graph "${column1}${column2}-> ${depsShown}\n")
     endforeach()
   endforeach()
   file(WRITE "${CMAKE_BINARY_DIR}/library-arrows.txt" "${graph}")
@@ -167,6 +291,7 @@ function(jotlet_add_executable name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
   jotlet_apply_warnings(${name})
+  jotlet_record_arrows(${name} ${ARG_DEPENDS})
 endfunction()
 
 # jotlet_add_test(NAME SOURCES <files> DEPENDS <targets>)
@@ -190,17 +315,16 @@ function(jotlet_add_test name)
                TIMEOUT 300)
 endfunction()
 
-# jotlet_add_benchmark(NAME SOURCES <files> DEPENDS <targets>)
-# Benchmarks are built with everything else but never run by ctest.
+# jotlet_add_benchmark(NAME SOURCES <files> DEPENDS <targets> [INCLUDES <folders>])
+# Benchmarks are built with everything else but never run by ctest. INCLUDES
+# names further folders whose files the benchmark includes (another room's
+# generated inputs).
 function(jotlet_add_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  if(NOT TARGET benchmark::benchmark)
-    return()
-  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;INCLUDES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
   # The test fixtures (a copy of a test drawing opened in a host, ...).
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common")
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common" ${ARG_INCLUDES})
   target_compile_definitions(${name} PRIVATE JOTLET_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     JOTLET_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus")
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")

@@ -9,7 +9,7 @@
 #include "base/RuntimeError.h"
 #include "files/modFileOperations.h"
 #include "files/modPrintFunctions.h"
-#include "notes/modTarnLib32API.h"
+#include "notes/cells/modTarnLib32API.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/MessageBoxService.h"

@@ -15,7 +15,7 @@
 #include "base/RuntimeError.h"
 #include "files/C_CommonDlg.h"
 #include "files/modStringFunctions.h"
-#include "notes/modTarnLib32API.h"
+#include "notes/cells/modTarnLib32API.h"
 #include "platform/filedialog/FileDialog.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "resources/StringTable.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 
 namespace hostapi {
 class IShape;

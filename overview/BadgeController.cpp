@@ -3,7 +3,7 @@
 #include "BadgePicture.h"
 #include "BadgePreview.h"
 
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 #include "resources/StringTable.h"
 
 #include <bit>

@@ -1,6 +1,6 @@
 #include "BadgePicture.h"
 
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 #include "resources/ResourceImages.h"
 
 #include <QBuffer>

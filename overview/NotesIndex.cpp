@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 #include "platform/editor/TextSearch.h"
 #include "rtf/core/RtfToText.h"
 

@@ -18,9 +18,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/FileIdentity.h"
-#include "host/ParallelFor.h"
-#include "notes/NoteCells.h"
+#include "host/core/FileIdentity.h"
+#include "base/ParallelFor.h"
+#include "notes/cells/NoteCells.h"
 #include "rtf/core/RtfToText.h"
 
 namespace cli {
@@ -272,7 +272,7 @@ std::string InShapeRuns(const std::vector<host::ShapeNode*>& shapes,
     const std::size_t runs = (shapes.size() + kRun - 1) / kRun;
     std::vector<std::string> outputs(runs);
     std::vector<std::exception_ptr> failures(runs);
-    host::ParallelFor(runs, [&](std::size_t run) {
+    base::ParallelFor(runs, [&](std::size_t run) {
         try {
             const std::size_t end = std::min(shapes.size(), (run + 1) * kRun);
             for (std::size_t i = run * kRun; i < end; ++i) {

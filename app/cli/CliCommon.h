@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/DrawingLock.h"
-#include "host/HostApplication.h"
+#include "host/core/DrawingLock.h"
+#include "host/core/HostApplication.h"
 
 namespace cli {
 

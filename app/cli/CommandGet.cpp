@@ -8,7 +8,7 @@
 
 #include "CliCommon.h"
 #include "CliRtf.h"
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 
 namespace cli {
 

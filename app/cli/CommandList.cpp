@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CliCommon.h"
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 
 namespace cli {
 

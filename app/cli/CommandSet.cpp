@@ -6,7 +6,7 @@
 #include "CliCommon.h"
 #include "CliRtf.h"
 #include "TextEncoding.h"
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 
 namespace cli {
 

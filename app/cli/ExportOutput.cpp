@@ -10,8 +10,8 @@
 
 #include "CliCommon.h"
 #include "base/RuntimeError.h"
-#include "host/FileAttributes.h"
-#include "host/TempFile.h"
+#include "host/core/FileAttributes.h"
+#include "host/core/TempFile.h"
 
 namespace cli {
 

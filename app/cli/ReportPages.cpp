@@ -10,9 +10,9 @@
 #include <unordered_map>
 
 #include "CliCommon.h"
-#include "host/HostApplication.h"
-#include "host/Page.h"
-#include "host/ShapeNode.h"
+#include "host/core/HostApplication.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeNode.h"
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/RtfReader.h"
 

@@ -10,7 +10,7 @@
 #include "HostDrawing.h"
 #include "RtfNoteGenerator.h"
 #include "addin/Application.h"
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 #include "platform/pointer/MousePointer.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "LargeDrawing.h"
-#include "host/CellFormula.h"
-#include "host/HostApplication.h"
+#include "host/core/CellFormula.h"
+#include "host/core/HostApplication.h"
 
 namespace {
 

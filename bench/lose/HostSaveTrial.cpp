@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "host/HostApplication.h"
-#include "notes/NoteCells.h"
+#include "host/core/HostApplication.h"
+#include "notes/cells/NoteCells.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "BenchmarkMain.h"
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 #include "notes/modGeneral.h"
-#include "notes/modTarnLib32API.h"
+#include "notes/cells/modTarnLib32API.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "SyntheticDrawing.h"
-#include "host/HostApplication.h"
-#include "notes/NoteCells.h"
+#include "host/core/HostApplication.h"
+#include "notes/cells/NoteCells.h"
 #include "overview/NotesIndex.h"
 #include "overview/OverviewModel.h"
 

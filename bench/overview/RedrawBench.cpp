@@ -10,7 +10,7 @@
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 #include "host/ui/OverlayLayer.h"
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 #include "overview/BadgeController.h"
 #include "overview/BadgePicture.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/CellFormula.h"
-#include "notes/NoteCells.h"
+#include "host/core/CellFormula.h"
+#include "notes/cells/NoteCells.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

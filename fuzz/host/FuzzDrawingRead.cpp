@@ -8,9 +8,9 @@
 
 #include "FuzzInput.h"
 #include "base/RuntimeError.h"
-#include "host/Drawing.h"
-#include "host/Page.h"
-#include "host/ShapeNode.h"
+#include "host/core/Drawing.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeNode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzzhost::WriteDrawing(data, size);

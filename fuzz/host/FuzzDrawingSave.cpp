@@ -10,10 +10,10 @@
 
 #include "FuzzInput.h"
 #include "base/RuntimeError.h"
-#include "host/HostApplication.h"
-#include "host/Page.h"
-#include "host/ShapeNode.h"
-#include "notes/NoteCells.h"
+#include "host/core/HostApplication.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeNode.h"
+#include "notes/cells/NoteCells.h"
 
 namespace {
 

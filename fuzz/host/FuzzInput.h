@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Package.h"
+#include "host/core/Package.h"
 
 namespace fuzzhost {
 

@@ -10,8 +10,8 @@
 
 #include "FuzzInput.h"
 #include "base/RuntimeError.h"
-#include "host/Drawing.h"
-#include "host/Page.h"
+#include "host/core/Drawing.h"
+#include "host/core/Page.h"
 #include "host/render/DrawingParts.h"
 #include "host/render/PageExport.h"
 

@@ -10,8 +10,8 @@
 
 #include <pugixml.hpp>
 
-#include "host/Package.h"
-#include "host/ShapeContent.h"
+#include "host/core/Package.h"
+#include "host/core/ShapeContent.h"
 
 namespace {
 

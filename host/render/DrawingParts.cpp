@@ -1,4 +1,4 @@
-#include "DrawingParts.h"
+#include "host/render/DrawingParts.h"
 
 #include "base/RuntimeError.h"
 #include "platform/metafile/Metafile.h"

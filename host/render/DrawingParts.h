@@ -5,9 +5,9 @@
 // the theme and the pictures. It reads the model's own DOM, so edits show at
 // the next build; the package's size limits apply to everything it reads.
 
-#include "RenderScene.h"
+#include "host/render/RenderScene.h"
 
-#include "host/Drawing.h"
+#include "host/core/Drawing.h"
 
 #include <array>
 #include <memory>

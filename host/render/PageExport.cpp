@@ -1,6 +1,6 @@
-#include "PageExport.h"
+#include "host/render/PageExport.h"
 
-#include "PagePainter.h"
+#include "host/render/PagePainter.h"
 
 #include "base/RuntimeError.h"
 #include "hostapi/HostError.h"

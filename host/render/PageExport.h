@@ -3,7 +3,7 @@
 // Writes one page of a drawing as a picture: PNG, PDF or SVG, chosen by the
 // output file's extension. Used by `jotlet render` and by the File menu.
 
-#include "RenderScene.h"
+#include "host/render/RenderScene.h"
 #include "hostapi/HostApi.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "PagePainter.h"
+#include "host/render/PagePainter.h"
 
 #include <QFont>
 #include <QPaintEngine>

@@ -3,7 +3,7 @@
 // Paints a RenderPage with a QPainter: the window's view, `jotlet render`
 // (PNG, PDF, SVG) and the benchmarks all draw through this one function.
 
-#include "RenderScene.h"
+#include "host/render/RenderScene.h"
 
 #include <QImage>
 #include <QPainter>

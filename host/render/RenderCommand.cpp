@@ -1,7 +1,7 @@
-#include "RenderCommand.h"
+#include "host/render/RenderCommand.h"
 
-#include "DrawingParts.h"
-#include "PageExport.h"
+#include "host/render/DrawingParts.h"
+#include "host/render/PageExport.h"
 
 namespace render {
 

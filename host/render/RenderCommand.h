@@ -3,7 +3,7 @@
 // `jotlet render FILE --page N --out OUT`: one page of an open drawing drawn
 // by the window's painter into a PNG, PDF or SVG file.
 
-#include "PageExport.h"
+#include "host/render/PageExport.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "RenderScene.h"
+#include "host/render/RenderScene.h"
 
-#include "SceneFill.h"
-#include "ShapeGeometry.h"
+#include "host/render/SceneFill.h"
+#include "host/render/ShapeGeometry.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -21,7 +21,7 @@
 
 #include <pugixml.hpp>
 
-#include "SceneText.h"
+#include "host/render/SceneText.h"
 
 namespace render {
 

@@ -1,4 +1,4 @@
-#include "SceneFill.h"
+#include "host/render/SceneFill.h"
 
 #include <QImage>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "SceneText.h"
+#include "host/render/SceneText.h"
 
 #include <QFontMetricsF>
 #include <QTextOption>

@@ -1,4 +1,4 @@
-#include "ShapeGeometry.h"
+#include "host/render/ShapeGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "AddinRegistry.h"
-#include "HostSettings.h"
+#include "host/ui/AddinRegistry.h"
+#include "host/ui/HostSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

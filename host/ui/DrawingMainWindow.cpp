@@ -1,6 +1,6 @@
-#include "DrawingMainWindow.h"
+#include "host/ui/DrawingMainWindow.h"
 
-#include "HostUi.h"
+#include "host/ui/HostUi.h"
 #include "host/render/PageExport.h"
 
 #include "platform/window/WindowRegistry.h"

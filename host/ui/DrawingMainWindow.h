@@ -4,11 +4,11 @@
 // the drawing view, the File / Edit / View / Add-ons menus, and the anchored
 // panes of that drawing window as dock widgets.
 
-#include "DrawingView.h"
+#include "host/ui/DrawingView.h"
 
 #include "host/render/DrawingParts.h"
 
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "DrawingView.h"
+#include "host/ui/DrawingView.h"
 
 #include <QScrollBar>
 #include <QStyle>

@@ -6,7 +6,7 @@
 // shows what the core then reports through SetSelection.
 
 #include "host/render/RenderScene.h"
-#include "OverlayLayer.h"
+#include "host/ui/OverlayLayer.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "HostSettings.h"
+#include "host/ui/HostSettings.h"
 
 #include <QDir>
 #include <QFile>

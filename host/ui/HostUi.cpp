@@ -1,10 +1,10 @@
-#include "HostUi.h"
+#include "host/ui/HostUi.h"
 
-#include "DrawingMainWindow.h"
-#include "HostSettings.h"
-#include "VirtualKeys.h"
+#include "host/ui/DrawingMainWindow.h"
+#include "host/ui/HostSettings.h"
+#include "host/ui/VirtualKeys.h"
 
-#include "host/FileAttributes.h"
+#include "host/core/FileAttributes.h"
 #include "platform/window/WindowRegistry.h"
 
 #include <QAbstractEventDispatcher>

@@ -6,9 +6,9 @@
 // headless; this layer shows it and turns user actions into core operations,
 // which raise the events add-ins hear.
 
-#include "AddinRegistry.h"
+#include "host/ui/AddinRegistry.h"
 
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 
 #include <QObject>
 #include <QPointer>

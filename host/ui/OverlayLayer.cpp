@@ -1,4 +1,4 @@
-#include "OverlayLayer.h"
+#include "host/ui/OverlayLayer.h"
 
 #include "host/render/PageExport.h"
 

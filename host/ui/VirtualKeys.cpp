@@ -1,4 +1,4 @@
-#include "VirtualKeys.h"
+#include "host/ui/VirtualKeys.h"
 
 #include <Qt>
 

@@ -11,7 +11,7 @@
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 #include "platform/commandbar/CommandBar.h"
 #include "platform/commandbar/CommandBarBinder.h"
 #include "platform/editor/RichTextBox.h"
@@ -25,7 +25,7 @@
 #include "resources/ResourceImages.h"
 #include "settings/modRegistryAPI.h"
 
-#include "host/Drawing.h"
+#include "host/core/Drawing.h"
 
 #include <gtest/gtest.h>
 

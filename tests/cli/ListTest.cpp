@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/HostApplication.h"
-#include "host/Page.h"
-#include "host/ShapeNode.h"
-#include "notes/NoteCells.h"
+#include "host/core/HostApplication.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeNode.h"
+#include "notes/cells/NoteCells.h"
 
 #include "RunJotlet.h"
 #include "TestDrawing.h"

@@ -4,7 +4,7 @@
 #include "QtGuiTestApp.h"
 #include "RunJotlet.h"
 #include "TestDrawing.h"
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 #include "host/render/DrawingParts.h"
 #include "host/render/PagePainter.h"
 #include "host/render/RenderScene.h"

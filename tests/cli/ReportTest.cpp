@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/HostApplication.h"
-#include "host/Page.h"
-#include "host/ShapeNode.h"
+#include "host/core/HostApplication.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeNode.h"
 
 #include "RunJotlet.h"
 #include "TestDrawing.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TestDrawing.h"
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 
 namespace testcommon {
 

@@ -20,7 +20,7 @@
 
 #include "QtTestApp.h"
 #include "find/frmFindReplace.h"
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 #include "platform/pointer/MousePointer.h"

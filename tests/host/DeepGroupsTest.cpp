@@ -9,9 +9,9 @@
 #include <string>
 
 #include "HostTestSupport.h"
-#include "host/Drawing.h"
-#include "host/HostApplication.h"
-#include "notes/NoteCells.h"
+#include "host/core/Drawing.h"
+#include "host/core/HostApplication.h"
+#include "notes/cells/NoteCells.h"
 
 using namespace hosttest;
 using host::Drawing;

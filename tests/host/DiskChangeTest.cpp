@@ -10,8 +10,8 @@
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
-#include "host/HostApplication.h"
-#include "notes/NoteCells.h"
+#include "host/core/HostApplication.h"
+#include "notes/cells/NoteCells.h"
 
 using namespace hosttest;
 

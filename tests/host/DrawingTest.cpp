@@ -10,10 +10,10 @@
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
-#include "host/CellFormula.h"
-#include "host/Drawing.h"
-#include "host/HostApplication.h"
-#include "notes/NoteCells.h"
+#include "host/core/CellFormula.h"
+#include "host/core/Drawing.h"
+#include "host/core/HostApplication.h"
+#include "notes/cells/NoteCells.h"
 
 using namespace hosttest;
 using host::Drawing;

@@ -16,9 +16,9 @@
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
-#include "host/Drawing.h"
-#include "host/DrawingLock.h"
-#include "host/TempFile.h"
+#include "host/core/Drawing.h"
+#include "host/core/DrawingLock.h"
+#include "host/core/TempFile.h"
 
 using namespace hosttest;
 using host::DrawingLock;

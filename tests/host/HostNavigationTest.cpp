@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "HostTestSupport.h"
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 
 using namespace hosttest;
 

@@ -8,7 +8,7 @@
 
 #include "HostTestSupport.h"
 #include "hostapi/HostRef.h"
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 
 using namespace hosttest;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TestDrawing.h"
-#include "host/Package.h"
+#include "host/core/Package.h"
 
 namespace hosttest {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "HostTestSupport.h"
-#include "host/Drawing.h"
-#include "host/HostApplication.h"
+#include "host/core/Drawing.h"
+#include "host/core/HostApplication.h"
 
 using namespace hosttest;
 using host::Drawing;

@@ -11,9 +11,9 @@
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
-#include "host/Drawing.h"
-#include "host/ShapeContent.h"
-#include "notes/NoteCells.h"
+#include "host/core/Drawing.h"
+#include "host/core/ShapeContent.h"
+#include "notes/cells/NoteCells.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "host/render/DrawingParts.h"
 #include "host/render/PageExport.h"
 
-#include "host/Drawing.h"
+#include "host/core/Drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "host/render/ShapeGeometry.h"
 
 #include "base/RuntimeError.h"
-#include "host/Drawing.h"
+#include "host/core/Drawing.h"
 
 #include "CoarseImage.h"
 

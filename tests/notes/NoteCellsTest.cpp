@@ -9,8 +9,8 @@
 
 #include "HostDrawing.h"
 #include "QtTestApp.h"
-#include "host/HostApplication.h"
-#include "notes/NoteCells.h"
+#include "host/core/HostApplication.h"
+#include "notes/cells/NoteCells.h"
 #include "notes/modGeneral.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "notes/modTarnLib32API.h"
+#include "notes/cells/modTarnLib32API.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 #include "overview/BadgePicture.h"
 #include "overview/BadgePreview.h"
 #include "platform/registry/FileRegistry.h"

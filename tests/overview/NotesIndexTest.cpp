@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "TestDrawing.h"
-#include "host/HostApplication.h"
-#include "notes/NoteCells.h"
+#include "host/core/HostApplication.h"
+#include "notes/cells/NoteCells.h"
 #include "overview/NotesIndex.h"
 #include "platform/editor/TextSearch.h"
 

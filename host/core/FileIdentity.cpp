@@ -1,4 +1,4 @@
-#include "host/FileIdentity.h"
+#include "host/core/FileIdentity.h"
 
 #include <sys/stat.h>
 

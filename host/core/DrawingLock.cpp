@@ -1,4 +1,4 @@
-#include "host/DrawingLock.h"
+#include "host/core/DrawingLock.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "base/RuntimeError.h"
-#include "host/FileAttributes.h"
+#include "host/core/FileAttributes.h"
 #include "hostapi/HostError.h"
 
 namespace host {

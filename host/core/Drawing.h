@@ -19,15 +19,15 @@
 
 #include <pugixml.hpp>
 
-#include "host/DrawingObserver.h"
-#include "host/Package.h"
-#include "host/Page.h"
-#include "host/ShapeContent.h"
-#include "host/ShapeClipboard.h"
-#include "host/ShapeEdits.h"
-#include "host/ShapeIndex.h"
-#include "host/ShapeNode.h"
-#include "host/UndoJournal.h"
+#include "host/core/DrawingObserver.h"
+#include "host/core/Package.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeContent.h"
+#include "host/core/ShapeClipboard.h"
+#include "host/core/ShapeEdits.h"
+#include "host/core/ShapeIndex.h"
+#include "host/core/ShapeNode.h"
+#include "host/core/UndoJournal.h"
 
 namespace host {
 

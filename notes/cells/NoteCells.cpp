@@ -1,9 +1,9 @@
-#include "notes/NoteCells.h"
+#include "notes/cells/NoteCells.h"
 
 #include <cstring>
 
 #include "hostapi/HostApi.h"
-#include "notes/StringConstant.h"
+#include "notes/cells/StringConstant.h"
 #include "resources/StringText.h"
 
 namespace NoteCells {

@@ -1,16 +1,16 @@
-#include "host/UndoJournal.h"
+#include "host/core/UndoJournal.h"
 
 #include <exception>
 #include <iterator>
 #include <utility>
 
 #include "base/RuntimeError.h"
-#include "host/DrawingObserver.h"
-#include "host/Package.h"
-#include "host/Page.h"
-#include "host/ShapeIndex.h"
-#include "host/ShapeNode.h"
-#include "host/SheetXml.h"
+#include "host/core/DrawingObserver.h"
+#include "host/core/Package.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeIndex.h"
+#include "host/core/ShapeNode.h"
+#include "host/core/SheetXml.h"
 #include "hostapi/HostError.h"
 
 namespace host {

@@ -1,6 +1,6 @@
-#include "host/Package.h"
+#include "host/core/Package.h"
 
-#include "host/DrawingLock.h"
+#include "host/core/DrawingLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,9 +25,9 @@
 #include <utility>
 
 #include "base/RuntimeError.h"
-#include "host/FileAttributes.h"
-#include "host/ParallelFor.h"
-#include "host/TempFile.h"
+#include "host/core/FileAttributes.h"
+#include "base/ParallelFor.h"
+#include "host/core/TempFile.h"
 #include "hostapi/HostError.h"
 
 namespace host {
@@ -599,7 +599,7 @@ void Package::PreloadXml(const std::vector<std::string>& names) {
         zip_error_fini(&ze);
     };
     std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < WorkerCount(todo.size()); ++t) {
+    for (std::size_t t = 1; t < base::WorkerCount(todo.size()); ++t) {
         try {
             workers.emplace_back(work);
         } catch (const std::system_error&) {
@@ -787,7 +787,7 @@ class PartDeflater {
         m_ready.notify_one();
         // A second piece is the sign of a large part: start the helpers.
         if (m_pieces.size() == 2 && m_workers.empty()) {
-            for (std::size_t t = 1; t < WorkerCount(8); ++t) {
+            for (std::size_t t = 1; t < base::WorkerCount(8); ++t) {
                 try {
                     m_workers.emplace_back([this] { Work(); });
                 } catch (const std::system_error&) {

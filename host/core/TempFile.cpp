@@ -1,4 +1,4 @@
-#include "host/TempFile.h"
+#include "host/core/TempFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

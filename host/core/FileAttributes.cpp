@@ -1,4 +1,4 @@
-#include "host/FileAttributes.h"
+#include "host/core/FileAttributes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

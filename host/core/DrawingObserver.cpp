@@ -1,4 +1,4 @@
-#include "host/DrawingObserver.h"
+#include "host/core/DrawingObserver.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "host/ShapeEdits.h"
+#include "host/core/ShapeEdits.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,14 +6,14 @@
 #include <unordered_set>
 
 #include "base/RuntimeError.h"
-#include "host/CellFormula.h"
-#include "host/CellTable.h"
-#include "host/DrawingObserver.h"
-#include "host/Page.h"
-#include "host/ShapeIndex.h"
-#include "host/ShapeNode.h"
-#include "host/SheetXml.h"
-#include "host/UndoJournal.h"
+#include "host/core/CellFormula.h"
+#include "host/core/CellTable.h"
+#include "host/core/DrawingObserver.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeIndex.h"
+#include "host/core/ShapeNode.h"
+#include "host/core/SheetXml.h"
+#include "host/core/UndoJournal.h"
 #include "hostapi/HostError.h"
 
 namespace host {

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "hostapi/HostApi.h"
-#include "host/Drawing.h"
-#include "host/DrawingLock.h"
-#include "host/EventList.h"
+#include "host/core/Drawing.h"
+#include "host/core/DrawingLock.h"
+#include "host/core/EventList.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "host/Drawing.h"
+#include "host/core/Drawing.h"
 
 #include <cstring>
 
 #include "base/RuntimeError.h"
-#include "host/SheetXml.h"
+#include "host/core/SheetXml.h"
 #include "hostapi/HostError.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/SheetXml.h"
+#include "host/core/SheetXml.h"
 
 #include <charconv>
 #include <cstring>

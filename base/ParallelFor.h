@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace host {
+namespace base {
 
 // Threads worth using for `jobs` pieces: at most eight, at most the machine's.
 inline std::size_t WorkerCount(std::size_t jobs) {
@@ -43,4 +43,4 @@ void ParallelFor(std::size_t count, const Body& body) {
     }
 }
 
-}  // namespace host
+}  // namespace base

@@ -15,8 +15,8 @@
 
 #include <pugixml.hpp>
 
-#include "host/FileIdentity.h"
-#include "host/ShapeContent.h"
+#include "host/core/FileIdentity.h"
+#include "host/core/ShapeContent.h"
 
 struct zip;
 

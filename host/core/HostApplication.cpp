@@ -1,10 +1,10 @@
-#include "host/HostApplication.h"
+#include "host/core/HostApplication.h"
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
 
-#include "host/FileAttributes.h"
+#include "host/core/FileAttributes.h"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include "host/Page.h"
+#include "host/core/Page.h"
 
 #include <cstdlib>
 
-#include "host/ShapeIndex.h"
-#include "host/ShapeNode.h"
-#include "host/SheetXml.h"
+#include "host/core/ShapeIndex.h"
+#include "host/core/ShapeNode.h"
+#include "host/core/SheetXml.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/ShapeClipboard.h"
+#include "host/core/ShapeClipboard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,12 +11,12 @@
 #include <pugixml.hpp>
 
 #include "base/RuntimeError.h"
-#include "host/DrawingObserver.h"
-#include "host/Page.h"
-#include "host/ShapeIndex.h"
-#include "host/ShapeNode.h"
-#include "host/SheetXml.h"
-#include "host/UndoJournal.h"
+#include "host/core/DrawingObserver.h"
+#include "host/core/Page.h"
+#include "host/core/ShapeIndex.h"
+#include "host/core/ShapeNode.h"
+#include "host/core/SheetXml.h"
+#include "host/core/UndoJournal.h"
 #include "hostapi/HostError.h"
 
 namespace host {

@@ -1,11 +1,11 @@
-#include "host/ShapeIndex.h"
+#include "host/core/ShapeIndex.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "host/Drawing.h"
-#include "host/ParallelFor.h"
-#include "host/SheetXml.h"
+#include "host/core/Drawing.h"
+#include "base/ParallelFor.h"
+#include "host/core/SheetXml.h"
 
 namespace host {
 
@@ -107,7 +107,7 @@ void ShapeIndex::BuildCellTables(const std::vector<const Page*>& pages) {
         }
     }
     constexpr std::size_t kRun = 512;
-    ParallelFor((shapes.size() + kRun - 1) / kRun, [&](std::size_t run) {
+    base::ParallelFor((shapes.size() + kRun - 1) / kRun, [&](std::size_t run) {
         const std::size_t end = std::min(shapes.size(), (run + 1) * kRun);
         for (std::size_t i = run * kRun; i < end; ++i) {
             try {

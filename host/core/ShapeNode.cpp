@@ -1,10 +1,10 @@
-#include "host/ShapeNode.h"
+#include "host/core/ShapeNode.h"
 
 #include "base/RuntimeError.h"
-#include "host/CellFormula.h"
-#include "host/CellTable.h"
-#include "host/Drawing.h"
-#include "host/SheetXml.h"
+#include "host/core/CellFormula.h"
+#include "host/core/CellTable.h"
+#include "host/core/Drawing.h"
+#include "host/core/SheetXml.h"
 #include "hostapi/HostError.h"
 
 namespace host {

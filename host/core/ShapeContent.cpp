@@ -1,11 +1,11 @@
-#include "host/ShapeContent.h"
+#include "host/core/ShapeContent.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "host/SheetXml.h"
+#include "host/core/SheetXml.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
-#include "host/CellTable.h"
+#include "host/core/CellTable.h"
 
 #include <utility>
 
-#include "host/SheetXml.h"
+#include "host/core/SheetXml.h"
 
 namespace host {
 

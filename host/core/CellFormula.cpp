@@ -1,4 +1,4 @@
-#include "host/CellFormula.h"
+#include "host/core/CellFormula.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "notes/modTarnLib32API.h"
+#include "notes/cells/modTarnLib32API.h"
 
-#include "notes/StringConstant.h"
+#include "notes/cells/StringConstant.h"
 
 namespace modTarnLib32API {
 
