@@ -9,14 +9,10 @@
 #include "BenchmarkMain.h"
 #include "HostDrawing.h"
 #include "RtfNoteGenerator.h"
+#include "ScriptedPlatform.h"
 #include "addin/Application.h"
 #include "host/core/HostApplication.h"
 #include "platform/editor/RichTextBox.h"
-#include "platform/msgbox/ScriptedMessageBoxService.h"
-#include "platform/pointer/MousePointer.h"
-#include "platform/pump/EventPump.h"
-#include "platform/registry/FileRegistry.h"
-#include "platform/registry/Registry.h"
 #include "window/frmJotNotesMain.h"
 
 namespace {
@@ -47,14 +43,10 @@ struct Session {
     jotlet::frmJotNotesMain& Form() { return *controller.NotesWindow(); }
 
     testcommon::HostDrawing copy{"libvisio__color-boxes.vsdx", "drawing.vsdx"};
-    platform::FileRegistry registryFile{copy.FilePath("registry.ini")};
-    platform::ScopedRegistryOverride registry{registryFile};
-    platform::ScriptedMessageBoxService boxes;
-    platform::ScopedMessageBoxOverride boxesOverride{boxes};
-    platform::ScriptedMousePointerService pointer;
-    platform::ScopedMousePointerOverride pointerOverride{pointer};
-    platform::ScriptedEventPumpService pump;
-    platform::ScopedEventPumpOverride pumpOverride{pump};
+    testcommon::ScriptedPlatform scripted{testcommon::ScriptedPlatform::kMessageBoxes |
+                                              testcommon::ScriptedPlatform::kMousePointer |
+                                              testcommon::ScriptedPlatform::kEventPump,
+                                          copy.FilePath("registry.ini")};
     std::shared_ptr<host::HostApplication> host;
     std::shared_ptr<host::HostDocument> document;
     jotlet::Application controller;

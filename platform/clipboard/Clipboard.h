@@ -8,11 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/ServiceOverride.h"
 
 namespace platform {
 
-class IClipboardService {
+class JOTLET_PLATFORM_API IClipboardService {
   public:
     virtual ~IClipboardService() = default;
     // What the clipboard holds now, owned by the clipboard and valid until
@@ -24,13 +25,13 @@ class IClipboardService {
 
 // A copy of everything `source` holds: the bytes of every format it offers
 // and its image, so that it can be put back after the clipboard changed.
-std::unique_ptr<QMimeData> CopyMimeData(const QMimeData& source);
+JOTLET_PLATFORM_API std::unique_ptr<QMimeData> CopyMimeData(const QMimeData& source);
 
 // A copy of what the clipboard holds now; nullptr when it holds nothing.
-std::unique_ptr<QMimeData> KeepClipboard(IClipboardService& clipboard);
+JOTLET_PLATFORM_API std::unique_ptr<QMimeData> KeepClipboard(IClipboardService& clipboard);
 
 // QGuiApplication::clipboard(); holds nothing without a QGuiApplication.
-class QtClipboardService final : public IClipboardService {
+class JOTLET_PLATFORM_API QtClipboardService final : public IClipboardService {
   public:
     const QMimeData* Data() override;
     void SetData(std::unique_ptr<QMimeData> data) override;
@@ -38,7 +39,7 @@ class QtClipboardService final : public IClipboardService {
 
 // For tests: a clipboard of its own, apart from the system's, with a log of
 // the formats of every content set (an empty list for a clearing).
-class ScriptedClipboardService final : public IClipboardService {
+class JOTLET_PLATFORM_API ScriptedClipboardService final : public IClipboardService {
   public:
     const QMimeData* Data() override { return m_data.get(); }
     void SetData(std::unique_ptr<QMimeData> data) override;
@@ -51,8 +52,8 @@ class ScriptedClipboardService final : public IClipboardService {
 };
 
 // The current service: the Qt one unless a ScopedClipboardOverride is alive.
-IClipboardService& Clipboard();
-IClipboardService*& ClipboardOverrideSlot();
+JOTLET_PLATFORM_API IClipboardService& Clipboard();
+JOTLET_PLATFORM_API IClipboardService*& ClipboardOverrideSlot();
 using ScopedClipboardOverride = ScopedServiceOverride<IClipboardService, &ClipboardOverrideSlot>;
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/RuntimeError.h"
+#include "platform/PlatformExport.h"
 
 namespace platform {
 
@@ -57,7 +58,7 @@ enum class ClientAreaSizing : int { None = 0, FillClientArea = 2 };
 inline constexpr int PictureSlotCount = 4;
 
 // One tool of a band. Setters that change a value notify the bar's binder.
-class Tool {
+class JOTLET_PLATFORM_API Tool {
   public:
     Tool(const Tool&) = delete;
     Tool& operator=(const Tool&) = delete;
@@ -126,7 +127,7 @@ class Tool {
 };
 
 // A named, ordered list of tools.
-class Band {
+class JOTLET_PLATFORM_API Band {
   public:
     Band(const Band&) = delete;
     Band& operator=(const Band&) = delete;
@@ -169,7 +170,7 @@ class Band {
 };
 
 // The command bar of one window.
-class CommandBar : public QObject {
+class JOTLET_PLATFORM_API CommandBar : public QObject {
     Q_OBJECT
 
   public:

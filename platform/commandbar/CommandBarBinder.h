@@ -32,13 +32,14 @@
 #include <array>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/commandbar/CommandBar.h"
 
 namespace platform {
 
 class CommandBarHostLayout;
 
-class CommandBarBinder : public QObject {
+class JOTLET_PLATFORM_API CommandBarBinder : public QObject {
     Q_OBJECT
 
   public:

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QPixmap>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -30,6 +29,7 @@
 #include "platform/editor/TextSearch.h"
 #include "platform/picture/PictureLoader.h"
 #include "rtf/core/RtfToText.h"
+#include "rtf/qt/PictureImage.h"
 #include "rtf/qt/RtfReader.h"
 #include "rtf/qt/RtfWriter.h"
 #include "rtf/qt/RtfWriterCodePage.h"
@@ -111,20 +111,6 @@ QString UniqueImageName() {
     return QStringLiteral("jotletimg:%1").arg(++counter);
 }
 
-QImage ResourceImage(const QTextDocument& doc, const QString& name) {
-    const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(name));
-    switch (v.typeId()) {
-        case QMetaType::QImage:
-            return v.value<QImage>();
-        case QMetaType::QPixmap:
-            return v.value<QPixmap>().toImage();
-        case QMetaType::QByteArray:
-            return QImage::fromData(v.toByteArray());
-        default:
-            return {};
-    }
-}
-
 struct ImageRun {
     int position;
     int length;
@@ -151,7 +137,7 @@ std::vector<ImageRun> ImageRuns(const QTextDocument& doc) {
 void AdoptPictures(QTextDocument& doc, const QTextDocument& source, QTextDocument& target) {
     QTextCursor cursor(&doc);
     for (ImageRun& run : ImageRuns(doc)) {
-        const QImage image = ResourceImage(source, run.format.name());
+        const QImage image = rtf::DocumentImage(source, run.format.name());
         if (image.isNull()) {
             continue;
         }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/editor/TextSearch.h"
 
 class QImage;
@@ -42,7 +43,7 @@ class NoteTextEdit;
 //   SetSelStart, SetSelLength, a successful Find, and every edit that moves
 //   the caret (SetSelText, Cut, Paste, SetText/SetTextRTF when the caret
 //   was not already at 0). Raised only when anchor or caret actually move.
-class RichTextBox : public QWidget {
+class JOTLET_PLATFORM_API RichTextBox : public QWidget {
     Q_OBJECT
 
   public:

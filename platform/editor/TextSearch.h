@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 // Search flags, added together (the editor's FindWholeWord and FindMatchCase).
@@ -23,12 +25,12 @@ inline constexpr int MatchCase = 4;
 // one letter, and so are the two cases of Cyrillic, Armenian, Deseret or
 // Adlam letters); foldings that change the length ("ß" against "ss") are
 // not made.
-QString FoldCase(QStringView text);
+JOTLET_PLATFORM_API QString FoldCase(QStringView text);
 
 // True for the characters a whole word is made of: letters, digits and
 // other numbers, combining marks and connector punctuation (the underscore)
 // of any script.
-bool IsWordCharacter(char32_t c);
+JOTLET_PLATFORM_API bool IsWordCharacter(char32_t c);
 
 // The first occurrence of `pattern` lying wholly in [start, end) of `text`
 // (end < 0 or past the text: to its end; start < 0: from 0), or -1. Without
@@ -36,13 +38,15 @@ bool IsWordCharacter(char32_t c);
 // empty to have it folded here. With WholeWord an occurrence counts only
 // when the characters on both sides of it are not word characters. An empty
 // pattern finds nothing.
-qsizetype FindInText(QStringView text, QStringView foldedText, QStringView pattern,
-                     qsizetype start, qsizetype end, int flags);
+JOTLET_PLATFORM_API qsizetype FindInText(QStringView text, QStringView foldedText,
+                                         QStringView pattern, qsizetype start, qsizetype end,
+                                         int flags);
 
 // Every occurrence that a search from `start` to the end of the text finds
 // when each search goes on just after the occurrence before it: left to
 // right, never overlapping.
-std::vector<qsizetype> FindAllInText(QStringView text, QStringView foldedText, QStringView pattern,
-                                     qsizetype start, int flags);
+JOTLET_PLATFORM_API std::vector<qsizetype> FindAllInText(QStringView text, QStringView foldedText,
+                                                         QStringView pattern, qsizetype start,
+                                                         int flags);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/ServiceOverride.h"
 #include "platform/window/WindowRegistry.h"
 
@@ -49,7 +50,7 @@ struct FileDialogRequest {
     WindowHandle owner = 0;  // 0: the active window
 };
 
-class IFileDialogService {
+class JOTLET_PLATFORM_API IFileDialogService {
   public:
     virtual ~IFileDialogService() = default;
     // Shows the dialog modally: the chosen path, or nothing when the user
@@ -69,23 +70,23 @@ struct NameFilter {
 
 // The filters of a '|' list, in order; a description without its patterns
 // field gets "*".
-std::vector<NameFilter> ParseFilter(const QString& filter);
+JOTLET_PLATFORM_API std::vector<NameFilter> ParseFilter(const QString& filter);
 
 // A filter as Qt's dialogs take it: "description (patterns)", the patterns
 // matching names in any case ("*.TXT" as "*.[tT][xX][tT]"), since Linux
 // names are case-sensitive, and "*.*" as "*", since a Linux name need not
 // have a dot.
-QString QtNameFilter(const NameFilter& filter);
+JOTLET_PLATFORM_API QString QtNameFilter(const NameFilter& filter);
 
 // The extension a save adds to a name typed without one ("rtf" for "*.RTF",
 // ".rtf" or "rtf"; empty for "*.*", "*" or nothing), in lower case as Linux
 // names have them.
-QString DefaultSuffix(const QString& defaultExt);
+JOTLET_PLATFORM_API QString DefaultSuffix(const QString& defaultExt);
 
 // QFileDialog (the desktop's own dialog where one is set up), owned by the
 // widget the owner handle resolves to. Special folders from QStandardPaths:
 // 5 the documents folder, 39 the pictures folder, 12 the desktop folder.
-class QtFileDialogService final : public IFileDialogService {
+class JOTLET_PLATFORM_API QtFileDialogService final : public IFileDialogService {
   public:
     std::optional<QString> Show(const FileDialogRequest& request) override;
     QString SpecialFolderPath(int folder) override;
@@ -94,7 +95,7 @@ class QtFileDialogService final : public IFileDialogService {
 // For tests: answers from a queue (a path, a cancel or a failure) and logs
 // every request. Special folders come from `folders` (empty when missing).
 // Showing with no answer queued throws std::logic_error.
-class ScriptedFileDialogService final : public IFileDialogService {
+class JOTLET_PLATFORM_API ScriptedFileDialogService final : public IFileDialogService {
   public:
     std::optional<QString> Show(const FileDialogRequest& request) override;
     QString SpecialFolderPath(int folder) override;
@@ -117,8 +118,8 @@ class ScriptedFileDialogService final : public IFileDialogService {
 };
 
 // The current service: the Qt one unless a ScopedFileDialogOverride is alive.
-IFileDialogService& FileDialog();
-IFileDialogService*& FileDialogOverrideSlot();
+JOTLET_PLATFORM_API IFileDialogService& FileDialog();
+JOTLET_PLATFORM_API IFileDialogService*& FileDialogOverrideSlot();
 using ScopedFileDialogOverride = ScopedServiceOverride<IFileDialogService, &FileDialogOverrideSlot>;
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 class QComboBox;
 class QFontDialog;
 
@@ -37,7 +39,7 @@ struct FontChoice {
     bool operator==(const FontChoice&) const = default;
 };
 
-class IFontDialogService {
+class JOTLET_PLATFORM_API IFontDialogService {
   public:
     virtual ~IFontDialogService() = default;
     // Shows the chooser modally, starting from `initial`; nullopt on cancel.
@@ -47,7 +49,7 @@ class IFontDialogService {
 // The Qt chooser: the font dialog's family, style, size, strikeout and
 // underline, and with cdlCFEffects a colour list of the sixteen basic colours
 // (plus the starting colour when it is none of them).
-class FontChooserDialog : public QDialog {
+class JOTLET_PLATFORM_API FontChooserDialog : public QDialog {
     Q_OBJECT
   public:
     FontChooserDialog(const FontChoice& initial, int flags, QWidget* parent = nullptr);
@@ -65,14 +67,14 @@ class FontChooserDialog : public QDialog {
 };
 
 // Shows a FontChooserDialog owned by the active window.
-class QtFontDialogService : public IFontDialogService {
+class JOTLET_PLATFORM_API QtFontDialogService : public IFontDialogService {
   public:
     std::optional<FontChoice> ShowFont(const FontChoice& initial, int flags) override;
 };
 
 // Answers from a queue (a choice, or nullopt for a cancel) and logs what it
 // was shown with. Showing it with no answer queued throws std::logic_error.
-class ScriptedFontDialogService : public IFontDialogService {
+class JOTLET_PLATFORM_API ScriptedFontDialogService : public IFontDialogService {
   public:
     struct Shown {
         FontChoice initial;
@@ -91,10 +93,10 @@ class ScriptedFontDialogService : public IFontDialogService {
 };
 
 // The current service: the Qt one unless an override is alive.
-IFontDialogService& FontDialog();
+JOTLET_PLATFORM_API IFontDialogService& FontDialog();
 
 // Installs `service` for its lifetime; `service` must outlive it.
-class ScopedFontDialogOverride {
+class JOTLET_PLATFORM_API ScopedFontDialogOverride {
   public:
     explicit ScopedFontDialogOverride(IFontDialogService& service);
     ~ScopedFontDialogOverride();

@@ -8,13 +8,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 // One compiled HTML Help file opened for reading (through libchm). Paths of
 // the objects inside it start with '/' ("/index.html"); a path without the
 // leading '/' is taken as if it had one. Not copyable; closes the file when
 // destroyed.
-class ChmFile {
+class JOTLET_PLATFORM_API ChmFile {
   public:
     // How long opening may spend reading the whole file in a child process
     // before it is trusted: a real help file takes milliseconds, and a
@@ -73,6 +75,6 @@ struct HelpTopicEntry {
 // with their "Name" and "Local" parameters, nested by <UL> lists. Tolerates
 // unclosed tags, upper or lower case and entities; nesting beyond 64 levels
 // is flattened into the 64th. Local names are made object paths ('/' first).
-std::vector<HelpTopicEntry> ParseSiteMap(const QByteArray& html);
+JOTLET_PLATFORM_API std::vector<HelpTopicEntry> ParseSiteMap(const QByteArray& html);
 
 }  // namespace platform

@@ -7,12 +7,14 @@
 #include <map>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 class HelpWindow;
 
 // The help viewer: shows a compiled help file (.chm) in a window of its own.
-class IHelpService {
+class JOTLET_PLATFORM_API IHelpService {
   public:
     virtual ~IHelpService() = default;
 
@@ -26,7 +28,7 @@ class IHelpService {
 // One HelpWindow per help file, reused and raised when the same file is asked
 // for again (as a help viewer keeps its window). A file that cannot be opened
 // is reported in a warning box that does not block the caller.
-class QtHelpService : public IHelpService {
+class JOTLET_PLATFORM_API QtHelpService : public IHelpService {
   public:
     ~QtHelpService() override;
     QWidget* DisplayTopic(const QString& chmPath, const QString& topic) override;
@@ -36,7 +38,7 @@ class QtHelpService : public IHelpService {
 };
 
 // Records every request and opens nothing; returns null.
-class ScriptedHelpService : public IHelpService {
+class JOTLET_PLATFORM_API ScriptedHelpService : public IHelpService {
   public:
     struct Request {
         QString file;
@@ -48,11 +50,11 @@ class ScriptedHelpService : public IHelpService {
 };
 
 // The current help service: the Qt one unless a ScopedHelpOverride is alive.
-IHelpService& Help();
+JOTLET_PLATFORM_API IHelpService& Help();
 
 // Installs `service` as Help() for its lifetime and restores the previous one
 // after. `service` must outlive the override.
-class ScopedHelpOverride {
+class JOTLET_PLATFORM_API ScopedHelpOverride {
   public:
     explicit ScopedHelpOverride(IHelpService& service);
     ~ScopedHelpOverride();

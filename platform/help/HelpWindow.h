@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/PlatformExport.h"
 #include "platform/help/ChmFile.h"
 
 class QAction;
@@ -19,7 +20,7 @@ namespace platform {
 
 // A text browser whose pages, style sheets and pictures come from a compiled
 // help file: URLs of the scheme "chm" name objects inside it ("chm:/a.html").
-class HelpBrowser : public QTextBrowser {
+class JOTLET_PLATFORM_API HelpBrowser : public QTextBrowser {
     Q_OBJECT
   public:
     explicit HelpBrowser(QWidget* parent = nullptr);
@@ -37,7 +38,7 @@ class HelpBrowser : public QTextBrowser {
 // the page shown, with Back, Forward and Home (the default topic). Links to
 // other pages of the file open in the viewer; web addresses go to the
 // desktop's browser through the shell service.
-class HelpWindow : public QWidget {
+class JOTLET_PLATFORM_API HelpWindow : public QWidget {
     Q_OBJECT
   public:
     explicit HelpWindow(QWidget* parent = nullptr);
@@ -83,6 +84,6 @@ class HelpWindow : public QWidget {
 };
 
 // The URL under which the help browser shows the object `objectPath`.
-QUrl HelpTopicUrl(const QString& objectPath);
+JOTLET_PLATFORM_API QUrl HelpTopicUrl(const QString& objectPath);
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 inline constexpr int VK_SHIFT = 0x10;
@@ -24,7 +26,7 @@ inline constexpr int VK_RCONTROL = 0xA3;
 inline constexpr int VK_LMENU = 0xA4;
 inline constexpr int VK_RMENU = 0xA5;
 
-class IKeyboardService {
+class JOTLET_PLATFORM_API IKeyboardService {
   public:
     virtual ~IKeyboardService() = default;
     // True when the key is held down now.
@@ -39,14 +41,14 @@ class IKeyboardService {
 // right codes alike. Other keys, or no QGuiApplication, read as up. The lock
 // keys read the X server's keyboard indicators (XKB's "Caps Lock" and
 // "Num Lock"); without an X display (offscreen, Wayland) they read as off.
-class QtKeyboardService : public IKeyboardService {
+class JOTLET_PLATFORM_API QtKeyboardService : public IKeyboardService {
   public:
     bool IsKeyDown(int virtualKey) override;
     bool IsKeyToggled(int virtualKey) override;
 };
 
 // Keys are down when a test says so; every query is logged.
-class ScriptedKeyboardService : public IKeyboardService {
+class JOTLET_PLATFORM_API ScriptedKeyboardService : public IKeyboardService {
   public:
     bool IsKeyDown(int virtualKey) override {
         m_queries.push_back(virtualKey);
@@ -77,7 +79,7 @@ class ScriptedKeyboardService : public IKeyboardService {
 };
 
 // The current service: the Qt one unless an override is alive.
-IKeyboardService& Keyboard();
+JOTLET_PLATFORM_API IKeyboardService& Keyboard();
 
 // GetAsyncKeyState's 16-bit answer: the most significant bit is set when the
 // key is down now; the other bits are 0.
@@ -86,7 +88,7 @@ inline std::int16_t GetAsyncKeyState(int virtualKey) {
 }
 
 // Installs `service` for its lifetime; `service` must outlive it.
-class ScopedKeyboardOverride {
+class JOTLET_PLATFORM_API ScopedKeyboardOverride {
   public:
     explicit ScopedKeyboardOverride(IKeyboardService& service);
     ~ScopedKeyboardOverride();

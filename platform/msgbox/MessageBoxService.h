@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/window/WindowRegistry.h"
 
 namespace platform {
@@ -45,7 +46,7 @@ inline constexpr int vbYes = 6;
 inline constexpr int vbNo = 7;
 }  // namespace MsgBoxAnswer
 
-class IMessageBoxService {
+class JOTLET_PLATFORM_API IMessageBoxService {
   public:
     virtual ~IMessageBoxService() = default;
     // Shows a modal box and returns the answer. A button set above 5 is shown
@@ -55,32 +56,32 @@ class IMessageBoxService {
 };
 
 // The answers a style offers, in button order (left to right).
-std::vector<int> AnswersOf(int style);
+JOTLET_PLATFORM_API std::vector<int> AnswersOf(int style);
 
 // The answer of the style's default button: what Enter gives.
-int DefaultAnswer(int style);
+JOTLET_PLATFORM_API int DefaultAnswer(int style);
 
 // The answer that closing the box without a button gives (Escape, the close
 // button): Cancel where the box has one, OK for an OK-only box, and 0 for a
 // box of several buttons without Cancel (Yes/No, Abort/Retry/Ignore), which
 // cannot be closed without an answer.
-int CloseAnswer(int style);
+JOTLET_PLATFORM_API int CloseAnswer(int style);
 
 // Resolves an owner handle to the widget that owns the box; nullptr when the
 // handle is unknown or 0 (the box is then owned by no window). By default the
 // window-handle registry (WidgetOf) resolves it; a resolver set here takes
 // its place, and an empty one restores the default.
 using OwnerWidgetResolver = std::function<QWidget*(OwnerWindowHandle)>;
-void SetOwnerWidgetResolver(OwnerWidgetResolver resolver);
-QWidget* ResolveOwnerWidget(OwnerWindowHandle owner);
+JOTLET_PLATFORM_API void SetOwnerWidgetResolver(OwnerWidgetResolver resolver);
+JOTLET_PLATFORM_API QWidget* ResolveOwnerWidget(OwnerWindowHandle owner);
 
 // The current message-box service: the Qt one unless a
 // ScopedMessageBoxOverride is alive.
-IMessageBoxService& MessageBox();
+JOTLET_PLATFORM_API IMessageBoxService& MessageBox();
 
 // Installs `service` as MessageBox() for its lifetime and restores the
 // previous one after. `service` must outlive the override.
-class ScopedMessageBoxOverride {
+class JOTLET_PLATFORM_API ScopedMessageBoxOverride {
   public:
     explicit ScopedMessageBoxOverride(IMessageBoxService& service);
     ~ScopedMessageBoxOverride();

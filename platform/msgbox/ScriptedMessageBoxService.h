@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/msgbox/MessageBoxService.h"
 
 namespace platform {
@@ -19,7 +20,7 @@ struct ShownMessageBox {
 // For tests: logs every box and answers from a queue. When the queue is
 // empty a box gets its default button's answer (DefaultAnswer: OK for an OK
 // box, Yes for a Yes/No box unless the style names another default button).
-class ScriptedMessageBoxService final : public IMessageBoxService {
+class JOTLET_PLATFORM_API ScriptedMessageBoxService final : public IMessageBoxService {
   public:
     int Show(const QString& text, int style, const QString& title,
              OwnerWindowHandle owner) override;

@@ -1,9 +1,7 @@
 #include "platform/picture/PictureLoader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeData>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "base/RuntimeError.h"
 #include "platform/metafile/Metafile.h"
+#include "rtf/qt/PictureImage.h"
 #include "rtf/qt/RtfDocumentBuilder.h"
 #include "rtf/qt/RtfWriter.h"
 
@@ -40,16 +39,6 @@ std::uint32_t Le32(std::string_view b, std::size_t at) {
         v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
     }
     return v;
-}
-
-QImage ReadWithQt(const QByteArray& bytes, const char* format) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(kMaxPictureMegabytes);
-    return reader.read();
 }
 
 const char* QtFormatOf(PictureType type) {
@@ -147,7 +136,7 @@ LoadedPicture DecodePictureFile(const QByteArray& bytes) {
         dib.data.assign(view);
         picture.image = rtf::DecodePicture(dib, kMaxPictureMegabytes);
     } else {
-        picture.image = ReadWithQt(bytes, QtFormatOf(*type));
+        picture.image = rtf::DecodeImage(bytes, QtFormatOf(*type), kMaxPictureMegabytes);
     }
     if (picture.image.isNull()) {
         ThrowInvalidPicture("the picture is damaged or too large");

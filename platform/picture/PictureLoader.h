@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/ServiceOverride.h"
 
 class QMimeData;
@@ -42,7 +43,7 @@ struct LoadedPicture {
     QSizeF shown;      // the size it is shown at, in pixels of a 96 dpi device
 };
 
-class IPictureService {
+class JOTLET_PLATFORM_API IPictureService {
   public:
     virtual ~IPictureService() = default;
     // Loads a picture file. Throws base::RuntimeError: 53 for a missing file,
@@ -52,23 +53,23 @@ class IPictureService {
 };
 
 // The type of a picture by its first bytes; empty for anything else.
-std::optional<PictureType> DetectPictureType(std::string_view bytes);
+JOTLET_PLATFORM_API std::optional<PictureType> DetectPictureType(std::string_view bytes);
 
 // Decodes a picture from the bytes of its file; base::RuntimeError 481 when
 // it is not one.
-LoadedPicture DecodePictureFile(const QByteArray& bytes);
+JOTLET_PLATFORM_API LoadedPicture DecodePictureFile(const QByteArray& bytes);
 
 // What the clipboard holds to paste `picture` into a note: its image, and for
 // PNG, JPEG, EMF and WMF also RTF that carries the file's own bytes, so that
 // the note keeps them instead of a re-encoded copy.
-std::unique_ptr<QMimeData> PictureMimeData(const LoadedPicture& picture);
+JOTLET_PLATFORM_API std::unique_ptr<QMimeData> PictureMimeData(const LoadedPicture& picture);
 
 // Lets the RTF reader draw the metafile pictures of notes (EMF, WMF) instead
 // of showing placeholders. The editor calls it; calling it again does nothing.
-void EnableMetafilePictures();
+JOTLET_PLATFORM_API void EnableMetafilePictures();
 
 // Reads the file and decodes it (DecodePictureFile).
-class QtPictureService final : public IPictureService {
+class JOTLET_PLATFORM_API QtPictureService final : public IPictureService {
   public:
     LoadedPicture Load(const QString& path) override;
 };
@@ -76,7 +77,7 @@ class QtPictureService final : public IPictureService {
 // For tests: answers from a queue (a picture, or an error number to throw)
 // and logs the paths asked for. Loading with nothing queued throws
 // std::logic_error.
-class ScriptedPictureService final : public IPictureService {
+class JOTLET_PLATFORM_API ScriptedPictureService final : public IPictureService {
   public:
     LoadedPicture Load(const QString& path) override;
 
@@ -90,8 +91,8 @@ class ScriptedPictureService final : public IPictureService {
 };
 
 // The current service: the Qt one unless a ScopedPictureOverride is alive.
-IPictureService& Picture();
-IPictureService*& PictureOverrideSlot();
+JOTLET_PLATFORM_API IPictureService& Picture();
+JOTLET_PLATFORM_API IPictureService*& PictureOverrideSlot();
 using ScopedPictureOverride = ScopedServiceOverride<IPictureService, &PictureOverrideSlot>;
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 inline constexpr int vbDefault = 0;
@@ -24,7 +26,7 @@ inline constexpr int vbArrowHourglass = 13;
 inline constexpr int vbArrowQuestion = 14;
 inline constexpr int vbSizeAll = 15;
 
-class IMousePointerService {
+class JOTLET_PLATFORM_API IMousePointerService {
   public:
     virtual ~IMousePointerService() = default;
     // Sets the pointer; a number with no shape of its own shows the default.
@@ -37,7 +39,7 @@ class IMousePointerService {
 // Shows the pointer as the application's override cursor, holding at most one
 // override of its own, so that the default restores the cursor fully. Does
 // nothing without a QGuiApplication.
-class QtMousePointerService : public IMousePointerService {
+class JOTLET_PLATFORM_API QtMousePointerService : public IMousePointerService {
   public:
     ~QtMousePointerService() override;
     void SetMousePointer(int pointer) override;
@@ -49,7 +51,7 @@ class QtMousePointerService : public IMousePointerService {
 };
 
 // Records every pointer set, in order.
-class ScriptedMousePointerService : public IMousePointerService {
+class JOTLET_PLATFORM_API ScriptedMousePointerService : public IMousePointerService {
   public:
     void SetMousePointer(int pointer) override {
         m_pointer = pointer;
@@ -64,10 +66,10 @@ class ScriptedMousePointerService : public IMousePointerService {
 };
 
 // The current service: the Qt one unless an override is alive.
-IMousePointerService& MousePointer();
+JOTLET_PLATFORM_API IMousePointerService& MousePointer();
 
 // Installs `service` for its lifetime; `service` must outlive it.
-class ScopedMousePointerOverride {
+class JOTLET_PLATFORM_API ScopedMousePointerOverride {
   public:
     explicit ScopedMousePointerOverride(IMousePointerService& service);
     ~ScopedMousePointerOverride();

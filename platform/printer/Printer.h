@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/ServiceOverride.h"
 #include "platform/window/WindowRegistry.h"
 
@@ -19,7 +20,7 @@ class QPrinter;
 
 namespace platform {
 
-class IPrinterService {
+class JOTLET_PLATFORM_API IPrinterService {
   public:
     virtual ~IPrinterService() = default;
     // Shows the printer dialog with `copies` as its number of copies: the
@@ -37,7 +38,7 @@ class IPrinterService {
 // QPrintDialog over one QPrinter (high resolution) kept for as long as the
 // service lives, so the printer chosen stays chosen: CUPS printers and
 // "Print to File (PDF)".
-class QtPrinterService final : public IPrinterService {
+class JOTLET_PLATFORM_API QtPrinterService final : public IPrinterService {
   public:
     QtPrinterService();
     ~QtPrinterService() override;
@@ -55,7 +56,7 @@ class QtPrinterService final : public IPrinterService {
 // (job-1.pdf, job-2.pdf, ... in `jobFolder`); with one, every job goes to
 // that file. Showing the dialog with no answer queued throws
 // std::logic_error.
-class ScriptedPrinterService final : public IPrinterService {
+class JOTLET_PLATFORM_API ScriptedPrinterService final : public IPrinterService {
   public:
     explicit ScriptedPrinterService(QString jobFolder);
     ~ScriptedPrinterService() override;
@@ -80,8 +81,8 @@ class ScriptedPrinterService final : public IPrinterService {
 };
 
 // The current service: the Qt one unless a ScopedPrinterOverride is alive.
-IPrinterService& Printer();
-IPrinterService*& PrinterOverrideSlot();
+JOTLET_PLATFORM_API IPrinterService& Printer();
+JOTLET_PLATFORM_API IPrinterService*& PrinterOverrideSlot();
 using ScopedPrinterOverride = ScopedServiceOverride<IPrinterService, &PrinterOverrideSlot>;
 
 }  // namespace platform

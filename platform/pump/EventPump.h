@@ -5,9 +5,11 @@
 
 #include <functional>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
-class IEventPumpService {
+class JOTLET_PLATFORM_API IEventPumpService {
   public:
     virtual ~IEventPumpService() = default;
     // Handles the paint, timer and other posted work that is waiting, and
@@ -18,14 +20,14 @@ class IEventPumpService {
 
 // QCoreApplication::processEvents without user input and socket notifiers.
 // Does nothing without a QCoreApplication.
-class QtEventPumpService : public IEventPumpService {
+class JOTLET_PLATFORM_API QtEventPumpService : public IEventPumpService {
   public:
     void ProcessPendingMessages() override;
 };
 
 // Counts the calls and runs an optional action at each, standing for the
 // work that would be pending then.
-class ScriptedEventPumpService : public IEventPumpService {
+class JOTLET_PLATFORM_API ScriptedEventPumpService : public IEventPumpService {
   public:
     void ProcessPendingMessages() override {
         ++m_calls;
@@ -41,10 +43,10 @@ class ScriptedEventPumpService : public IEventPumpService {
 };
 
 // The current service: the Qt one unless an override is alive.
-IEventPumpService& EventPump();
+JOTLET_PLATFORM_API IEventPumpService& EventPump();
 
 // Installs `service` for its lifetime; `service` must outlive it.
-class ScopedEventPumpOverride {
+class JOTLET_PLATFORM_API ScopedEventPumpOverride {
   public:
     explicit ScopedEventPumpOverride(IEventPumpService& service);
     ~ScopedEventPumpOverride();

@@ -10,18 +10,20 @@
 #include <functional>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 class QDialog;
 
 namespace platform {
 
-class IModalShowService {
+class JOTLET_PLATFORM_API IModalShowService {
   public:
     virtual ~IModalShowService() = default;
     virtual int ShowModal(QDialog& dialog) = 0;
 };
 
 // QDialog::exec.
-class QtModalShowService : public IModalShowService {
+class JOTLET_PLATFORM_API QtModalShowService : public IModalShowService {
   public:
     int ShowModal(QDialog& dialog) override;
 };
@@ -30,7 +32,7 @@ class QtModalShowService : public IModalShowService {
 // clicks buttons, types, presses keys there) and returns the dialog's result;
 // a dialog the script left open is rejected. Logs the window title of every
 // dialog shown. Showing with no script queued throws std::logic_error.
-class ScriptedModalShowService : public IModalShowService {
+class JOTLET_PLATFORM_API ScriptedModalShowService : public IModalShowService {
   public:
     using Script = std::function<void(QDialog&)>;
 
@@ -46,10 +48,10 @@ class ScriptedModalShowService : public IModalShowService {
 };
 
 // The current service: the Qt one unless an override is alive.
-IModalShowService& ModalShow();
+JOTLET_PLATFORM_API IModalShowService& ModalShow();
 
 // Installs `service` for its lifetime; `service` must outlive it.
-class ScopedModalShowOverride {
+class JOTLET_PLATFORM_API ScopedModalShowOverride {
   public:
     explicit ScopedModalShowOverride(IModalShowService& service);
     ~ScopedModalShowOverride();

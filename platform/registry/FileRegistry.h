@@ -12,11 +12,12 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/PlatformExport.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace platform {
 
-class FileRegistry : public RegistryStore {
+class JOTLET_PLATFORM_API FileRegistry : public RegistryStore {
   public:
     explicit FileRegistry(QString filePath);
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 namespace reg {
@@ -61,7 +63,7 @@ inline constexpr std::size_t MaxKeyNameLength = 255;
 // The registry functions. Every call returns reg::ERROR_SUCCESS or a Windows
 // error code and leaves its outputs untouched on failure. Handles belong to
 // the service instance that returned them; each must be closed once.
-class IRegistryService {
+class JOTLET_PLATFORM_API IRegistryService {
   public:
     virtual ~IRegistryService() = default;
 
@@ -107,10 +109,10 @@ class IRegistryService {
 
 // True when two key or value names are the same name to the registry
 // (compared without regard to case).
-bool RegistryNamesEqual(std::string_view a, std::string_view b);
+JOTLET_PLATFORM_API bool RegistryNamesEqual(std::string_view a, std::string_view b);
 
 // The form of a name under which equal names are the same text (case folded).
-std::string FoldRegistryName(std::string_view name);
+JOTLET_PLATFORM_API std::string FoldRegistryName(std::string_view name);
 
 // The environment variable that names another file for the default store.
 inline constexpr char kRegistryFileVariable[] = "JOTLET_SETTINGS_FILE";
@@ -119,15 +121,15 @@ inline constexpr char kRegistryFileVariable[] = "JOTLET_SETTINGS_FILE";
 // set and not empty, otherwise registry.ini in SettingsFolder()
 // (platform/settings/SettingsFiles.h). Only the add-in's settings live there;
 // the host keeps its own file beside it.
-std::string DefaultRegistryFilePath();
+JOTLET_PLATFORM_API std::string DefaultRegistryFilePath();
 
 // The current registry: the file store at DefaultRegistryFilePath() unless a
 // ScopedRegistryOverride is alive.
-IRegistryService& Registry();
+JOTLET_PLATFORM_API IRegistryService& Registry();
 
 // Installs `service` as Registry() for its lifetime and restores the previous
 // one after. `service` must outlive the override.
-class ScopedRegistryOverride {
+class JOTLET_PLATFORM_API ScopedRegistryOverride {
   public:
     explicit ScopedRegistryOverride(IRegistryService& service);
     ~ScopedRegistryOverride();

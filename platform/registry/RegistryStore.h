@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryTree.h"
 
 namespace platform {
 
-class RegistryStore : public IRegistryService {
+class JOTLET_PLATFORM_API RegistryStore : public IRegistryService {
   public:
     std::int32_t RegOpenKeyEx(reg::HKEY key, std::string_view subKey, std::uint32_t samDesired,
                               reg::HKEY* result) override;

@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 struct RegistryValue {
@@ -30,7 +32,7 @@ struct RegistryValue {
     std::string data;
 };
 
-class RegistryKeyNode {
+class JOTLET_PLATFORM_API RegistryKeyNode {
   public:
     explicit RegistryKeyNode(std::string name = {}) : m_name(std::move(name)) {}
 
@@ -65,7 +67,7 @@ class RegistryKeyNode {
 
 // The whole store: the roots ("HKEY_CURRENT_USER", and any other root a file
 // names, kept as it was) are the subkeys of Top().
-class RegistryTree {
+class JOTLET_PLATFORM_API RegistryTree {
   public:
     // Never fails: what cannot be read is kept as raw lines.
     static RegistryTree Parse(std::string_view text);

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatformExport.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace platform {
 
-class ScriptedRegistry : public RegistryStore {
+class JOTLET_PLATFORM_API ScriptedRegistry : public RegistryStore {
   public:
     enum class Function { OpenKey, CreateKey, QueryValue, SetValue, EnumValue };
 

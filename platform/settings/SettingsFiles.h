@@ -6,14 +6,16 @@
 
 #include <QString>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 // "jotlet" in the user's configuration folder ($XDG_CONFIG_HOME, by default
 // ~/.config).
-QString SettingsFolder();
+JOTLET_PLATFORM_API QString SettingsFolder();
 
 // The file the environment variable `variable` names when it is set and not
 // empty, otherwise `fileName` in SettingsFolder().
-QString SettingsFilePath(const char* variable, const char* fileName);
+JOTLET_PLATFORM_API QString SettingsFilePath(const char* variable, const char* fileName);
 
 }  // namespace platform

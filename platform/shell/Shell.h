@@ -5,11 +5,13 @@
 
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 // Opens a document or a web address with the program the desktop associates
 // with it, the way a double click in a file manager does.
-class IShellService {
+class JOTLET_PLATFORM_API IShellService {
   public:
     virtual ~IShellService() = default;
 
@@ -26,16 +28,16 @@ class IShellService {
 // scheme as a local file path, made absolute against the current folder.
 // Gives an invalid URL for an empty target, a malformed address or any other
 // scheme, so that a text from outside cannot start an arbitrary handler.
-QUrl ShellTargetUrl(const QString& target);
+JOTLET_PLATFORM_API QUrl ShellTargetUrl(const QString& target);
 
 // The desktop's default handler (QDesktopServices).
-class QtShellService : public IShellService {
+class JOTLET_PLATFORM_API QtShellService : public IShellService {
   public:
     bool Open(const QString& target) override;
 };
 
 // Records every target and answers from `result`; opens nothing.
-class ScriptedShellService : public IShellService {
+class JOTLET_PLATFORM_API ScriptedShellService : public IShellService {
   public:
     bool Open(const QString& target) override;
 
@@ -44,11 +46,11 @@ class ScriptedShellService : public IShellService {
 };
 
 // The current shell service: the Qt one unless a ScopedShellOverride is alive.
-IShellService& Shell();
+JOTLET_PLATFORM_API IShellService& Shell();
 
 // Installs `service` as Shell() for its lifetime and restores the previous one
 // after. `service` must outlive the override.
-class ScopedShellOverride {
+class JOTLET_PLATFORM_API ScopedShellOverride {
   public:
     explicit ScopedShellOverride(IShellService& service);
     ~ScopedShellOverride();

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 namespace SpellCheckerId {
@@ -27,7 +29,7 @@ inline constexpr int CheckOption2 = 2;       // integer check option
 inline constexpr int Check = 54;             // method: run the check
 }  // namespace SpellCheckerId
 
-class ISpellChecker {
+class JOTLET_PLATFORM_API ISpellChecker {
   public:
     virtual ~ISpellChecker() = default;
     // Throws base::RuntimeError (380) for a number the component has not got.
@@ -39,7 +41,7 @@ class ISpellChecker {
 
 // The hunspell checker with its correction dialog. The two check options are
 // kept as given: this checker always checks the whole text from its start.
-class QtSpellChecker : public ISpellChecker {
+class JOTLET_PLATFORM_API QtSpellChecker : public ISpellChecker {
   public:
     void SetProperty(int id, const QVariant& value) override;
     void Invoke(int id) override;
@@ -53,7 +55,7 @@ class QtSpellChecker : public ISpellChecker {
 };
 
 // Records each call; Invoke(Check) runs the test's action, if any.
-class ScriptedSpellChecker : public ISpellChecker {
+class JOTLET_PLATFORM_API ScriptedSpellChecker : public ISpellChecker {
   public:
     void SetProperty(int id, const QVariant& value) override { m_log.emplace_back(id, value); }
     void Invoke(int id) override {
@@ -72,9 +74,9 @@ class ScriptedSpellChecker : public ISpellChecker {
 
 // The current spell checker: the hunspell one unless a
 // ScopedSpellCheckerOverride is alive.
-ISpellChecker& SpellChecker();
+JOTLET_PLATFORM_API ISpellChecker& SpellChecker();
 
-class ScopedSpellCheckerOverride {
+class JOTLET_PLATFORM_API ScopedSpellCheckerOverride {
   public:
     explicit ScopedSpellCheckerOverride(ISpellChecker& checker);
     ~ScopedSpellCheckerOverride();
@@ -87,7 +89,7 @@ class ScopedSpellCheckerOverride {
 
 // Tells the spelling marks that a check with its own dialog is running, so
 // they neither mark the text meanwhile nor hold stale marks after it.
-class SpellCheckActivity : public QObject {
+class JOTLET_PLATFORM_API SpellCheckActivity : public QObject {
     Q_OBJECT
   public:
     static SpellCheckActivity& Instance();

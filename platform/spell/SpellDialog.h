@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "platform/PlatformExport.h"
+
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -16,7 +18,7 @@ namespace platform {
 
 class SpellSession;
 
-class SpellDialog : public QDialog {
+class JOTLET_PLATFORM_API SpellDialog : public QDialog {
     Q_OBJECT
   public:
     // The session must stand at an unknown word (Next() returned true).

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PlatformExport.h"
+
 class Hunspell;
 
 namespace platform {
@@ -30,7 +32,7 @@ struct WordSpan {
     int length = 0;
 };
 
-class SpellDictionary {
+class JOTLET_PLATFORM_API SpellDictionary {
   public:
     // Loads the dictionaries; throws base::RuntimeError naming the file that
     // is missing or unreadable.

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "platform/PlatformExport.h"
+
 class QMenu;
 class QPoint;
 class QTextDocument;
@@ -22,7 +24,7 @@ class RichTextBox;
 class SpellDictionary;
 class MarkHighlighter;
 
-class SpellMarks : public QObject {
+class JOTLET_PLATFORM_API SpellMarks : public QObject {
     Q_OBJECT
   public:
     explicit SpellMarks(RichTextBox& editor);
@@ -59,6 +61,7 @@ class SpellMarks : public QObject {
 
 // Writes text over [start, start + length) of a document in the format of the
 // first character it replaces, as typing over it would.
-void ReplaceKeepingFormat(QTextDocument* doc, int start, int length, const QString& text);
+JOTLET_PLATFORM_API void ReplaceKeepingFormat(QTextDocument* doc, int start, int length,
+                                              const QString& text);
 
 }  // namespace platform

@@ -11,12 +11,14 @@
 #include <memory>
 #include <optional>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 class RichTextBox;
 class SpellDictionary;
 
-class SpellSession {
+class JOTLET_PLATFORM_API SpellSession {
   public:
     SpellSession(RichTextBox& editor, std::shared_ptr<SpellDictionary> dictionary);
 

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "platform/PlatformExport.h"
+
 namespace platform {
 
 using WindowHandle = std::intptr_t;
@@ -23,23 +25,23 @@ inline constexpr std::int32_t kWindowStyleIndex = -16;          // GWL_STYLE
 inline constexpr std::uint32_t kWindowStyleChild = 0x40000000;  // WS_CHILD
 
 // The handle of `widget`, handing one out on first use; 0 for nullptr.
-WindowHandle HandleOf(QWidget* widget);
+JOTLET_PLATFORM_API WindowHandle HandleOf(QWidget* widget);
 
 // The widget of a handle; nullptr when unknown or when the widget is gone.
-QWidget* WidgetOf(WindowHandle handle);
+JOTLET_PLATFORM_API QWidget* WidgetOf(WindowHandle handle);
 
 // Makes `child` a child window of `parent`'s client area, filling it and
 // following its size (the client area's layout holds it). Returns false, and
 // changes nothing, when either handle is unknown or `parent` is `child` or
 // one of its descendants.
-bool SetParent(WindowHandle child, WindowHandle parent);
+JOTLET_PLATFORM_API bool SetParent(WindowHandle child, WindowHandle parent);
 
 // Sets the window style: kWindowStyleChild makes a top-level widget a plain
 // child widget (no frame, no own taskbar entry). Returns the previous style;
 // 0 for an unknown handle.
-std::uint32_t SetWindowStyle(WindowHandle handle, std::uint32_t style);
+JOTLET_PLATFORM_API std::uint32_t SetWindowStyle(WindowHandle handle, std::uint32_t style);
 
 // Repaints the window at once; does nothing for an unknown handle.
-void UpdateWindow(WindowHandle handle);
+JOTLET_PLATFORM_API void UpdateWindow(WindowHandle handle);
 
 }  // namespace platform

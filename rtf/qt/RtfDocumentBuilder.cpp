@@ -1,9 +1,7 @@
 #include "rtf/qt/RtfDocumentBuilder.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
-#include <QImageReader>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +15,7 @@
 #include <cstring>
 
 #include "rtf/core/RtfToText.h"
+#include "rtf/qt/PictureImage.h"
 #include "rtf/qt/RtfFormat.h"
 #include "rtf/qt/RtfReader.h"
 
@@ -59,17 +58,6 @@ std::uint16_t GetLe16(const std::string& data, std::size_t at) {
                                       (static_cast<unsigned char>(data[at + 1]) << 8));
 }
 
-QImage DecodeWithQt(const QByteArray& bytes, const char* format, int limitMb) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(format == nullptr);
-    reader.setAllocationLimit(limitMb);
-    QImage image = reader.read();
-    return image;
-}
-
 // A packed device-independent bitmap (header, colour table, bits) as a BMP file.
 QImage DecodeDib(const std::string& data, int limitMb) {
     const std::uint32_t headerSize = GetLe32(data, 0);
@@ -99,7 +87,7 @@ QImage DecodeDib(const std::string& data, int limitMb) {
     PutLe32(file, 0);
     PutLe32(file, 14 + static_cast<std::int64_t>(headerSize) + paletteBytes);
     file.append(data.data(), static_cast<qsizetype>(data.size()));
-    return DecodeWithQt(file, "BMP", limitMb);
+    return DecodeImage(file, "BMP", limitMb);
 }
 
 // A device-dependent bitmap: only its bits are stored; its size and depth
@@ -154,7 +142,7 @@ QImage DecodeWbitmap(const Picture& picture, int limitMb) {
                     static_cast<std::size_t>(std::min(srcStride, dstStride)));
         file.append(row);
     }
-    return DecodeWithQt(file, "BMP", limitMb);
+    return DecodeImage(file, "BMP", limitMb);
 }
 
 double ClampSide(double value) {
@@ -226,9 +214,9 @@ QImage DecodePicture(const Picture& picture, int limitMb) {
         QByteArray::fromRawData(picture.data.data(), static_cast<qsizetype>(picture.data.size()));
     switch (picture.kind) {
         case PictureKind::Png:
-            return DecodeWithQt(bytes, "PNG", limitMb);
+            return DecodeImage(bytes, "PNG", limitMb);
         case PictureKind::Jpeg:
-            return DecodeWithQt(bytes, "JPEG", limitMb);
+            return DecodeImage(bytes, "JPEG", limitMb);
         case PictureKind::Dib:
             return DecodeDib(picture.data, limitMb);
         case PictureKind::Wbitmap:

@@ -5,13 +5,11 @@
 #include <QFontInfo>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
-#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +23,7 @@
 #include "RtfWriterCodePage.h"
 #include "rtf/core/CodePage.h"
 #include "rtf/core/SevenBitRtf.h"
+#include "rtf/qt/PictureImage.h"
 
 namespace rtf {
 namespace {
@@ -691,20 +690,6 @@ class Writer {
 
     // --- pictures ---
 
-    QImage ResourceImage(const QString& name) const {
-        const QVariant v = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
-        switch (v.typeId()) {
-            case QMetaType::QImage:
-                return v.value<QImage>();
-            case QMetaType::QPixmap:
-                return v.value<QPixmap>().toImage();
-            case QMetaType::QByteArray:
-                return QImage::fromData(v.toByteArray());
-            default:
-                return {};
-        }
-    }
-
     void WritePicture(const QTextImageFormat& f) {
         const QByteArray original = f.property(OriginalRtfProperty).toByteArray();
         if (!original.isEmpty()) {
@@ -720,7 +705,7 @@ class Writer {
         const QString name = f.name();
         auto cached = m_pictureData.constFind(name);
         if (cached == m_pictureData.constEnd()) {
-            const QImage image = ResourceImage(name);
+            const QImage image = DocumentImage(m_doc, name);
             Picture picture;
             if (!image.isNull()) {
                 QByteArray png;

@@ -11,29 +11,18 @@
 
 #include "HostDrawing.h"
 #include "QtTestApp.h"
+#include "ScriptedPlatform.h"
 #include "addin/Application.h"
 #include "host/core/HostApplication.h"
 #include "notes/cells/NoteCells.h"
-#include "platform/fontdialog/FontDialog.h"
-#include "platform/keyboard/Keyboard.h"
-#include "platform/msgbox/ScriptedMessageBoxService.h"
-#include "platform/pointer/MousePointer.h"
-#include "platform/pump/EventPump.h"
 #include "platform/pump/ModalShow.h"
-#include "platform/registry/FileRegistry.h"
-#include "platform/registry/Registry.h"
 #include "window/frmJotNotesMain.h"
 
 namespace addintest {
 
 class AddinFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_registryFile =
-            std::make_unique<platform::FileRegistry>(m_drawing.FilePath("registry.ini"));
-        m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
-        m_host = m_drawing.AppPtr();
-    }
+    void SetUp() override { m_host = m_drawing.AppPtr(); }
 
     void TearDown() override {
         m_controller.reset();
@@ -70,18 +59,18 @@ class AddinFixture : public ::testing::Test {
 
     testcommon::HostDrawing m_drawing{"libvisio__color-boxes.vsdx", "boxes.vsdx"};
     const std::string& m_path = m_drawing.Path();
-    std::unique_ptr<platform::FileRegistry> m_registryFile;
-    std::unique_ptr<platform::ScopedRegistryOverride> m_registry;
-    platform::ScriptedMessageBoxService m_boxes;
-    platform::ScopedMessageBoxOverride m_boxesOverride{m_boxes};
-    platform::ScriptedMousePointerService m_pointer;
-    platform::ScopedMousePointerOverride m_pointerOverride{m_pointer};
-    platform::ScriptedEventPumpService m_pump;
-    platform::ScopedEventPumpOverride m_pumpOverride{m_pump};
-    platform::ScriptedKeyboardService m_keys;
-    platform::ScopedKeyboardOverride m_keysOverride{m_keys};
-    platform::ScriptedFontDialogService m_fonts;
-    platform::ScopedFontDialogOverride m_fontsOverride{m_fonts};
+    // These only: inserting a picture goes through the real loader and
+    // clipboard, and the tests that show dialogs script them themselves.
+    testcommon::ScriptedPlatform m_platform{
+        testcommon::ScriptedPlatform::kMessageBoxes | testcommon::ScriptedPlatform::kMousePointer |
+            testcommon::ScriptedPlatform::kEventPump | testcommon::ScriptedPlatform::kKeyboard |
+            testcommon::ScriptedPlatform::kFontDialog,
+        m_drawing.FilePath("registry.ini")};
+    platform::ScriptedMessageBoxService& m_boxes = m_platform.Boxes();
+    platform::ScriptedMousePointerService& m_pointer = m_platform.Pointer();
+    platform::ScriptedEventPumpService& m_pump = m_platform.Pump();
+    platform::ScriptedKeyboardService& m_keys = m_platform.Keys();
+    platform::ScriptedFontDialogService& m_fonts = m_platform.Fonts();
     std::shared_ptr<host::HostApplication> m_host;
     std::shared_ptr<host::HostDocument> m_document;
     std::unique_ptr<jotlet::Application> m_controller;

@@ -7,6 +7,7 @@
 // dialogs.
 
 #include "QtTestApp.h"
+#include "ScriptedPlatform.h"
 #include "TestDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
@@ -15,13 +16,6 @@
 #include "platform/commandbar/CommandBar.h"
 #include "platform/commandbar/CommandBarBinder.h"
 #include "platform/editor/RichTextBox.h"
-#include "platform/fontdialog/FontDialog.h"
-#include "platform/keyboard/Keyboard.h"
-#include "platform/msgbox/ScriptedMessageBoxService.h"
-#include "platform/pointer/MousePointer.h"
-#include "platform/pump/ModalShow.h"
-#include "platform/registry/FileRegistry.h"
-#include "platform/registry/Registry.h"
 #include "resources/ResourceImages.h"
 #include "settings/modRegistryAPI.h"
 
@@ -162,9 +156,7 @@ class AddinUiTest : public ::testing::Test {
     virtual void UseSettings() {
         qputenv(hostui::kHostSettingsVariable,
                 m_dir.filePath(QStringLiteral("host.ini")).toLocal8Bit());
-        m_registryFile = std::make_unique<platform::FileRegistry>(
-            m_dir.filePath(QStringLiteral("registry.ini")));
-        m_registry = std::make_unique<platform::ScopedRegistryOverride>(*m_registryFile);
+        m_platform.UseRegistryFile(m_dir.filePath(QStringLiteral("registry.ini")));
     }
 
     // A host as jotlet-host starts one, with the questions a person answers scripted.
@@ -353,18 +345,17 @@ class AddinUiTest : public ::testing::Test {
     testcommon::DrawingCopy m_drawing{"libvisio__color-boxes.vsdx", "boxes.vsdx"};
     const QTemporaryDir& m_dir = m_drawing.Folder();
     const QString m_path = m_drawing.QPath();
-    std::unique_ptr<platform::FileRegistry> m_registryFile;
-    std::unique_ptr<platform::ScopedRegistryOverride> m_registry;
-    platform::ScriptedMessageBoxService m_boxes;
-    platform::ScopedMessageBoxOverride m_boxesOverride{m_boxes};
-    platform::ScriptedMousePointerService m_pointer;
-    platform::ScopedMousePointerOverride m_pointerOverride{m_pointer};
-    platform::ScriptedKeyboardService m_keys;
-    platform::ScopedKeyboardOverride m_keysOverride{m_keys};
-    platform::ScriptedFontDialogService m_fonts;
-    platform::ScopedFontDialogOverride m_fontsOverride{m_fonts};
-    platform::ScriptedModalShowService m_dialogs;
-    platform::ScopedModalShowOverride m_dialogsOverride{m_dialogs};
+    // The other services are the real ones; the registry is the file
+    // UseSettings gives it, if any.
+    testcommon::ScriptedPlatform m_platform{
+        testcommon::ScriptedPlatform::kMessageBoxes | testcommon::ScriptedPlatform::kMousePointer |
+        testcommon::ScriptedPlatform::kKeyboard | testcommon::ScriptedPlatform::kFontDialog |
+        testcommon::ScriptedPlatform::kModalShow};
+    platform::ScriptedMessageBoxService& m_boxes = m_platform.Boxes();
+    platform::ScriptedMousePointerService& m_pointer = m_platform.Pointer();
+    platform::ScriptedKeyboardService& m_keys = m_platform.Keys();
+    platform::ScriptedFontDialogService& m_fonts = m_platform.Fonts();
+    platform::ScriptedModalShowService& m_dialogs = m_platform.Dialogs();
     std::shared_ptr<host::HostApplication> m_app;
     std::unique_ptr<hostui::HostUi> m_ui;
     QStringList m_errors;
@@ -1005,7 +996,7 @@ TEST_F(AddinUiTest, RenameFromTheEditMenuDoesNotReloadTheNote) {
 TEST_F(AddinUiTest, TheOptionReachesTheRegistryOnlyAtCleanUp) {
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok);
-        QFile::remove(m_registryFile->FilePath());
+        QFile::remove(m_platform.RegistryFile().FilePath());
         hostui::DrawingMainWindow* w = OpenAndStart();
         ASSERT_NE(w, nullptr);
         // A first start with no stored settings creates the option.

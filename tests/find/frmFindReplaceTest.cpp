@@ -19,12 +19,10 @@
 #include <vector>
 
 #include "QtTestApp.h"
+#include "ScriptedPlatform.h"
 #include "find/frmFindReplace.h"
 #include "host/core/HostApplication.h"
 #include "platform/editor/RichTextBox.h"
-#include "platform/msgbox/ScriptedMessageBoxService.h"
-#include "platform/pointer/MousePointer.h"
-#include "platform/pump/ModalShow.h"
 #include "platform/window/Twips.h"
 #include "resources/StringTable.h"
 #include "support/modGlobalConstants.h"
@@ -85,12 +83,12 @@ class FindReplaceDialog : public ::testing::Test {
         return n;
     }
 
-    platform::ScriptedModalShowService modal;
-    platform::ScopedModalShowOverride useModal{modal};
-    platform::ScriptedMessageBoxService boxes;
-    platform::ScopedMessageBoxOverride useBoxes{boxes};
-    platform::ScriptedMousePointerService pointer;
-    platform::ScopedMousePointerOverride usePointer{pointer};
+    testcommon::ScriptedPlatform scripted{testcommon::ScriptedPlatform::kModalShow |
+                                          testcommon::ScriptedPlatform::kMessageBoxes |
+                                          testcommon::ScriptedPlatform::kMousePointer};
+    platform::ScriptedModalShowService& modal = scripted.Dialogs();
+    platform::ScriptedMessageBoxService& boxes = scripted.Boxes();
+    platform::ScriptedMousePointerService& pointer = scripted.Pointer();
     Controller controller;
     platform::RichTextBox editor;
     frmFindReplace dialog;
