@@ -4,48 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/StringConstant.h"
+
 namespace host {
 
 std::string QuoteFormula(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    // Runs between quotes are copied whole: notes are long and rarely quoted.
-    std::size_t start = 0;
-    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-         quote = text.find('"', start)) {
-        out.append(text.substr(start, quote + 1 - start));
-        out += '"';
-        start = quote + 1;
-    }
-    out.append(text.substr(start));
-    out += '"';
-    return out;
+    return base::QuoteConstant(text, '"');
 }
 
 std::optional<std::string> UnquoteFormula(std::string_view formula) {
-    if (formula.size() < 2 || formula.front() != '"' || formula.back() != '"') {
-        return std::nullopt;
-    }
-    const std::string_view inner = formula.substr(1, formula.size() - 2);
-    std::string out;
-    out.reserve(inner.size());
-    std::size_t pos = 0;
-    while (pos < inner.size()) {
-        const std::size_t q = inner.find('"', pos);
-        if (q == std::string_view::npos) {
-            out.append(inner.substr(pos));
-            break;
-        }
-        // Inside the constant a quote comes doubled; a lone one ends the
-        // constant early and makes the formula an expression.
-        if (q + 1 >= inner.size() || inner[q + 1] != '"') {
-            return std::nullopt;
-        }
-        out.append(inner.substr(pos, q + 1 - pos));
-        pos = q + 2;
-    }
-    return out;
+    return base::UnquoteConstant(formula, '"');
 }
 
 bool IsStorableText(std::string_view text) {
