@@ -13,6 +13,7 @@
 #include "resources/ResourceImages.h"
 #include "resources/StringTable.h"
 #include "support/modSetIcons.h"
+#include "support/modWinAPI.h"
 
 namespace about {
 

@@ -70,7 +70,7 @@ void Application::Display(std::shared_ptr<hostapi::IApplication> ovAppVisio) {
         m_documentSink->Initialize(this, document);
         m_windowSink = std::make_unique<Window>();
         m_windowSink->Initialize(this, document);
-        m_notesWindow = new frmJotNotesMain();
+        m_notesWindow = new window::frmJotNotesMain();
         m_notesWindow->InitializeFormForDisplay(this, document, selection, true);
         if (m_notesWindow) {
             ShowBadges(document);
@@ -97,7 +97,7 @@ void Application::ShowBadges(const std::shared_ptr<hostapi::IDocument>& document
     m_badges->SetCurrentNote([this] { return m_notesWindow ? m_notesWindow->CurrentNote() : 1; });
 }
 
-frmJotNotesMain& Application::RequireNotesWindow() const {
+window::frmJotNotesMain& Application::RequireNotesWindow() const {
     if (!m_notesWindow) {
         throw base::RuntimeError(91, "Object variable or With block variable not set");
     }
@@ -259,7 +259,7 @@ bool Application::OnKeystrokeMessageForAddon(const hostapi::KeystrokeMessage& ms
             case 0x56:
             case 0x58:
                 if (modWinAPI::GetKeyState() == 2) {
-                    frmJotNotesMain& form = RequireNotesWindow();
+                    window::frmJotNotesMain& form = RequireNotesWindow();
                     switch (key) {
                         case 0x41:
                             form.ButtonSelectAllClick();

@@ -77,7 +77,7 @@ class Application : public hostapi::ApplicationEvents, public window::INotesCont
         const std::shared_ptr<hostapi::IDocument>& ovDocument, QWidget* form) override;
 
     // The notes window, or nullptr.
-    frmJotNotesMain* NotesWindow() const { return m_notesWindow.data(); }
+    window::frmJotNotesMain* NotesWindow() const { return m_notesWindow.data(); }
     // The note badges, or nullptr.
     overview::BadgeController* Badges() const { return m_badges.get(); }
 
@@ -90,7 +90,7 @@ class Application : public hostapi::ApplicationEvents, public window::INotesCont
   private:
     void GetOptionSettingsFromTheRegistry();
     void SaveOptionSettingsToTheRegistry();
-    frmJotNotesMain& RequireNotesWindow() const;
+    window::frmJotNotesMain& RequireNotesWindow() const;
     // Starts the note badges of the document's drawing window, as the stored
     // choice has them.
     void ShowBadges(const std::shared_ptr<hostapi::IDocument>& document);
@@ -103,7 +103,7 @@ class Application : public hostapi::ApplicationEvents, public window::INotesCont
     std::unique_ptr<overview::BadgeController> m_badges;
     // A Qt widget: it may sit inside a host pane, so it is tracked, not owned
     // through a smart pointer; CleanUp deletes it.
-    QPointer<frmJotNotesMain> m_notesWindow;
+    QPointer<window::frmJotNotesMain> m_notesWindow;
     bool m_doWeNeedToSaveChanges = false;
     bool m_doWeNeedToShutDown = false;
     bool m_didTheUserCloseTheDocument = false;

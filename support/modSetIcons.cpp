@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "base/RuntimeError.h"
-#include "platform/shell/Shell.h"
 #include "platform/window/WindowRegistry.h"
 #include "resources/ResourceImages.h"
 #include "support/modErrorHandling.h"
@@ -65,11 +64,3 @@ void SetIcon(std::intptr_t windowHandle, const QString& iconName, bool alsoSetOw
 }
 
 }  // namespace modSetIcons
-
-namespace modWinAPI {
-
-bool OpenWithShell(const QString& target) {
-    return platform::Shell().Open(target);
-}
-
-}  // namespace modWinAPI

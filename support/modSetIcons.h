@@ -26,14 +26,3 @@ void SetIcon(std::intptr_t windowHandle, const QString& iconName, bool alsoSetOw
 QWidget* TopMostOwner(QWidget* window);
 
 }  // namespace modSetIcons
-
-// Opening documents and web addresses with the desktop's default program.
-namespace modWinAPI {
-
-// Hands `target`, a web address or a file path, to the desktop's default
-// handler through the shell service; nothing is run through a command line,
-// and other kinds of target are refused. Traps nothing and looks at no result;
-// returns whether the desktop took the target (no caller needs it).
-bool OpenWithShell(const QString& target);
-
-}  // namespace modWinAPI

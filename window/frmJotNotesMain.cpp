@@ -39,7 +39,7 @@
 #include "window/CommandBarLayout.h"
 #include "window/CommandEnabling.h"
 
-namespace jotlet {
+namespace window {
 
 using modErrorHandling::IgnoringErrors;
 using modErrorHandling::Trapped;
@@ -881,4 +881,4 @@ bool frmJotNotesMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace jotlet
+}  // namespace window

@@ -26,7 +26,7 @@ namespace find {
 class frmFindReplace;
 }
 
-namespace jotlet {
+namespace window {
 
 // The notes window: the editor of the current note of the bound shape, with
 // its menus, toolbar and status bar. Shown inside an anchored pane of the
@@ -177,4 +177,4 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     QTimer* m_keyStateTimer = nullptr;
 };
 
-}  // namespace jotlet
+}  // namespace window

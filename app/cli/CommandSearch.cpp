@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CliCommon.h"
-#include "rtf/core/CodePage.h"
+#include "base/Utf8.h"
 
 namespace cli {
 
@@ -30,16 +30,9 @@ std::string Lower(const std::string& s) {
             ++i;
             continue;
         }
-        const std::size_t len = b > 0xF4 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        char32_t c = len == 4 ? b & 0x07 : len == 3 ? b & 0x0F : b & 0x1F;
-        bool wellFormed = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; wellFormed && k < len; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            wellFormed = (t & 0xC0) == 0x80;
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (!wellFormed || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
-            c < (len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u)) {
+        std::size_t len = 0;
+        char32_t c = base::DecodeUtf8(s, i, len);
+        if (len == 0) {
             out += s[i];
             ++i;
             continue;
@@ -47,7 +40,7 @@ std::string Lower(const std::string& s) {
         if (utf8 != locale_t{}) {
             c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
         }
-        rtf::AppendUtf8(c, out);
+        base::AppendUtf8(out, c);
         i += len;
     }
     return out;

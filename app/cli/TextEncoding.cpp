@@ -6,70 +6,13 @@
 #include <cstdint>
 
 #include "CliCommon.h"
+#include "base/Utf8.h"
 
 namespace cli {
 
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-// The offset of the first byte that does not belong to well-formed UTF-8
-// (no overlong forms, no surrogates, nothing above U+10FFFF); npos when all do.
-std::size_t FirstBadUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            lo = b == 0xE0 ? 0xA0 : 0x80;
-            hi = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            lo = b == 0xF0 ? 0x90 : 0x80;
-            hi = b == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return i;
-        }
-        if (i + len > s.size()) {
-            return i;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) {
-                return i;
-            }
-        }
-        i += len;
-    }
-    return std::string::npos;
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // UTF-16 after its byte-order mark; a lone surrogate or an odd last byte
 // throws naming its offset in the file.
@@ -93,14 +36,13 @@ std::string FromUtf16(const std::string& bytes, bool bigEndian, const std::strin
             if (i + 3 >= bytes.size() || unit(i + 2) < 0xDC00 || unit(i + 2) > 0xDFFF) {
                 throw bad(i, "a surrogate without its pair");
             }
-            AppendUtf8(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
-                           (static_cast<char32_t>(unit(i + 2)) - 0xDC00),
-                       out);
+            base::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                                      (static_cast<char32_t>(unit(i + 2)) - 0xDC00));
             i += 2;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             throw bad(i, "a surrogate without its pair");
         } else {
-            AppendUtf8(u, out);
+            base::AppendUtf8(out, u);
         }
     }
     return out;
@@ -159,7 +101,7 @@ std::string DecodeText(const std::string& bytes, const std::string& encoding,
     }
     const bool marked = bytes.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0;
     std::string text = marked ? bytes.substr(kUtf8Mark.size()) : bytes;
-    if (const std::size_t bad = FirstBadUtf8(text); bad != std::string::npos) {
+    if (const std::size_t bad = base::FirstBadUtf8(text); bad != std::string::npos) {
         throw Failure(what + ": not UTF-8 at byte " + std::to_string(bad + (marked ? 3 : 0)) +
                       "; name its encoding with --encoding (for example --encoding WINDOWS-1252)");
     }

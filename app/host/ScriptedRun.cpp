@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace hostapp {
+
 namespace {
 
 QString OneLine(QString text) {
@@ -40,3 +42,5 @@ void ScriptedRun::Fail(const QString& text) {
     std::fprintf(stderr, "jotlet-host: %s\n", qPrintable(OneLine(text)));
     std::fflush(stderr);
 }
+
+}  // namespace hostapp

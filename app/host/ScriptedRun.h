@@ -13,6 +13,8 @@ namespace hostui {
 class HostUi;
 }
 
+namespace hostapp {
+
 class ScriptedRun final : public platform::IMessageBoxService {
   public:
     // Takes over `ui`'s reports and questions and the process's message boxes
@@ -32,3 +34,5 @@ class ScriptedRun final : public platform::IMessageBoxService {
     bool m_failed = false;
     std::unique_ptr<platform::ScopedMessageBoxOverride> m_boxes;
 };
+
+}  // namespace hostapp

@@ -34,7 +34,7 @@ namespace {
 // saves the screenshot if one is asked for and ends the run.
 class FirstPaint : public QObject {
   public:
-    FirstPaint(QElapsedTimer clock, QString screenshot, ScriptedRun& run)
+    FirstPaint(QElapsedTimer clock, QString screenshot, hostapp::ScriptedRun& run)
         : m_clock(clock), m_screenshot(std::move(screenshot)), m_run(run) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !m_done) {
@@ -55,7 +55,7 @@ class FirstPaint : public QObject {
   private:
     QElapsedTimer m_clock;
     QString m_screenshot;
-    ScriptedRun& m_run;
+    hostapp::ScriptedRun& m_run;
     bool m_done = false;
 };
 
@@ -202,10 +202,10 @@ int main(int argc, char** argv) {
 
     const QStringList files = parser.positionalArguments();
     const bool scripted = parser.isSet(firstPaint) || parser.isSet(screenshot);
-    std::unique_ptr<ScriptedRun> run;
+    std::unique_ptr<hostapp::ScriptedRun> run;
     std::unique_ptr<FirstPaint> watcher;
     if (scripted) {
-        run = std::make_unique<ScriptedRun>(ui);
+        run = std::make_unique<hostapp::ScriptedRun>(ui);
         watcher = std::make_unique<FirstPaint>(clock, parser.value(screenshot), *run);
         if (files.isEmpty()) {
             run->Fail(QStringLiteral("--screenshot and --exit-after-first-paint need a drawing"));

@@ -40,7 +40,7 @@ struct Session {
         const auto& all = document->Model().Pages().at(0)->Shapes();
         return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
     }
-    jotlet::frmJotNotesMain& Form() { return *controller.NotesWindow(); }
+    window::frmJotNotesMain& Form() { return *controller.NotesWindow(); }
 
     testcommon::HostDrawing copy{"libvisio__color-boxes.vsdx", "drawing.vsdx"};
     testcommon::ScriptedPlatform scripted{testcommon::ScriptedPlatform::kMessageBoxes |

@@ -4,53 +4,23 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/StringConstant.h"
+#include "base/Utf8.h"
+
 namespace host {
 
 std::string QuoteFormula(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    // Runs between quotes are copied whole: notes are long and rarely quoted.
-    std::size_t start = 0;
-    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-         quote = text.find('"', start)) {
-        out.append(text.substr(start, quote + 1 - start));
-        out += '"';
-        start = quote + 1;
-    }
-    out.append(text.substr(start));
-    out += '"';
-    return out;
+    return base::QuoteConstant(text, '"');
 }
 
 std::optional<std::string> UnquoteFormula(std::string_view formula) {
-    if (formula.size() < 2 || formula.front() != '"' || formula.back() != '"') {
-        return std::nullopt;
-    }
-    const std::string_view inner = formula.substr(1, formula.size() - 2);
-    std::string out;
-    out.reserve(inner.size());
-    std::size_t pos = 0;
-    while (pos < inner.size()) {
-        const std::size_t q = inner.find('"', pos);
-        if (q == std::string_view::npos) {
-            out.append(inner.substr(pos));
-            break;
-        }
-        // Inside the constant a quote comes doubled; a lone one ends the
-        // constant early and makes the formula an expression.
-        if (q + 1 >= inner.size() || inner[q + 1] != '"') {
-            return std::nullopt;
-        }
-        out.append(inner.substr(pos, q + 1 - pos));
-        pos = q + 2;
-    }
-    return out;
+    return base::UnquoteConstant(formula, '"');
 }
 
 bool IsStorableText(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    const auto* p = begin;
     while (p < end) {
         // Plain ASCII text goes eight bytes at a time.
         while (end - p >= 8) {
@@ -74,33 +44,10 @@ bool IsStorableText(std::string_view text) {
             ++p;
             continue;
         }
-        int len = 0;
-        char32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < len) {
-            return false;
-        }
-        for (int i = 1; i < len; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        const bool overlong =
-            (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE ||
-            cp == 0xFFFF) {
+        std::size_t len = 0;
+        const char32_t cp = base::DecodeUtf8(text, static_cast<std::size_t>(p - begin), len);
+        // Besides ill-formed bytes, XML cannot carry U+FFFE and U+FFFF.
+        if (len == 0 || cp == 0xFFFE || cp == 0xFFFF) {
             return false;
         }
         p += len;

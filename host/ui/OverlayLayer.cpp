@@ -1,5 +1,6 @@
 #include "host/ui/OverlayLayer.h"
 
+#include "base/ParallelFor.h"
 #include "host/render/PageExport.h"
 
 #include <QPainter>
@@ -8,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace hostui {
 namespace {
@@ -539,30 +539,18 @@ void OverlayLayer::PaintInto(QImage& image, const QTransform& pageToWidget,
     }
     const int rows = image.height();
     // A few thousand overlays are not worth a thread, nor bands under 64 rows.
-    const int threads =
-        m_shapes.size() < 4000
-            ? 1
-            : std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), rows / 64),
-                         1, 8);
-    if (threads == 1) {
+    const std::size_t bands =
+        m_shapes.size() < 4000 ? 1 : base::WorkerCount(static_cast<std::size_t>(rows / 64));
+    if (bands == 1) {
         PaintRows(0, rows);
         return;
     }
-    // Rows are independent: each band of rows is painted by its own thread.
-    const int step = (rows + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int i = 1; i < threads; ++i) {
-        const int first = i * step;
-        const int end = std::min(rows, (i + 1) * step);
-        if (first < end) {
-            workers.emplace_back([this, first, end] { PaintRows(first, end); });
-        }
-    }
-    PaintRows(0, std::min(rows, step));
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    // Rows are independent: the bands of rows are painted in parallel.
+    const int step = (rows + static_cast<int>(bands) - 1) / static_cast<int>(bands);
+    base::ParallelFor(bands, [&](std::size_t i) {
+        const int first = static_cast<int>(i) * step;
+        PaintRows(first, std::min(rows, first + step));
+    });
 }
 
 const OverlayEntry* OverlayLayer::At(QPointF widgetPos, const QTransform& pageToWidget) const {

@@ -1,9 +1,10 @@
 #include "notes/cells/NoteCells.h"
 
 #include <cstring>
+#include <utility>
 
+#include "base/StringConstant.h"
 #include "hostapi/HostApi.h"
-#include "notes/cells/StringConstant.h"
 #include "resources/StringText.h"
 
 namespace NoteCells {
@@ -31,12 +32,12 @@ std::string CellName(int note) {
 }
 
 std::string FormulaOf(const std::string& text) {
-    return StringConstant::Quoted(text, '"');
+    return base::QuoteConstant(text, '"');
 }
 
 std::string TextOf(const std::string& formula) {
-    std::string text;
-    return StringConstant::Unquoted(formula, '"', text) ? text : formula;
+    std::optional<std::string> text = base::UnquoteConstant(formula, '"');
+    return text ? std::move(*text) : formula;
 }
 
 bool FormulaHoldsText(hostapi::FormulaView formula) {

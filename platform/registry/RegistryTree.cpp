@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/Hex.h"
 #include "platform/registry/Registry.h"
 
 namespace platform {
@@ -16,20 +17,9 @@ bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void AppendHexByte(std::string& out, unsigned char c) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += kDigits[c >> 4];
-    out += kDigits[c & 0xF];
+    out += base::HexDigit(c >> 4);
+    out += base::HexDigit(c & 0xF);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -105,8 +95,8 @@ std::optional<std::string> ReadQuoted(std::string_view& s) {
                 out += '\t';
                 break;
             case 'x': {
-                const int hi = i < s.size() ? HexDigit(s[i]) : -1;
-                const int lo = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
+                const int hi = i < s.size() ? base::HexDigitValue(s[i]) : -1;
+                const int lo = i + 1 < s.size() ? base::HexDigitValue(s[i + 1]) : -1;
                 if (hi < 0 || lo < 0)
                     return std::nullopt;
                 out += static_cast<char>(hi * 16 + lo);
@@ -141,8 +131,8 @@ std::optional<std::string> UnescapeKeyName(std::string_view s) {
             out += s[i];
             continue;
         }
-        const int hi = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
-        const int lo = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
+        const int hi = i + 1 < s.size() ? base::HexDigitValue(s[i + 1]) : -1;
+        const int lo = i + 2 < s.size() ? base::HexDigitValue(s[i + 2]) : -1;
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
@@ -179,9 +169,9 @@ std::optional<std::string> ParseHexBytes(std::string_view s) {
     std::string out;
     s = Trim(s);
     while (!s.empty()) {
-        if (s.size() < 2 || HexDigit(s[0]) < 0 || HexDigit(s[1]) < 0)
+        if (s.size() < 2 || base::HexDigitValue(s[0]) < 0 || base::HexDigitValue(s[1]) < 0)
             return std::nullopt;
-        out += static_cast<char>(HexDigit(s[0]) * 16 + HexDigit(s[1]));
+        out += static_cast<char>(base::HexDigitValue(s[0]) * 16 + base::HexDigitValue(s[1]));
         s.remove_prefix(2);
         s = Trim(s);
         if (s.empty())
@@ -203,7 +193,7 @@ std::optional<std::uint32_t> ParseTypeSuffix(std::string_view& s) {
         return std::nullopt;
     std::uint64_t type = 0;
     for (char ch : s.substr(1, close - 1)) {
-        const int d = HexDigit(ch);
+        const int d = base::HexDigitValue(ch);
         if (d < 0)
             return std::nullopt;
         type = type * 16 + static_cast<std::uint64_t>(d);
@@ -255,7 +245,7 @@ std::optional<RegistryValue> ParseValueLine(std::string_view line) {
             return std::nullopt;
         std::uint32_t n = 0;
         for (char ch : line) {
-            const int d = HexDigit(ch);
+            const int d = base::HexDigitValue(ch);
             if (d < 0)
                 return std::nullopt;
             n = n * 16 + static_cast<std::uint32_t>(d);

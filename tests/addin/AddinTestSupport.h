@@ -42,7 +42,7 @@ class AddinFixture : public ::testing::Test {
     host::ShapeNode& Shape(std::size_t i) {
         return *DrawingWindow().OwnerDocument().Model().Pages().at(0)->Shapes().at(i);
     }
-    jotlet::frmJotNotesMain& Form() { return *m_controller->NotesWindow(); }
+    window::frmJotNotesMain& Form() { return *m_controller->NotesWindow(); }
     QString Status() { return Form().abUIControl->Tool("abStatusBar", "lblStatus").Caption(); }
     platform::Tool& Tool(const char* band, const char* name) {
         return Form().abUIControl->Tool(band, name);

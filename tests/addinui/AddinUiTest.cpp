@@ -245,7 +245,7 @@ class AddinUiTest : public ::testing::Test {
                 continue;
             }
             for (QWidget* child : p.dock->widget()->findChildren<QWidget*>()) {
-                if (QByteArray(child->metaObject()->className()) == "jotlet::frmJotNotesMain") {
+                if (QByteArray(child->metaObject()->className()) == "window::frmJotNotesMain") {
                     p.form = child;
                     break;
                 }

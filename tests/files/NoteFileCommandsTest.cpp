@@ -201,8 +201,8 @@ TEST_F(FileCommands, CancelInEveryDialogChangesNothing) {
     platform::ScopedPrinterOverride usePrinter(printer);
     SetNote(QStringLiteral("as it was"));
     QApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
-    for (auto command : {&jotlet::frmJotNotesMain::ButtonOpenClicked,
-                         &jotlet::frmJotNotesMain::ButtonPictureClicked}) {
+    for (auto command : {&window::frmJotNotesMain::ButtonOpenClicked,
+                         &window::frmJotNotesMain::ButtonPictureClicked}) {
         dialogs.QueueCancel();
         (Form().*command)();
     }

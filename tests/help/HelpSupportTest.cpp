@@ -16,6 +16,7 @@
 #include "platform/window/WindowRegistry.h"
 #include "support/modHtmlHelpFunctions.h"
 #include "support/modSetIcons.h"
+#include "support/modWinAPI.h"
 
 namespace {
 
