@@ -11,6 +11,8 @@
 #include "RtfNoteGenerator.h"
 #include "addin/Application.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostWindow.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 #include "platform/pointer/MousePointer.h"
