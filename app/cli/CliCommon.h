@@ -15,6 +15,7 @@
 
 #include "host/core/DrawingLock.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
 
 namespace cli {
 

@@ -9,6 +9,7 @@
 
 #include "CliCommon.h"
 #include "DrawCommands.h"
+#include "host/core/HostPage.h"
 #include "host/render/PageExport.h"
 #include "host/render/RenderCommand.h"
 #include "overview/BadgePicture.h"

@@ -8,6 +8,7 @@
 
 #include "CliCommon.h"
 #include "CliRtf.h"
+#include "host/core/HostShape.h"
 #include "notes/cells/NoteCells.h"
 
 namespace cli {

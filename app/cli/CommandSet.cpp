@@ -6,6 +6,7 @@
 #include "CliCommon.h"
 #include "CliRtf.h"
 #include "TextEncoding.h"
+#include "host/core/HostShape.h"
 #include "notes/cells/NoteCells.h"
 
 namespace cli {

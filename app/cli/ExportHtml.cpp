@@ -13,7 +13,7 @@
 #include "ExportOutput.h"
 #include "NoteHtml.h"
 #include "ReportPages.h"
-#include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
 #include "host/core/Page.h"
 #include "host/core/ShapeNode.h"
 #include "host/render/PageExport.h"

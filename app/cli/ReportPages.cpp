@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "CliCommon.h"
-#include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
 #include "host/core/Page.h"
 #include "host/core/ShapeNode.h"
 #include "rtf/core/RtfToText.h"

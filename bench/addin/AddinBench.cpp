@@ -12,6 +12,8 @@
 #include "ScriptedPlatform.h"
 #include "addin/Application.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostWindow.h"
 #include "platform/editor/RichTextBox.h"
 #include "window/frmJotNotesMain.h"
 

@@ -12,6 +12,8 @@
 #include "LargeDrawing.h"
 #include "host/core/CellFormula.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
 #include "notes/cells/NoteCells.h"
 
 int main(int argc, char** argv) {

@@ -9,6 +9,8 @@
 
 #include "BenchmarkMain.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostWindow.h"
 #include "notes/modGeneral.h"
 #include "notes/cells/modTarnLib32API.h"
 #include "platform/editor/RichTextBox.h"

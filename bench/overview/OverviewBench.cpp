@@ -11,6 +11,7 @@
 
 #include "SyntheticDrawing.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
 #include "notes/cells/NoteCells.h"
 #include "overview/NotesIndex.h"
 #include "overview/OverviewModel.h"

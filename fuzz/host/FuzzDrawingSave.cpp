@@ -11,6 +11,8 @@
 #include "FuzzInput.h"
 #include "base/RuntimeError.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
 #include "host/core/Page.h"
 #include "host/core/ShapeNode.h"
 #include "notes/cells/NoteCells.h"

@@ -2,6 +2,7 @@
 
 #include "host/ui/HostUi.h"
 #include "host/render/PageExport.h"
+#include "host/core/HostShape.h"
 
 #include "platform/window/WindowRegistry.h"
 

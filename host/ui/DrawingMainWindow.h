@@ -8,7 +8,9 @@
 
 #include "host/render/DrawingParts.h"
 
-#include "host/core/HostApplication.h"
+#include "host/core/Drawing.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostWindow.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -9,6 +9,9 @@
 #include "host/ui/AddinRegistry.h"
 
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostWindow.h"
+#include "host/core/WindowPresenter.h"
 
 #include <QObject>
 #include <QPointer>

@@ -20,6 +20,7 @@
 #include "settings/modRegistryAPI.h"
 
 #include "host/core/Drawing.h"
+#include "host/core/HostShape.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "RunJotlet.h"
 #include "TestDrawing.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
 #include "host/render/DrawingParts.h"
 #include "host/render/PagePainter.h"
 #include "host/render/RenderScene.h"

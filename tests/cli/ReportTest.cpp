@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
 #include "host/core/Page.h"
 #include "host/core/ShapeNode.h"
 

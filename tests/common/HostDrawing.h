@@ -5,6 +5,7 @@
 
 #include "TestDrawing.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
 
 namespace testcommon {
 

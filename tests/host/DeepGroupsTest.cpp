@@ -11,6 +11,8 @@
 #include "HostTestSupport.h"
 #include "host/core/Drawing.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
 #include "notes/cells/NoteCells.h"
 
 using namespace hosttest;

@@ -11,6 +11,9 @@
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
+#include "host/core/HostWindow.h"
 #include "notes/cells/NoteCells.h"
 
 using namespace hosttest;

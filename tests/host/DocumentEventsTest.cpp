@@ -9,6 +9,9 @@
 
 #include "HostTestSupport.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
+#include "host/core/HostWindow.h"
 
 using namespace hosttest;
 

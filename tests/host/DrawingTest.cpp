@@ -13,6 +13,8 @@
 #include "host/core/CellFormula.h"
 #include "host/core/Drawing.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
 #include "notes/cells/NoteCells.h"
 
 using namespace hosttest;

@@ -8,6 +8,10 @@
 
 #include "HostTestSupport.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
+#include "host/core/HostWindow.h"
+#include "host/core/WindowPresenter.h"
 
 using namespace hosttest;
 

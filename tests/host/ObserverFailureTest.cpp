@@ -12,6 +12,8 @@
 #include "HostTestSupport.h"
 #include "host/core/Drawing.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
 
 using namespace hosttest;
 using host::Drawing;

@@ -8,6 +8,7 @@
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 
+#include "host/core/HostShape.h"
 #include "hostapi/HostRef.h"
 #include "platform/window/WindowRegistry.h"
 

@@ -9,7 +9,9 @@
 
 #include "HostDrawing.h"
 #include "QtTestApp.h"
-#include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
+#include "host/core/HostWindow.h"
 #include "notes/cells/NoteCells.h"
 #include "notes/modGeneral.h"
 #include "platform/editor/RichTextBox.h"

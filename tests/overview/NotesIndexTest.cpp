@@ -6,6 +6,9 @@
 
 #include "TestDrawing.h"
 #include "host/core/HostApplication.h"
+#include "host/core/HostDocument.h"
+#include "host/core/HostShape.h"
+#include "host/core/HostWindow.h"
 #include "notes/cells/NoteCells.h"
 #include "overview/NotesIndex.h"
 #include "platform/editor/TextSearch.h"

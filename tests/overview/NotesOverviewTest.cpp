@@ -8,6 +8,7 @@
 #include "QtTestApp.h"
 #include "TestDrawing.h"
 #include "host/core/Drawing.h"
+#include "host/core/HostShape.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
