@@ -1,4 +1,4 @@
-#include "RtfWriter.h"
+#include "rtf/qt/RtfWriter.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -19,8 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "RtfFormat.h"
-#include "RtfWriterCodePage.h"
+#include "base/Hex.h"
+#include "rtf/qt/RtfFormat.h"
+#include "rtf/qt/RtfWriterCodePage.h"
 #include "rtf/core/CodePage.h"
 #include "rtf/core/SevenBitRtf.h"
 #include "rtf/qt/PictureImage.h"
@@ -360,7 +361,6 @@ class Writer {
     // which \'hh would mean another character, so all non-ASCII text is \uN?.
     static void AppendText(std::string& out, QStringView text, bool& needSpace,
                            bool allowBytes = true) {
-        static const char kHex[] = "0123456789abcdef";
         for (QChar qc : text) {
             const char16_t c = qc.unicode();
             if (c >= 0x20 && c < 0x7F) {
@@ -403,8 +403,7 @@ class Writer {
             const int byte = allowBytes ? UnicodeToCp1252(c) : -1;
             if (byte >= 0) {
                 out += "\\'";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 15];
+                base::AppendHexByte(out, static_cast<unsigned char>(byte));
             } else {
                 out += "\\u";
                 out += std::to_string(static_cast<std::int16_t>(c));
@@ -422,15 +421,13 @@ class Writer {
 
     // Bytes of a font's own character set: ASCII as it is, the rest as \'hh.
     static void AppendBytes(std::string& out, const std::string& bytes) {
-        static const char kHex[] = "0123456789abcdef";
         for (char ch : bytes) {
             const auto b = static_cast<unsigned char>(ch);
             if (b >= 0x20 && b < 0x7F && b != '\\' && b != '{' && b != '}' && b != ';') {
                 out += static_cast<char>(b);
             } else {
                 out += "\\'";
-                out += kHex[b >> 4];
-                out += kHex[b & 15];
+                base::AppendHexByte(out, b);
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "RtfWriterCodePage.h"
+#include "rtf/qt/RtfWriterCodePage.h"
 
 #include <iconv.h>
 
