@@ -169,8 +169,6 @@ std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits li
     CheckKind(path, bytes);
     pkg->m_parts = std::make_unique<PartCache>(limits);
     pkg->m_parts->Adopt(ZipArchive::Open(std::move(bytes), path));
-    RemoveLeftoverTemps(SaveTargetOf(path));
-    DrawingLock::RemoveStale(path);
     return pkg;
 }
 
@@ -268,7 +266,11 @@ void Package::Save(const std::string& path, const Progress& progress) {
     }
     m_parts->Adopt(ZipArchive::Open(std::move(written), path));
     m_path = path;
+    // What dead writers of the drawing left beside it: their temporary
+    // files, and a lock file of ours that no live process holds. Here, not
+    // at an open, so that reading a drawing leaves its folder as it was.
     RemoveLeftoverTemps(target);
+    DrawingLock::RemoveStale(target);
     if (progress) {
         progress(1000, 1000);
     }

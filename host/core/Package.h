@@ -54,7 +54,7 @@ class Package {
     // .vsd or XML .vdx drawing (recognised by content), not a ZIP, a damaged ZIP.
     // The file's bytes are read once and kept: a later rewrite of the file by
     // another program changes nothing of what this package reads or saves.
-    // Temporary files that dead saves of the drawing left are removed.
+    // Opening changes nothing on disk.
     static std::unique_ptr<Package> Open(const std::string& path, PackageLimits limits = {});
     ~Package();
     Package(const Package&) = delete;
@@ -98,7 +98,9 @@ class Package {
     // renamed over it (over the file a symbolic link names, for a link). A
     // file this user may not write is refused. On any failure the target is
     // left as it was and base::RuntimeError is thrown. After a save to
-    // `path` the package reads what it wrote.
+    // `path` the package reads what it wrote. A save also removes what dead
+    // writers of `path` left beside it: their temporary files, and a lock
+    // file of ours that nobody holds (see TempFile.h, DrawingLock.h).
     void Save(const std::string& path, const Progress& progress = {});
 
     // The file as it was read (at Open) or written (at the last Save).
