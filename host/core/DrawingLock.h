@@ -60,7 +60,7 @@ class DrawingLock {
 
     // Removes the lock file that a program of ours on this host left when it
     // died (nobody holds it); true when there was one. Every other lock file,
-    // and one being written, stays.
+    // and one being written, stays. A save of the drawing calls it.
     static bool RemoveStale(const std::string& path);
 
     // ".~lock.NAME#" in the drawing's folder.

@@ -4,6 +4,12 @@
 // (pugixml, in place) and kept; saving writes the parts that were marked
 // changed from their DOM and copies every other entry's compressed bytes
 // unchanged, in the original entry order.
+//
+// The Package reads and replaces the file; its pieces do the rest: the
+// archive read (ZipArchive.h), the parts kept within their bounds
+// (PartCache.h), the new archive written (ZipWriter.h, or LibzipWriter.h
+// for what only the ZIP library writes) and the relationships between the
+// parts (Relationships.h).
 
 #include <cstdint>
 #include <functional>
@@ -18,9 +24,9 @@
 #include "host/core/FileIdentity.h"
 #include "host/core/ShapeContent.h"
 
-struct zip;
-
 namespace host {
+
+class PartCache;
 
 // Reports progress of long work: done out of total (units are the caller's).
 using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
@@ -48,7 +54,7 @@ class Package {
     // .vsd or XML .vdx drawing (recognised by content), not a ZIP, a damaged ZIP.
     // The file's bytes are read once and kept: a later rewrite of the file by
     // another program changes nothing of what this package reads or saves.
-    // Temporary files that dead saves of the drawing left are removed.
+    // Opening changes nothing on disk.
     static std::unique_ptr<Package> Open(const std::string& path, PackageLimits limits = {});
     ~Package();
     Package(const Package&) = delete;
@@ -56,7 +62,7 @@ class Package {
 
     const std::string& Path() const { return m_path; }
     // Entry names in ZIP order.
-    const std::vector<std::string>& PartNames() const { return m_names; }
+    const std::vector<std::string>& PartNames() const;
     bool HasPart(const std::string& name) const;
     // The inflated bytes of a part; throws when missing, damaged or over the
     // bounds. For a part already parsed and changed, the bytes are the
@@ -92,7 +98,9 @@ class Package {
     // renamed over it (over the file a symbolic link names, for a link). A
     // file this user may not write is refused. On any failure the target is
     // left as it was and base::RuntimeError is thrown. After a save to
-    // `path` the package reads what it wrote.
+    // `path` the package reads what it wrote. A save also removes what dead
+    // writers of `path` left beside it: their temporary files, and a lock
+    // file of ours that nobody holds (see TempFile.h, DrawingLock.h).
     void Save(const std::string& path, const Progress& progress = {});
 
     // The file as it was read (at Open) or written (at the last Save).
@@ -105,9 +113,9 @@ class Package {
     // How the parts are parsed: declarations, white space between elements,
     // comments, instructions and document types kept, so that a part
     // written back holds what it held.
-    static constexpr unsigned kParseOptions =
-        pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata |
-        pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+    static constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
+                                              pugi::parse_ws_pcdata | pugi::parse_comments |
+                                              pugi::parse_pi | pugi::parse_doctype;
 
     // Serialises one DOM the way Save writes it (single quotes, &#xA; for
     // newlines in attributes); exposed for benchmarks and tests.
@@ -130,41 +138,10 @@ class Package {
 
   private:
     Package() = default;
-    struct Entry;
-    Entry* Find(const std::string& name) const;
-    [[noreturn]] void Fail(const std::string& problem) const;
-  public:
-    struct ParseBudget;
-
-  private:
-    [[noreturn]] void TooLarge(Entry* e, const ParseBudget& budget);
-    void CheckBounds(const Entry& e) const;
-    // Inflates the entry's recorded size of bytes into `out`.
-    void Inflate(const Entry& e, char* out) const;
-    // Cuts a part's inflated text in `buffer` (of `size` bytes, from the
-    // parser's allocator) down to m_content when the part asks for it; the
-    // buffer may move. `again` fills the buffer with the whole text again
-    // when it could not be cut. Returns the size to parse; 0 when `again`
-    // failed.
-    std::size_t CutToContent(const Entry& e, char*& buffer, std::size_t size,
-                             const std::function<bool(char*)>& again) const;
-    void Reopen(std::vector<char> bytes);
-    // The new package's bytes, written here entry by entry; false when an
-    // entry needs what only the ZIP library writes (then `out` is to be dropped).
-    bool AssembleDirect(std::vector<char>& out, const Progress& progress);
-    void AssembleWithLibzip(std::vector<char>& out, const Progress& progress);
 
     std::string m_path;
-    PackageLimits m_limits;
     FileIdentity m_identity;
-    std::vector<char> m_bytes;  // the file's bytes, which m_zip reads
-    zip* m_zip = nullptr;
-    std::vector<std::string> m_names;
-    std::vector<std::unique_ptr<Entry>> m_entries;
-    std::unordered_map<std::string, Entry*> m_byName;
-    mutable std::uint64_t m_inflated = 0;
-    std::uint64_t m_xmlBytes = 0;  // taken by the parts parsed so far
-    ShapeContent m_content;        // what the parts marked to be cut keep
+    std::unique_ptr<PartCache> m_parts;
 };
 
 }  // namespace host

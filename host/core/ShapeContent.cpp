@@ -69,6 +69,222 @@ std::size_t PastEnd(const char* text, std::size_t size, std::size_t from, std::s
     return at == std::string_view::npos ? 0 : from + at + end.size();
 }
 
+// The cutting of one text, in place: read at m_r, written at m_w (never past
+// m_r), one piece of markup at a time.
+class Cutter {
+  public:
+    Cutter(char* text, std::size_t size, const ShapeContent& content)
+        : m_text(text), m_size(size), m_content(content) {
+        m_open.reserve(64);
+    }
+
+    // The new size; 0 when the text is not markup this follows.
+    std::size_t Run() {
+        while (m_r < m_size) {
+            const void* lt = std::memchr(m_text + m_r, '<', m_size - m_r);
+            const std::size_t markup =
+                lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - m_text) : m_size;
+            KeepCharacterData(markup);
+            m_r = markup;
+            if (m_r == m_size) {
+                break;
+            }
+            if (!Markup()) {
+                return 0;
+            }
+        }
+        return m_open.empty() ? m_w : 0;
+    }
+
+  private:
+    Kind Parent() const { return m_open.empty() ? Kind::Kept : m_open.back().kind; }
+
+    void Emit(std::size_t from, std::size_t n) {
+        if (m_w != from) {
+            std::memmove(m_text + m_w, m_text + from, n);
+        }
+        m_w += n;
+    }
+
+    // The text from m_r up to `markup`: kept, but for the white space that
+    // lays out shapes and their lists, and what a dropped element holds.
+    void KeepCharacterData(std::size_t markup) {
+        if (markup == m_r || m_dropping) {
+            return;
+        }
+        const Kind parent = Parent();
+        const bool layout = (parent == Kind::Shape || parent == Kind::Shapes) &&
+                            std::all_of(m_text + m_r, m_text + markup, IsSpace);
+        if (!layout) {
+            Emit(m_r, markup - m_r);
+        }
+    }
+
+    // The markup at m_r: a comment, CDATA section, instruction, end tag or
+    // start tag. False when it is none this follows.
+    bool Markup() {
+        const std::string_view at(m_text + m_r, m_size - m_r);
+        std::size_t end = 0;
+        if (at.starts_with("<!--")) {
+            end = PastEnd(m_text, m_size, m_r + 4, "-->");
+        } else if (at.starts_with("<![CDATA[")) {
+            end = PastEnd(m_text, m_size, m_r + 9, "]]>");
+        } else if (at.starts_with("<?")) {
+            end = PastEnd(m_text, m_size, m_r + 2, "?>");
+        } else if (at.starts_with("<!")) {
+            return false;  // a document type declaration
+        }
+        if (end != 0) {
+            if (!m_dropping) {
+                Emit(m_r, end - m_r);
+            }
+            m_r = end;
+            return true;
+        }
+        if (at.size() < 2 || at[1] == '!' || at[1] == '?') {
+            return false;  // an unterminated comment, section or instruction
+        }
+        return at[1] == '/' ? EndTag() : StartTag();
+    }
+
+    bool EndTag() {
+        std::size_t p = m_r + 2;
+        while (p < m_size && !EndsName(m_text[p])) {
+            ++p;
+        }
+        const std::string_view name(m_text + m_r + 2, p - m_r - 2);
+        while (p < m_size && IsSpace(m_text[p])) {
+            ++p;
+        }
+        if (p == m_size || m_text[p] != '>' || m_open.empty() ||
+            name != std::string_view(m_open.back().name, m_open.back().length)) {
+            return false;
+        }
+        ++p;
+        m_open.pop_back();
+        if (!m_dropping) {
+            Emit(m_r, p - m_r);
+        } else if (m_open.size() == m_dropBase) {
+            m_dropping = false;
+        }
+        m_r = p;
+        return true;
+    }
+
+    // Reads the attributes of a start tag from `p` past its end, noting the
+    // value of N in `n` and whether the element is empty ("/>").
+    bool ReadAttributes(std::size_t& p, std::string_view& n, bool& empty) const {
+        for (;;) {
+            while (p < m_size && IsSpace(m_text[p])) {
+                ++p;
+            }
+            if (p == m_size) {
+                return false;
+            }
+            if (m_text[p] == '>') {
+                ++p;
+                return true;
+            }
+            if (m_text[p] == '/') {
+                if (p + 1 == m_size || m_text[p + 1] != '>') {
+                    return false;
+                }
+                p += 2;
+                empty = true;
+                return true;
+            }
+            const std::size_t nameStart = p;
+            while (p < m_size && !EndsName(m_text[p])) {
+                ++p;
+            }
+            const std::string_view attribute(m_text + nameStart, p - nameStart);
+            while (p < m_size && IsSpace(m_text[p])) {
+                ++p;
+            }
+            if (!IsName(attribute) || p == m_size || m_text[p] != '=') {
+                return false;
+            }
+            ++p;
+            while (p < m_size && IsSpace(m_text[p])) {
+                ++p;
+            }
+            if (p == m_size || (m_text[p] != '\'' && m_text[p] != '"')) {
+                return false;
+            }
+            const void* close = std::memchr(m_text + p + 1, m_text[p], m_size - p - 1);
+            if (close == nullptr) {
+                return false;
+            }
+            const std::size_t valueEnd =
+                static_cast<std::size_t>(static_cast<const char*>(close) - m_text);
+            if (attribute == "N") {
+                n = std::string_view(m_text + p + 1, valueEnd - p - 1);
+            }
+            p = valueEnd + 1;
+        }
+    }
+
+    // What an element named `name` (with N `n`) opened here is to the cutting.
+    Kind KindOf(std::string_view name, std::string_view n) const {
+        if (m_dropping) {
+            return Kind::Dropped;
+        }
+        const Kind parent = Parent();
+        if (parent == Kind::Shape) {
+            const bool wanted =
+                name == "Section" && std::find(m_content.sections.begin(), m_content.sections.end(),
+                                               n) != m_content.sections.end();
+            return name == "Shapes" ? Kind::Shapes : wanted ? Kind::Kept : Kind::Dropped;
+        }
+        if (parent == Kind::Shapes) {
+            return name == "Shape" ? Kind::Shape : Kind::Kept;
+        }
+        return name == "Shapes" && m_open.size() == 1 ? Kind::Shapes : Kind::Kept;
+    }
+
+    bool StartTag() {
+        std::size_t p = m_r + 1;
+        while (p < m_size && !EndsName(m_text[p])) {
+            ++p;
+        }
+        const std::string_view name(m_text + m_r + 1, p - m_r - 1);
+        std::string_view n;
+        bool empty = false;
+        if (!IsName(name) || !ReadAttributes(p, n, empty)) {
+            return false;
+        }
+        const Kind kind = KindOf(name, n);
+        if (kind == Kind::Dropped) {
+            // Nothing is written while a dropped element is open, so its
+            // name stays where it was read.
+            if (!empty) {
+                if (!m_dropping) {
+                    m_dropping = true;
+                    m_dropBase = m_open.size();
+                }
+                m_open.push_back({m_text + m_r + 1, name.size(), kind});
+            }
+        } else {
+            const std::size_t tag = m_w;
+            Emit(m_r, p - m_r);
+            if (!empty) {
+                m_open.push_back({m_text + tag + 1, name.size(), kind});
+            }
+        }
+        m_r = p;
+        return true;
+    }
+
+    char* const m_text;
+    const std::size_t m_size;
+    const ShapeContent& m_content;
+    std::vector<OpenElement> m_open;
+    std::size_t m_dropBase = 0;  // the depth below which elements are dropped
+    bool m_dropping = false;
+    std::size_t m_r = 0;  // reading here
+    std::size_t m_w = 0;  // writing here; never past m_r
+};
+
 }  // namespace
 
 std::size_t KeepOfShapes(char* text, std::size_t size, const ShapeContent& content) {
@@ -81,179 +297,7 @@ std::size_t KeepOfShapes(char* text, std::size_t size, const ShapeContent& conte
     if (size < 2 || first == 0xFE || first == 0xFF || text[0] == '\0' || text[1] == '\0') {
         return 0;
     }
-    auto wanted = [&](std::string_view section) {
-        return std::find(content.sections.begin(), content.sections.end(), section) !=
-               content.sections.end();
-    };
-
-    std::vector<OpenElement> open;
-    open.reserve(64);
-    std::size_t dropBase = 0;  // the depth below which elements are dropped
-    bool dropping = false;
-    std::size_t r = 0;  // reading here
-    std::size_t w = 0;  // writing here; never past r
-    auto emit = [&](std::size_t from, std::size_t n) {
-        if (w != from) {
-            std::memmove(text + w, text + from, n);
-        }
-        w += n;
-    };
-
-    while (r < size) {
-        const void* lt = std::memchr(text + r, '<', size - r);
-        const std::size_t markup = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - text)
-                                      : size;
-        if (markup > r && !dropping) {
-            const Kind parent = open.empty() ? Kind::Kept : open.back().kind;
-            const bool layout = (parent == Kind::Shape || parent == Kind::Shapes) &&
-                                std::all_of(text + r, text + markup, IsSpace);
-            if (!layout) {
-                emit(r, markup - r);
-            }
-        }
-        r = markup;
-        if (r == size) {
-            break;
-        }
-        const std::string_view at(text + r, size - r);
-        std::size_t end = 0;
-        if (at.starts_with("<!--")) {
-            end = PastEnd(text, size, r + 4, "-->");
-        } else if (at.starts_with("<![CDATA[")) {
-            end = PastEnd(text, size, r + 9, "]]>");
-        } else if (at.starts_with("<?")) {
-            end = PastEnd(text, size, r + 2, "?>");
-        } else if (at.starts_with("<!")) {
-            return 0;  // a document type declaration
-        }
-        if (end != 0) {
-            if (!dropping) {
-                emit(r, end - r);
-            }
-            r = end;
-            continue;
-        }
-        if (at.size() < 2 || at[1] == '!' || at[1] == '?') {
-            return 0;  // an unterminated comment, section or instruction
-        }
-
-        if (at[1] == '/') {
-            std::size_t p = r + 2;
-            while (p < size && !EndsName(text[p])) {
-                ++p;
-            }
-            const std::string_view name(text + r + 2, p - r - 2);
-            while (p < size && IsSpace(text[p])) {
-                ++p;
-            }
-            if (p == size || text[p] != '>' || open.empty() ||
-                name != std::string_view(open.back().name, open.back().length)) {
-                return 0;
-            }
-            ++p;
-            open.pop_back();
-            if (!dropping) {
-                emit(r, p - r);
-            } else if (open.size() == dropBase) {
-                dropping = false;
-            }
-            r = p;
-            continue;
-        }
-
-        // A start tag: its name, then its attributes, N noted.
-        std::size_t p = r + 1;
-        while (p < size && !EndsName(text[p])) {
-            ++p;
-        }
-        const std::string_view name(text + r + 1, p - r - 1);
-        if (!IsName(name)) {
-            return 0;
-        }
-        std::string_view n;
-        bool empty = false;
-        for (;;) {
-            while (p < size && IsSpace(text[p])) {
-                ++p;
-            }
-            if (p == size) {
-                return 0;
-            }
-            if (text[p] == '>') {
-                ++p;
-                break;
-            }
-            if (text[p] == '/') {
-                if (p + 1 == size || text[p + 1] != '>') {
-                    return 0;
-                }
-                p += 2;
-                empty = true;
-                break;
-            }
-            const std::size_t nameStart = p;
-            while (p < size && !EndsName(text[p])) {
-                ++p;
-            }
-            const std::string_view attribute(text + nameStart, p - nameStart);
-            while (p < size && IsSpace(text[p])) {
-                ++p;
-            }
-            if (!IsName(attribute) || p == size || text[p] != '=') {
-                return 0;
-            }
-            ++p;
-            while (p < size && IsSpace(text[p])) {
-                ++p;
-            }
-            if (p == size || (text[p] != '\'' && text[p] != '"')) {
-                return 0;
-            }
-            const void* close = std::memchr(text + p + 1, text[p], size - p - 1);
-            if (close == nullptr) {
-                return 0;
-            }
-            const std::size_t valueEnd =
-                static_cast<std::size_t>(static_cast<const char*>(close) - text);
-            if (attribute == "N") {
-                n = std::string_view(text + p + 1, valueEnd - p - 1);
-            }
-            p = valueEnd + 1;
-        }
-
-        Kind kind = Kind::Dropped;
-        if (!dropping) {
-            const Kind parent = open.empty() ? Kind::Kept : open.back().kind;
-            if (parent == Kind::Shape) {
-                kind = name == "Shapes"                     ? Kind::Shapes
-                       : name == "Section" && wanted(n)     ? Kind::Kept
-                                                            : Kind::Dropped;
-            } else if (parent == Kind::Shapes) {
-                kind = name == "Shape" ? Kind::Shape : Kind::Kept;
-            } else {
-                kind = name == "Shapes" && open.size() == 1 ? Kind::Shapes : Kind::Kept;
-            }
-        }
-        if (kind == Kind::Dropped) {
-            // Nothing is written while a dropped element is open, so its
-            // name stays where it was read.
-            if (!empty) {
-                if (!dropping) {
-                    dropping = true;
-                    dropBase = open.size();
-                }
-                open.push_back({text + r + 1, name.size(), kind});
-            }
-        } else {
-            const std::size_t tag = w;
-            emit(r, p - r);
-            if (!empty) {
-                open.push_back({text + tag + 1, name.size(), kind});
-            }
-        }
-        r = p;
-    }
-    return open.empty() ? w : 0;
+    return Cutter(text, size, content).Run();
 }
 
 }  // namespace host

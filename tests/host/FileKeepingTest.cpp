@@ -7,17 +7,20 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
 #include "host/core/Drawing.h"
 #include "host/core/DrawingLock.h"
+#include "host/core/HostApplication.h"
 #include "host/core/TempFile.h"
 
 using namespace hosttest;
@@ -159,7 +162,7 @@ TEST(Lock, LockFilesWithoutALiveHolder) {
     struct Case {
         std::string entry;
         bool honoured;
-        bool removedAtOpen;  // ours, left by a program that died
+        bool removedAtSave;  // ours, left by a program that died
     };
     const std::vector<Case> cases = {
         {"Jane Doe,jdoe," + HostName() + ",18.12.2024 13:56,file:///home/jdoe/.config/x;", true,
@@ -171,8 +174,10 @@ TEST(Lock, LockFilesWithoutALiveHolder) {
     };
     for (const Case& c : cases) {
         Spit(lockFile, c.entry);
-        host::Drawing::Open(path);
-        EXPECT_EQ(std::filesystem::exists(lockFile), !c.removedAtOpen) << c.entry;
+        auto d = host::Drawing::Open(path);
+        EXPECT_TRUE(std::filesystem::exists(lockFile)) << "an open leaves " << c.entry;
+        d->Save(path);
+        EXPECT_EQ(std::filesystem::exists(lockFile), !c.removedAtSave) << c.entry;
         Spit(lockFile, c.entry);
         EXPECT_EQ(DrawingLock::HeldBy(path).has_value(), c.honoured) << c.entry;
         auto lock = DrawingLock::TryAcquire(path, "test");
@@ -306,8 +311,9 @@ TEST(Save, ThroughASymbolicLinkKeepsTheLink) {
     EXPECT_EQ(PinX(path), "4.5");
 }
 
-// A save that died left its temporary file: the next open removes it, but
-// not the file of a save still being written, nor other drawings' files.
+// A save that died left its temporary file: an open leaves it, the next
+// save removes it, but not the file of a save still being written, nor
+// other drawings' files.
 TEST(Save, LeftoverTemporaryFilesAreRemoved) {
     QTemporaryDir dir;
     const std::string path = CopyTestDrawing(dir, kDrawing);
@@ -321,6 +327,9 @@ TEST(Save, LeftoverTemporaryFilesAreRemoved) {
     ::close(othersDead.fd);
 
     auto d = host::Drawing::Open(path);
+    EXPECT_TRUE(std::filesystem::exists(dead.path));
+    EXPECT_TRUE(std::filesystem::exists(oldForm));
+    d->Save(path);
     EXPECT_FALSE(std::filesystem::exists(dead.path));
     EXPECT_FALSE(std::filesystem::exists(oldForm));
     EXPECT_TRUE(std::filesystem::exists(live.path));
@@ -328,6 +337,70 @@ TEST(Save, LeftoverTemporaryFilesAreRemoved) {
     ::close(live.fd);
     d->Save(path);
     EXPECT_FALSE(std::filesystem::exists(live.path));
+}
+
+// What dead writers left beside a drawing (a temporary file, a lock file of
+// ours that nobody holds) stays while programs only read the drawing, and
+// goes when one saves it.
+TEST(Save, ReadersLeaveTheFolderAsItWasAndASaveTidiesIt) {
+    const auto jotlet = [](const std::vector<std::string>& args) {
+        std::string cmd = "'" + std::string(JOTLET_BUILD_DIR) + "/bin/jotlet'";
+        for (const std::string& a : args) {
+            cmd += " '" + a + "'";
+        }
+        cmd += " >/dev/null 2>&1 </dev/null";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> run;
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {"open", [](const std::string& path) { host::Drawing::Open(path); }, false},
+        {"open in the host",
+         [](const std::string& path) {
+             auto app = host::HostApplication::Create();
+             ASSERT_TRUE(app->Open(path));
+         },
+         false},
+        {"jotlet list",
+         [&](const std::string& path) {
+             EXPECT_EQ(jotlet({"list", path}), 0);
+         },
+         false},
+        {"jotlet export",
+         [&](const std::string& path) {
+             EXPECT_EQ(jotlet({"export", path}), 0);
+         },
+         false},
+        {"save", [](const std::string& path) { host::Drawing::Open(path)->Save(path); }, true},
+        {"jotlet set",
+         [&](const std::string& path) {
+             EXPECT_EQ(jotlet({"set", path, "1", "1", "--page", "1", "--text", "x"}), 0);
+         },
+         true},
+    };
+    const std::string stale = ",jdoe," + HostName() + ",18.12.2024 13:56,jotlet:jotlet:12;";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string path = CopyTestDrawing(dir, kDrawing);
+        host::TempFile dead = host::CreateTempBeside(path, true);
+        ::close(dead.fd);
+        const std::string lockFile = DrawingLock::LockFilePath(path);
+        Spit(lockFile, stale);
+        const std::vector<std::string> before = FolderEntries(dir);
+        ASSERT_EQ(before.size(), 3u);
+        c.run(path);
+        if (c.writes) {
+            EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{kDrawing});
+        } else {
+            EXPECT_EQ(FolderEntries(dir), before);
+            EXPECT_EQ(Slurp(lockFile), stale);
+        }
+    }
 }
 
 // Another program rewrites the open drawing in place: the package still has
