@@ -452,6 +452,48 @@ TEST(RtfParser, ReportsTruncationAndTextAfterTheEnd) {
     }
 }
 
+// A font table as damaged files write it: entries without their ";" or
+// their group, a table cut off by the end of the input, words before the
+// first entry, an entry given twice. Names are read in the entry's own code
+// page, with braces and spaces as RTF escapes and pads them.
+TEST(RtfParser, ReadsDamagedFontTables) {
+    struct Case {
+        std::string rtf;
+        int number;
+        const char* name;
+        int charset;
+        int codePage;
+        rtf::FontFamily family;
+    };
+    const auto nil = rtf::FontFamily::Nil;
+    for (const Case& c : {
+             Case{"{\\rtf1{\\fonttbl{\\f0\\fswiss Arial}{\\f1 Courier;}}x}", 0, "Arial", 0, 0,
+                  rtf::FontFamily::Swiss},
+             Case{"{\\rtf1{\\fonttbl\\f0 Arial;\\f1\\froman  Times New Roman ;}x}", 1,
+                  "Times New Roman", 0, 0, rtf::FontFamily::Roman},
+             Case{"{\\rtf1{\\fonttbl{\\f1\\fcharset204 \\'cf\\'f0;}}x}", 1, "\u041f\u0440", 204,
+                  1251, nil},
+             Case{"{\\rtf1\\ansicpg1251{\\fonttbl{\\f2 \\'cf;}}x}", 2, "\u041f", 0, 0, nil},
+             Case{"{\\rtf1{\\fonttbl{\\f4\\cpg932\\fcharset0 A\\{b\\}\\\\;}}x}", 4, "A{b}\\", 0,
+                  1252, nil},
+             Case{"{\\rtf1{\\fonttbl\\fcharset128\\cpg932{\\f3\\fcharset2}}x}", 3, "", 2, 1252,
+                  nil},
+             Case{"{\\rtf1{\\fonttbl{\\f0 A;}{\\f0\\fcharset238 B;}}x}", 0, "B", 238, 1250, nil},
+             Case{"{\\rtf1{\\fonttbl{\\f5\\fmodern Ari", 5, "Ari", 0, 0, rtf::FontFamily::Modern},
+         }) {
+        CountingSink sink;
+        rtf::RtfParser parser(c.rtf, sink);
+        parser.Parse();
+        const rtf::FontEntry* font = parser.Font(c.number);
+        ASSERT_NE(font, nullptr) << c.rtf;
+        EXPECT_EQ(font->name, c.name) << c.rtf;
+        EXPECT_EQ(font->charset, c.charset) << c.rtf;
+        EXPECT_EQ(font->codePage, c.codePage) << c.rtf;
+        EXPECT_EQ(font->family, c.family) << c.rtf;
+        EXPECT_EQ(parser.Font(c.number + 10), nullptr) << c.rtf;
+    }
+}
+
 TEST(RtfParser, ReadsPictureGroups) {
     class PictureSink : public CountingSink {
       public:
