@@ -494,6 +494,40 @@ TEST(RtfParser, ReadsDamagedFontTables) {
     }
 }
 
+// A colour table whose last entry lacks its ";", or that the input cuts
+// off, keeps that entry; components are clamped to a byte; colour words
+// outside the table change nothing.
+TEST(RtfParser, ReadsDamagedColorTables) {
+    struct Case {
+        std::string rtf;
+        std::vector<rtf::Color> colors;
+    };
+    const rtf::Color automatic{};
+    const auto rgb = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return rtf::Color{r, g, b, false};
+    };
+    for (const Case& c : {
+             Case{"{\\rtf1{\\colortbl;\\red300\\green-5\\blue7}x}", {automatic, rgb(255, 0, 7)}},
+             Case{"{\\rtf1{\\colortbl\\red1;;\\green2;}x}",
+                  {rgb(1, 0, 0), automatic, rgb(0, 2, 0)}},
+             Case{"{\\rtf1{\\colortbl;\\red1", {automatic, rgb(1, 0, 0)}},
+             Case{"{\\rtf1\\red9 x{\\colortbl;}\\blue4;}", {automatic}},
+         }) {
+        CountingSink sink;
+        rtf::RtfParser parser(c.rtf, sink);
+        parser.Parse();
+        for (std::size_t i = 0; i < c.colors.size(); ++i) {
+            const rtf::Color* color = parser.ColorAt(static_cast<int>(i));
+            ASSERT_NE(color, nullptr) << c.rtf << " " << i;
+            EXPECT_EQ(color->red, c.colors[i].red) << c.rtf << " " << i;
+            EXPECT_EQ(color->green, c.colors[i].green) << c.rtf << " " << i;
+            EXPECT_EQ(color->blue, c.colors[i].blue) << c.rtf << " " << i;
+            EXPECT_EQ(color->automatic, c.colors[i].automatic) << c.rtf << " " << i;
+        }
+        EXPECT_EQ(parser.ColorAt(static_cast<int>(c.colors.size())), nullptr) << c.rtf;
+    }
+}
+
 TEST(RtfParser, ReadsPictureGroups) {
     class PictureSink : public CountingSink {
       public:
