@@ -206,7 +206,10 @@ class Converter {
                 } else {
                     m_out.append(Source(token));
                 }
-                m_starred = c == '*';
+                // "\*" marks the next control word, and symbols in between
+                // leave it marked, as the reader reads them.
+                if (c == '*')
+                    m_starred = true;
                 return;
             }
             case TokenType::HexByte:

@@ -820,6 +820,12 @@ TEST(SevenBitRtf, RewritesWhatATextCellCannotHold) {
         {"BinaryCutOffByTheEnd", "{\\rtf1 a\\bin8", "{\\rtf1 a\\bin0 }", true},
         {"LoneBackslashAtTheEnd", "{\\rtf1 a\\", "{\\rtf1 a}", true},
         {"LineEndsKept", "{\\rtf1\r\n\\par\xe9\r\n}", "{\\rtf1\r\n\\par\\'e9\r\n}"},
+        // A control byte becomes "\|"; the "\*" before either marks the word
+        // after it, so the group is a destination of its own the second time too.
+        {"StarCarriesOverAControlByte", "{\\rtf1{\\pict{\\*\x1a\\i\\bin}}}",
+         "{\\rtf1{\\pict{\\*\\|\\i\\bin}}}"},
+        {"StarCarriesOverASymbol", "{\\rtf1{\\pict{\\*\\|\\i\\bin}}}",
+         "{\\rtf1{\\pict{\\*\\|\\i\\bin}}}"},
     };
     for (const Case& c : cases) {
         const rtf::SevenBitRtf r = rtf::MakeSevenBitRtf(c.in);
@@ -827,5 +833,6 @@ TEST(SevenBitRtf, RewritesWhatATextCellCannotHold) {
         EXPECT_EQ(r.closedGroups, c.closedGroups) << c.name;
         EXPECT_EQ(r.droppedTail, c.droppedTail) << c.name;
         EXPECT_EQ(rtf::RtfToPlainText(r.rtf), rtf::RtfToPlainText(c.in)) << c.name;
+        EXPECT_EQ(rtf::MakeSevenBitRtf(r.rtf).rtf, r.rtf) << c.name;
     }
 }
