@@ -10,6 +10,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/Utf8.h"
+
 namespace rtf {
 
 namespace {
@@ -159,7 +161,7 @@ std::unique_ptr<ByteTable> BuildCp1252Table() {
         if (cp == 0)
             utf8 = kReplacement;
         else
-            AppendUtf8(cp, utf8);
+            base::AppendUtf8(utf8, cp);
         std::copy(utf8.begin(), utf8.end(), table->utf8[b].begin());
         table->length[b] = static_cast<std::uint8_t>(utf8.size());
     }
@@ -383,24 +385,8 @@ void AppendDecoded(int codePage, std::string_view bytes, std::string& out) {
     AppendByTable(TableFor(codePage), bytes, out);
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-        out.append(kReplacement);
-    } else if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+void AppendUtf8(char32_t codePoint, std::string& out) {
+    base::AppendUtf8(out, codePoint);
 }
 
 }  // namespace rtf

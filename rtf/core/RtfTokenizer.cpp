@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/Hex.h"
+
 namespace rtf {
 
 namespace {
@@ -159,9 +161,8 @@ Token RtfTokenizer::ReadControl() {
     if (!IsLetter(first)) {
         ++pos;
         if (first == '\'') {
-            const int hi = pos < size ? HexValue(static_cast<unsigned char>(data[pos])) : -1;
-            const int lo =
-                pos + 1 < size ? HexValue(static_cast<unsigned char>(data[pos + 1])) : -1;
+            const int hi = pos < size ? base::HexDigitValue(data[pos]) : -1;
+            const int lo = pos + 1 < size ? base::HexDigitValue(data[pos + 1]) : -1;
             token.type = TokenType::HexByte;
             if (hi >= 0 && lo >= 0) {
                 m_pos = pos + 2;

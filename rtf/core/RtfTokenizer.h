@@ -24,17 +24,6 @@ enum TextBytes : std::uint8_t {
     kControlBytes = 2,  // bytes below 0x20 other than tab (CR and LF never occur)
 };
 
-// The value of a hexadecimal digit; -1 for any other byte.
-inline int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 struct Token {
     TokenType type = TokenType::End;
     // For Text: the TextBytes its bytes hold.

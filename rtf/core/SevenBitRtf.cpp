@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Hex.h"
 #include "rtf/core/RtfTokenizer.h"
 
 namespace rtf {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
 // Hex digits of binary data per line, as RichEdit wraps picture data.
 constexpr std::size_t kHexBytesPerLine = 64;
 
@@ -99,8 +99,8 @@ bool HoldsData(std::string_view word) {
 
 void AppendEscaped(std::string& out, unsigned char b) {
     out += "\\'";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
+    out += base::HexDigit(b >> 4);
+    out += base::HexDigit(b & 15);
 }
 
 class Converter {
@@ -206,7 +206,10 @@ class Converter {
                 } else {
                     m_out.append(Source(token));
                 }
-                m_starred = c == '*';
+                // "\*" marks the next control word, and symbols in between
+                // leave it marked, as the reader reads them.
+                if (c == '*')
+                    m_starred = true;
                 return;
             }
             case TokenType::HexByte:
@@ -305,8 +308,8 @@ void AppendHexData(std::string& out, std::string_view bytes) {
         if (i % kHexBytesPerLine == 0)
             out += '\n';
         const auto b = static_cast<unsigned char>(bytes[i]);
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
+        out += base::HexDigit(b >> 4);
+        out += base::HexDigit(b & 15);
     }
 }
 

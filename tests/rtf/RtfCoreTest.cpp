@@ -452,6 +452,82 @@ TEST(RtfParser, ReportsTruncationAndTextAfterTheEnd) {
     }
 }
 
+// A font table as damaged files write it: entries without their ";" or
+// their group, a table cut off by the end of the input, words before the
+// first entry, an entry given twice. Names are read in the entry's own code
+// page, with braces and spaces as RTF escapes and pads them.
+TEST(RtfParser, ReadsDamagedFontTables) {
+    struct Case {
+        std::string rtf;
+        int number;
+        const char* name;
+        int charset;
+        int codePage;
+        rtf::FontFamily family;
+    };
+    const auto nil = rtf::FontFamily::Nil;
+    for (const Case& c : {
+             Case{"{\\rtf1{\\fonttbl{\\f0\\fswiss Arial}{\\f1 Courier;}}x}", 0, "Arial", 0, 0,
+                  rtf::FontFamily::Swiss},
+             Case{"{\\rtf1{\\fonttbl\\f0 Arial;\\f1\\froman  Times New Roman ;}x}", 1,
+                  "Times New Roman", 0, 0, rtf::FontFamily::Roman},
+             Case{"{\\rtf1{\\fonttbl{\\f1\\fcharset204 \\'cf\\'f0;}}x}", 1, "\u041f\u0440", 204,
+                  1251, nil},
+             Case{"{\\rtf1\\ansicpg1251{\\fonttbl{\\f2 \\'cf;}}x}", 2, "\u041f", 0, 0, nil},
+             Case{"{\\rtf1{\\fonttbl{\\f4\\cpg932\\fcharset0 A\\{b\\}\\\\;}}x}", 4, "A{b}\\", 0,
+                  1252, nil},
+             Case{"{\\rtf1{\\fonttbl\\fcharset128\\cpg932{\\f3\\fcharset2}}x}", 3, "", 2, 1252,
+                  nil},
+             Case{"{\\rtf1{\\fonttbl{\\f0 A;}{\\f0\\fcharset238 B;}}x}", 0, "B", 238, 1250, nil},
+             Case{"{\\rtf1{\\fonttbl{\\f5\\fmodern Ari", 5, "Ari", 0, 0, rtf::FontFamily::Modern},
+         }) {
+        CountingSink sink;
+        rtf::RtfParser parser(c.rtf, sink);
+        parser.Parse();
+        const rtf::FontEntry* font = parser.Font(c.number);
+        ASSERT_NE(font, nullptr) << c.rtf;
+        EXPECT_EQ(font->name, c.name) << c.rtf;
+        EXPECT_EQ(font->charset, c.charset) << c.rtf;
+        EXPECT_EQ(font->codePage, c.codePage) << c.rtf;
+        EXPECT_EQ(font->family, c.family) << c.rtf;
+        EXPECT_EQ(parser.Font(c.number + 10), nullptr) << c.rtf;
+    }
+}
+
+// A colour table whose last entry lacks its ";", or that the input cuts
+// off, keeps that entry; components are clamped to a byte; colour words
+// outside the table change nothing.
+TEST(RtfParser, ReadsDamagedColorTables) {
+    struct Case {
+        std::string rtf;
+        std::vector<rtf::Color> colors;
+    };
+    const rtf::Color automatic{};
+    const auto rgb = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return rtf::Color{r, g, b, false};
+    };
+    for (const Case& c : {
+             Case{"{\\rtf1{\\colortbl;\\red300\\green-5\\blue7}x}", {automatic, rgb(255, 0, 7)}},
+             Case{"{\\rtf1{\\colortbl\\red1;;\\green2;}x}",
+                  {rgb(1, 0, 0), automatic, rgb(0, 2, 0)}},
+             Case{"{\\rtf1{\\colortbl;\\red1", {automatic, rgb(1, 0, 0)}},
+             Case{"{\\rtf1\\red9 x{\\colortbl;}\\blue4;}", {automatic}},
+         }) {
+        CountingSink sink;
+        rtf::RtfParser parser(c.rtf, sink);
+        parser.Parse();
+        for (std::size_t i = 0; i < c.colors.size(); ++i) {
+            const rtf::Color* color = parser.ColorAt(static_cast<int>(i));
+            ASSERT_NE(color, nullptr) << c.rtf << " " << i;
+            EXPECT_EQ(color->red, c.colors[i].red) << c.rtf << " " << i;
+            EXPECT_EQ(color->green, c.colors[i].green) << c.rtf << " " << i;
+            EXPECT_EQ(color->blue, c.colors[i].blue) << c.rtf << " " << i;
+            EXPECT_EQ(color->automatic, c.colors[i].automatic) << c.rtf << " " << i;
+        }
+        EXPECT_EQ(parser.ColorAt(static_cast<int>(c.colors.size())), nullptr) << c.rtf;
+    }
+}
+
 TEST(RtfParser, ReadsPictureGroups) {
     class PictureSink : public CountingSink {
       public:
@@ -744,6 +820,12 @@ TEST(SevenBitRtf, RewritesWhatATextCellCannotHold) {
         {"BinaryCutOffByTheEnd", "{\\rtf1 a\\bin8", "{\\rtf1 a\\bin0 }", true},
         {"LoneBackslashAtTheEnd", "{\\rtf1 a\\", "{\\rtf1 a}", true},
         {"LineEndsKept", "{\\rtf1\r\n\\par\xe9\r\n}", "{\\rtf1\r\n\\par\\'e9\r\n}"},
+        // A control byte becomes "\|"; the "\*" before either marks the word
+        // after it, so the group is a destination of its own the second time too.
+        {"StarCarriesOverAControlByte", "{\\rtf1{\\pict{\\*\x1a\\i\\bin}}}",
+         "{\\rtf1{\\pict{\\*\\|\\i\\bin}}}"},
+        {"StarCarriesOverASymbol", "{\\rtf1{\\pict{\\*\\|\\i\\bin}}}",
+         "{\\rtf1{\\pict{\\*\\|\\i\\bin}}}"},
     };
     for (const Case& c : cases) {
         const rtf::SevenBitRtf r = rtf::MakeSevenBitRtf(c.in);
@@ -751,5 +833,6 @@ TEST(SevenBitRtf, RewritesWhatATextCellCannotHold) {
         EXPECT_EQ(r.closedGroups, c.closedGroups) << c.name;
         EXPECT_EQ(r.droppedTail, c.droppedTail) << c.name;
         EXPECT_EQ(rtf::RtfToPlainText(r.rtf), rtf::RtfToPlainText(c.in)) << c.name;
+        EXPECT_EQ(rtf::MakeSevenBitRtf(r.rtf).rtf, r.rtf) << c.name;
     }
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// The document's \listtable and \listoverridetable: the style of each level
+// of each list, and which list each \ls number of a paragraph stands for.
+
+#include <unordered_map>
+#include <vector>
+
+#include "rtf/core/RtfFormats.h"
+
+namespace rtf {
+
+class ListTables {
+  public:
+    // The style of a paragraph's list by its \ls and \ilvl; a bullet for a
+    // list the tables do not give.
+    ListStyle StyleOf(int ls, int level) const;
+
+    // \listtable: \list starts a list, \listlevel each of its levels in turn.
+    void BeginList();
+    void BeginLevel() { ++m_level; }
+    void SetListId(int id);
+    // The numbering (\levelnfc) of the level being read.
+    void SetLevelNumbering(int nfc);
+
+    // \listoverridetable: each \listoverride ties an \ls number to a list.
+    void BeginOverride();
+    void SetOverrideListId(int id) { m_overrideListId = id; }
+    void SetOverrideKey(int ls) { m_overrideLs = ls; }
+    // A group inside the override table closes: the override read so far
+    // takes effect.
+    void EndOverrideGroup();
+
+  private:
+    struct ListDef {
+        int id = 0;
+        ListStyle levels[9] = {ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet,
+                               ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet,
+                               ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet};
+    };
+
+    std::vector<ListDef> m_lists;
+    int m_level = -1;                          // the level of the last list being read
+    std::unordered_map<int, int> m_overrides;  // \ls number -> list id
+    int m_overrideListId = 0;
+    int m_overrideLs = 0;
+};
+
+}  // namespace rtf
