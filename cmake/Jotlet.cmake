@@ -295,9 +295,10 @@ function(jotlet_add_executable name)
 endfunction()
 
 # jotlet_add_test(NAME SOURCES <files> DEPENDS <targets>)
-# Tests run headless and in parallel; each gtest case becomes one CTest test.
-# The add-in's and the host's settings go to files of the test program's own
-# in the build tree, never to the user's.
+# Tests run headless and in parallel; each gtest case becomes one CTest test,
+# labelled with NAME (ctest -L NAME runs one program's tests). The add-in's
+# and the host's settings go to files of the test program's own in the build
+# tree, never to the user's.
 function(jotlet_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -312,7 +313,8 @@ function(jotlet_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;JOTLET_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/settings-$<TARGET_NAME:${name}>.ini;JOTLET_HOST_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/host-settings-$<TARGET_NAME:${name}>.ini"
-               TIMEOUT 300)
+               TIMEOUT 300
+               LABELS ${name})
 endfunction()
 
 # jotlet_add_benchmark(NAME SOURCES <files> DEPENDS <targets> [INCLUDES <folders>])
@@ -366,7 +368,10 @@ endfunction()
 # fuzz-replay), which replays every file of INPUTS (folders are searched
 # below; SUFFIX keeps only the files whose names end so). SEEDS names the
 # kind of seeds REPLAY_SOURCES derive from each file (fuzz/common/Replay.h).
-# Inputs may name files the build makes (generator expressions).
+# Inputs may name files the build makes (generator expressions); the target
+# jotlet_fuzz_replays builds every replay program (a folder adds the targets
+# that make its inputs to it).
+add_custom_target(jotlet_fuzz_replays)
 function(jotlet_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;DEPENDS;INPUTS;SUFFIX;REPLAY_SOURCES;DEFINITIONS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_INPUTS)
@@ -392,6 +397,7 @@ function(jotlet_add_fuzz_target name)
   set_target_properties(${replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${programs}")
   jotlet_apply_warnings(${replay})
   jotlet_record_arrows(${replay} ${ARG_DEPENDS})
+  add_dependencies(jotlet_fuzz_replays ${replay})
 
   set(args "")
   foreach(suffix IN LISTS ARG_SUFFIX)
