@@ -7,7 +7,8 @@
 // input wrong aborts, and so fails the run.
 //
 // Usage: replay [--suffix=.EXT]... [--seeds=KIND] PATH...
-//   --suffix  takes only files whose names end so (any of those given)
+//   --suffix  takes only the files found in folders whose names end so (any
+//             of those given); files named are always taken
 //   --seeds   derives the inputs from each file (see Replay.h)
 // Fails when a path does not exist or no input is found at all.
 
