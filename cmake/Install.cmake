@@ -75,6 +75,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/install/${JOTLET_DESKTOP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The package's documents, where Debian keeps them (share/doc/<package>).
 add_custom_command(OUTPUT ${generated}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
   COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" sh ${CMAKE_SOURCE_DIR}/install/changelog
           ${generated}/changelog.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/install/changelog

@@ -295,9 +295,10 @@ function(jotlet_add_executable name)
 endfunction()
 
 # jotlet_add_test(NAME SOURCES <files> DEPENDS <targets>)
-# Tests run headless and in parallel; each gtest case becomes one CTest test.
-# The add-in's and the host's settings go to files of the test program's own
-# in the build tree, never to the user's.
+# Tests run headless and in parallel; each gtest case becomes one CTest test,
+# labelled with NAME (ctest -L NAME runs one program's tests). The add-in's
+# and the host's settings go to files of the test program's own in the build
+# tree, never to the user's.
 function(jotlet_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -312,7 +313,8 @@ function(jotlet_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;JOTLET_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/settings-$<TARGET_NAME:${name}>.ini;JOTLET_HOST_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/host-settings-$<TARGET_NAME:${name}>.ini"
-               TIMEOUT 300)
+               TIMEOUT 300
+               LABELS ${name})
 endfunction()
 
 # jotlet_add_benchmark(NAME SOURCES <files> DEPENDS <targets> [INCLUDES <folders>])
@@ -329,4 +331,87 @@ function(jotlet_add_benchmark name)
     JOTLET_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus")
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   jotlet_apply_warnings(${name})
+endfunction()
+
+# --- Fuzz targets ----------------------------------------------------------
+#
+# A fuzz target is a source file defining LLVMFuzzerTestOneInput (and, when
+# it needs one, LLVMFuzzerInitialize). The fuzzer itself needs clang's
+# libFuzzer and is built only with JOTLET_FUZZ; the same entry point is also
+# linked into a plain replay program (fuzz/common/ReplayMain.cpp) in every
+# build, and a test runs its seed files and kept fault inputs through it, so
+# a target that no longer builds, or an input that crashes it again, fails
+# the ordinary build and its tests.
+
+# True when the libFuzzer programs are built.
+if(JOTLET_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(JOTLET_LIBFUZZER TRUE)
+else()
+  set(JOTLET_LIBFUZZER FALSE)
+endif()
+
+# jotlet_fuzz_instrument(<libraries>): with the libFuzzer programs, the
+# libraries a target tests report their coverage to the fuzzer.
+function(jotlet_fuzz_instrument)
+  if(JOTLET_LIBFUZZER)
+    foreach(lib IN LISTS ARGN)
+      target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
+endfunction()
+
+# jotlet_add_fuzz_target(NAME SOURCES <files> DEPENDS <targets>
+#   INPUTS <files or folders> [SUFFIX <name endings>] [SEEDS <kind>]
+#   [REPLAY_SOURCES <files>] [DEFINITIONS <definitions>])
+# Makes the libFuzzer program NAME (in fuzz/, with clang and JOTLET_FUZZ), and
+# always the replay program NAME_replay and the test FuzzReplay.NAME (label
+# fuzz-replay), which replays every file of INPUTS (folders are searched
+# below; SUFFIX keeps only the files whose names end so). SEEDS names the
+# kind of seeds REPLAY_SOURCES derive from each file (fuzz/common/Replay.h).
+# Inputs may name files the build makes (generator expressions); the target
+# jotlet_fuzz_replays builds every replay program (a folder adds the targets
+# that make its inputs to it).
+add_custom_target(jotlet_fuzz_replays)
+function(jotlet_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;DEPENDS;INPUTS;SUFFIX;REPLAY_SOURCES;DEFINITIONS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_INPUTS)
+    message(FATAL_ERROR "${name}: jotlet_add_fuzz_target needs SOURCES, DEPENDS and INPUTS only")
+  endif()
+  set(common "${CMAKE_SOURCE_DIR}/fuzz/common")
+  set(programs "${CMAKE_BINARY_DIR}/fuzz")
+  if(JOTLET_LIBFUZZER)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${programs}")
+    jotlet_apply_warnings(${name})
+  endif()
+
+  set(replay ${name}_replay)
+  add_executable(${replay} ${common}/ReplayMain.cpp ${common}/Replay.h ${ARG_SOURCES} ${ARG_REPLAY_SOURCES})
+  target_link_libraries(${replay} PRIVATE ${ARG_DEPENDS})
+  target_include_directories(${replay} PRIVATE ${common})
+  target_compile_definitions(${replay} PRIVATE ${ARG_DEFINITIONS})
+  set_target_properties(${replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${programs}")
+  jotlet_apply_warnings(${replay})
+  jotlet_record_arrows(${replay} ${ARG_DEPENDS})
+  add_dependencies(jotlet_fuzz_replays ${replay})
+
+  set(args "")
+  foreach(suffix IN LISTS ARG_SUFFIX)
+    list(APPEND args "--suffix=${suffix}")
+  endforeach()
+  if(ARG_SEEDS)
+    list(APPEND args "--seeds=${ARG_SEEDS}")
+  endif()
+  # The files a target writes (a drawing to open) go to a folder of its own.
+  set(work "${CMAKE_BINARY_DIR}/fuzz/replay-work/${name}")
+  file(MAKE_DIRECTORY "${work}")
+  add_test(NAME FuzzReplay.${name} COMMAND ${replay} ${args} ${ARG_INPUTS})
+  set_tests_properties(FuzzReplay.${name} PROPERTIES
+    LABELS fuzz-replay
+    TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*=false;TMPDIR=${work}")
 endfunction()

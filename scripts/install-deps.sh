@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  # the format check of .ci/run (scripts/check-format.sh)
+  clang-format
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev libx11-dev
   libpugixml-dev libzip-dev zlib1g-dev libdeflate-dev
   libhunspell-dev hunspell-en-us

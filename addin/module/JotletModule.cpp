@@ -35,6 +35,11 @@ class OverviewAddin final : public hostapi::IAddin {
 
 }  // namespace
 
+// The version of the host's add-in contract this library was built for.
+extern "C" Q_DECL_EXPORT int jotlet_addin_interface_version() {
+    return hostapi::kAddinInterfaceVersion;
+}
+
 extern "C" Q_DECL_EXPORT void jotlet_register_addins(hostapi::IClassRegistry* registry) {
     registry->Register("Jotlet.Application", "Jotlet notes",
                        [] { return std::make_unique<JotletAddin>(); });

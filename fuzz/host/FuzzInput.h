@@ -36,13 +36,17 @@ inline host::PackageLimits Limits() {
     return limits;
 }
 
+// The process's drawing file, removed when the process ends normally (a
+// crash leaves it for a look). Never freed, so it outlives the exit handler.
 inline const std::string& DrawingPath() {
-    static const std::string path = [] {
+    static const std::string* const path = [] {
         const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/jotlet-fuzz-" +
-               std::to_string(getpid()) + ".vsdx";
+        auto* name = new std::string(std::string(dir && *dir ? dir : "/tmp") + "/jotlet-fuzz-" +
+                                     std::to_string(getpid()) + ".vsdx");
+        std::atexit([] { std::remove(DrawingPath().c_str()); });
+        return name;
     }();
-    return path;
+    return *path;
 }
 
 inline void WriteFile(const std::string& path, const void* data, std::size_t size) {

@@ -72,6 +72,25 @@ std::unique_ptr<hostapi::IAddin> AddinRegistry::Create(const std::string& progId
                                 "No add-in is registered as \"" + progId + "\".");
 }
 
+QString AddinRegistry::RefusedVersion(QLibrary& lib) {
+    const auto version = reinterpret_cast<hostapi::AddinInterfaceVersionFn>(
+        lib.resolve(hostapi::kAddinInterfaceVersionSymbol));
+    if (version == nullptr) {
+        return QStringLiteral("built for an add-in interface of no version (no %1); this host "
+                              "loads add-ins built for version %2 only")
+            .arg(QLatin1String(hostapi::kAddinInterfaceVersionSymbol))
+            .arg(hostapi::kAddinInterfaceVersion);
+    }
+    const int built = version();
+    if (built != hostapi::kAddinInterfaceVersion) {
+        return QStringLiteral("built for add-in interface version %1; this host loads add-ins "
+                              "built for version %2 only")
+            .arg(built)
+            .arg(hostapi::kAddinInterfaceVersion);
+    }
+    return {};
+}
+
 QStringList AddinRegistry::LoadFolder(const QString& folder) {
     QStringList messages;
     const QDir dir(folder);
@@ -93,6 +112,12 @@ QStringList AddinRegistry::LoadFolder(const QString& folder) {
         if (entry == nullptr) {
             messages << QStringLiteral("%1: not an add-in library (no %2)")
                             .arg(file, QLatin1String(hostapi::kRegisterAddinsSymbol));
+            lib->unload();
+            continue;
+        }
+        const QString refused = RefusedVersion(*lib);
+        if (!refused.isEmpty()) {
+            messages << QStringLiteral("%1: %2").arg(path, refused);
             lib->unload();
             continue;
         }

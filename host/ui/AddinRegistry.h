@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLibrary;
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +31,10 @@ class AddinRegistry final : public hostapi::IClassRegistry {
     std::unique_ptr<hostapi::IAddin> Create(const std::string& progId) const;
 
     // Loads every add-in library (*.so) of `folder`; a library that cannot be
-    // loaded or lacks the entry point is skipped and named in the returned
-    // messages. A missing folder loads nothing.
+    // loaded, lacks the entry point or was built for another version of the
+    // add-in contract (hostapi::kAddinInterfaceVersion) is skipped, registers
+    // nothing and is named in the returned messages; the others still load.
+    // A missing folder loads nothing.
     QStringList LoadFolder(const QString& folder);
 
     // The add-ons folders: JOTLET_ADDONS_DIR if set, else the setting
@@ -38,6 +42,10 @@ class AddinRegistry final : public hostapi::IClassRegistry {
     static QStringList AddonFolders();
 
   private:
+    // Why a loaded library must not register (it was built for another
+    // version of the contract, or for none); empty when it may.
+    static QString RefusedVersion(QLibrary& lib);
+
     struct Entry {
         std::string progId;
         std::string description;

@@ -1,21 +1,17 @@
 #include "host/ui/DrawingMainWindow.h"
 
+#include "host/ui/DrawingMenus.h"
 #include "host/ui/HostUi.h"
 #include "host/render/PageExport.h"
 #include "host/core/HostShape.h"
 
 #include "platform/window/WindowRegistry.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -29,14 +25,6 @@
 
 namespace hostui {
 namespace {
-
-// A menu entry of a list (recent files, add-ins, panes): "&1 text" up to 9,
-// so each has an access key; the text's own ampersands are shown as they are.
-QString AccessKeyed(int number, QString text) {
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(text)
-                       : QStringLiteral("%1 %2").arg(number).arg(text);
-}
 
 // Shows a progress dialog for work that turns out to take long.
 class ProgressShower {
@@ -166,8 +154,21 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
     m_refresh->setInterval(0);
     connect(m_refresh, &QTimer::timeout, this, &DrawingMainWindow::FlushPendingChanges);
 
-    CreateActions();
+    m_menus = new DrawingMenus(*this, m_ui);
+    ConnectView();
 
+    resize(1100, 760);
+    UpdateTitle();
+    RefreshPage();
+    UpdateActions();
+}
+
+DrawingMainWindow::~DrawingMainWindow() {
+    m_drawing->RemoveObserver(this);
+}
+
+// The view's and the page tabs' requests go to the core window.
+void DrawingMainWindow::ConnectView() {
     connect(m_view, &DrawingView::SelectionRequested, this, [this](std::vector<int> ids) {
         Guard(tr("Select"), [&] {
             host::Page* page = CurrentPage();
@@ -207,15 +208,6 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
         RefreshPage();
         m_view->FitPage();
     });
-
-    resize(1100, 760);
-    UpdateTitle();
-    RefreshPage();
-    UpdateActions();
-}
-
-DrawingMainWindow::~DrawingMainWindow() {
-    m_drawing->RemoveObserver(this);
 }
 
 // The parts the renderer reads and the page tabs, from the document's model.
@@ -279,183 +271,6 @@ void DrawingMainWindow::changeEvent(QEvent* event) {
     }
 }
 
-void DrawingMainWindow::CreateActions() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* open =
-        file->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("&Open..."));
-    open->setShortcut(QKeySequence::Open);
-    connect(open, &QAction::triggered, this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(this, tr("Open Drawing"), QString(), tr(kDrawingFileFilter));
-        if (!path.isEmpty()) {
-            m_ui.OpenFile(path);
-        }
-    });
-    m_recentMenu = file->addMenu(tr("Open &Recent"));
-    connect(m_recentMenu, &QMenu::aboutToShow, this, [this] {
-        m_recentMenu->clear();
-        int number = 0;
-        for (const QString& path : m_ui.RecentFiles()) {
-            QAction* a = m_recentMenu->addAction(AccessKeyed(++number, QFileInfo(path).fileName()));
-            a->setToolTip(path);
-            connect(a, &QAction::triggered, this, [this, path] { m_ui.OpenFile(path); });
-        }
-        if (m_recentMenu->isEmpty()) {
-            m_recentMenu->addAction(tr("(none)"))->setEnabled(false);
-        }
-    });
-    m_save = file->addAction(QIcon::fromTheme(QStringLiteral("document-save")), tr("&Save"));
-    m_save->setShortcut(QKeySequence::Save);
-    connect(m_save, &QAction::triggered, this, &DrawingMainWindow::SaveDocument);
-    QAction* saveAs = file->addAction(tr("Save &As..."));
-    saveAs->setShortcut(QKeySequence::SaveAs);
-    connect(saveAs, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, tr("Save Drawing As"), QString::fromStdString(m_document->Name()),
-            tr(kDrawingFileFilter));
-        if (!path.isEmpty()) {
-            SaveDocumentAs(path);
-        }
-    });
-    QAction* exportPage = file->addAction(tr("&Export Page..."));
-    connect(exportPage, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, tr("Export Page"), QString(), tr("PNG image (*.png);;PDF (*.pdf);;SVG (*.svg)"));
-        if (!path.isEmpty() && m_view->Page() != nullptr) {
-            Guard(tr("Export Page"), [&] { render::ExportPage(*m_view->Page(), path, 150); });
-        }
-    });
-    file->addSeparator();
-    QAction* close = file->addAction(tr("&Close"));
-    close->setShortcut(QKeySequence::Close);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    QAction* quit = file->addAction(tr("&Quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, this, [this] { m_ui.Quit(); });
-
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    connect(edit, &QMenu::aboutToShow, this, &DrawingMainWindow::FlushPendingChanges);
-    m_undo = edit->addAction(tr("&Undo"));
-    m_undo->setShortcut(QKeySequence::Undo);
-    connect(m_undo, &QAction::triggered, this, &DrawingMainWindow::Undo);
-    m_redo = edit->addAction(tr("&Redo"));
-    m_redo->setShortcuts({QKeySequence::Redo, QKeySequence(QStringLiteral("Ctrl+Y"))});
-    connect(m_redo, &QAction::triggered, this, &DrawingMainWindow::Redo);
-    edit->addSeparator();
-    m_copy = edit->addAction(tr("&Copy"));
-    m_copy->setShortcut(QKeySequence::Copy);
-    connect(m_copy, &QAction::triggered, this, &DrawingMainWindow::CopySelection);
-    m_paste = edit->addAction(tr("&Paste"));
-    m_paste->setShortcut(QKeySequence::Paste);
-    connect(m_paste, &QAction::triggered, this, &DrawingMainWindow::PasteClipboard);
-    m_duplicate = edit->addAction(tr("D&uplicate"));
-    m_duplicate->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    connect(m_duplicate, &QAction::triggered, this, &DrawingMainWindow::DuplicateSelection);
-    m_delete = edit->addAction(tr("&Delete"));
-    m_delete->setShortcut(QKeySequence::Delete);
-    connect(m_delete, &QAction::triggered, this, &DrawingMainWindow::DeleteSelection);
-    edit->addSeparator();
-    m_rename = edit->addAction(tr("Re&name Shape..."));
-    m_rename->setShortcut(QKeySequence(Qt::Key_F2));
-    connect(m_rename, &QAction::triggered, this, [this] {
-        const auto& sel = m_window->SelectedShapes();
-        if (sel.size() != 1) {
-            return;
-        }
-        bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, tr("Rename Shape"), tr("Name:"), QLineEdit::Normal,
-                                  QString::fromStdString(sel.front()->Name()), &ok);
-        if (ok && !name.trimmed().isEmpty()) {
-            RenameSelection(name.trimmed());
-        }
-        // The keys go to the drawing again (Delete, arrows), as before the dialog.
-        m_view->setFocus(Qt::OtherFocusReason);
-    });
-    QAction* selectAll = edit->addAction(tr("Select &All"));
-    selectAll->setShortcut(QKeySequence::SelectAll);
-    connect(selectAll, &QAction::triggered, this, &DrawingMainWindow::SelectAll);
-    // Tab and its kin step through the shapes while the drawing has the keys;
-    // in a pane they stay the pane's.
-    const struct {
-        const char* text;
-        QList<QKeySequence> keys;
-        bool backwards;
-        bool extend;
-    } steps[] = {
-        {QT_TR_NOOP("Select Ne&xt Shape"), {QKeySequence(Qt::Key_Tab)}, false, false},
-        {QT_TR_NOOP("Select Pre&vious Shape"),
-         {QKeySequence(Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::SHIFT | Qt::Key_Tab)},
-         true,
-         false},
-        {QT_TR_NOOP("Add Next Shape to Selec&tion"), {QKeySequence(Qt::CTRL | Qt::Key_Tab)}, false,
-         true},
-        {QT_TR_NOOP("Add Previous Shape to Selecti&on"),
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
-         true,
-         true},
-    };
-    for (const auto& step : steps) {
-        QAction* a = edit->addAction(tr(step.text));
-        a->setShortcuts(step.keys);
-        a->setShortcutContext(Qt::WidgetShortcut);
-        m_view->addAction(a);
-        connect(a, &QAction::triggered, this, [this, backwards = step.backwards,
-                                               extend = step.extend] {
-            m_view->SelectNextShape(backwards, extend);
-        });
-    }
-
-    m_viewMenu = menuBar()->addMenu(tr("&View"));
-    QAction* zoomIn = m_viewMenu->addAction(tr("Zoom &In"));
-    zoomIn->setShortcut(QKeySequence::ZoomIn);
-    connect(zoomIn, &QAction::triggered, this, [this] { m_view->ZoomBy(1.25); });
-    QAction* zoomOut = m_viewMenu->addAction(tr("Zoom &Out"));
-    zoomOut->setShortcut(QKeySequence::ZoomOut);
-    connect(zoomOut, &QAction::triggered, this, [this] { m_view->ZoomBy(0.8); });
-    QAction* fit = m_viewMenu->addAction(tr("&Fit Page"));
-    fit->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
-    connect(fit, &QAction::triggered, this, [this] { m_view->FitPage(); });
-    m_viewCommandsEnd = m_viewMenu->addSeparator();
-    QAction* nextPane = m_viewMenu->addAction(tr("&Next Pane"));
-    nextPane->setShortcut(QKeySequence(Qt::Key_F6));
-    connect(nextPane, &QAction::triggered, this, [this] { MoveFocusToPane(false); });
-    QAction* previousPane = m_viewMenu->addAction(tr("&Previous Pane"));
-    previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    connect(previousPane, &QAction::triggered, this, [this] { MoveFocusToPane(true); });
-    m_viewMenu->addSeparator();
-    // The panes' entries follow their captions; numbers give them access keys.
-    connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
-        int number = 0;
-        for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (dock->property("jotletPane").toBool()) {
-                dock->toggleViewAction()->setText(AccessKeyed(++number, dock->windowTitle()));
-            }
-        }
-    });
-
-    m_addinsMenu = menuBar()->addMenu(tr("&Add-ons"));
-    connect(m_addinsMenu, &QMenu::aboutToShow, this, [this] {
-        m_addinsMenu->clear();
-        int number = 0;
-        for (const std::string& id : m_ui.Addins().ProgIds()) {
-            const std::string description = m_ui.Addins().Description(id);
-            QAction* a = m_addinsMenu->addAction(AccessKeyed(
-                ++number, QString::fromStdString(description.empty() ? id : description)));
-            a->setToolTip(QString::fromStdString(id));
-            const QString progId = QString::fromStdString(id);
-            connect(a, &QAction::triggered, this, [this, progId] {
-                m_ui.App().Activate(*m_window);
-                m_ui.StartAddin(progId);
-            });
-        }
-        if (m_addinsMenu->isEmpty()) {
-            m_addinsMenu->addAction(tr("(no add-ins installed)"))->setEnabled(false);
-        }
-    });
-}
-
 void DrawingMainWindow::Guard(const QString& title, const std::function<void()>& action) {
     try {
         action();
@@ -493,29 +308,12 @@ void DrawingMainWindow::OverlaysChanged() {
 }
 
 void DrawingMainWindow::ViewCommandsChanged() {
-    for (QAction* a : m_viewCommandActions) {
-        delete a;
-    }
-    m_viewCommandActions.clear();
-    if (m_window->IsClosed() || m_window->ViewCommands().empty()) {
-        return;
-    }
-    m_viewCommandActions.push_back(new QAction(m_viewMenu));
-    m_viewCommandActions.back()->setSeparator(true);
-    for (const host::HostWindow::ViewCommand& command : m_window->ViewCommands()) {
-        auto* a = new QAction(QString::fromStdString(command.caption), m_viewMenu);
-        a->setCheckable(true);
-        a->setChecked(command.checked);
-        const std::int32_t id = command.id;
-        // The core turns the check over and says so through ViewCommandsChanged.
-        connect(a, &QAction::triggered, this, [this, id] {
-            Guard(tr("View"), [&] { m_window->ReportViewCommand(id); });
-        });
-        m_viewCommandActions.push_back(a);
-    }
-    for (QAction* a : m_viewCommandActions) {
-        m_viewMenu->insertAction(m_viewCommandsEnd, a);
-    }
+    m_menus->ShowViewCommands(m_window->IsClosed() ? std::vector<host::HostWindow::ViewCommand>()
+                                                   : m_window->ViewCommands());
+}
+
+void DrawingMainWindow::RunViewCommand(std::int32_t id) {
+    Guard(tr("View"), [&] { m_window->ReportViewCommand(id); });
 }
 
 void DrawingMainWindow::ShowShape(host::ShapeNode& shape) {
@@ -688,22 +486,17 @@ void DrawingMainWindow::UpdateActions() {
     if (m_coreClosed) {
         return;
     }
-    const bool any = !m_window->IsClosed() && !m_window->SelectedShapes().empty();
-    m_copy->setEnabled(any);
-    m_duplicate->setEnabled(any);
-    m_delete->setEnabled(any);
-    m_rename->setEnabled(!m_window->IsClosed() && m_window->SelectedShapes().size() == 1);
-    m_paste->setEnabled(!m_ui.App().Clipboard().empty());
-    // Only the top steps' names: the lists can be long after a save into
-    // many shapes.
-    const bool canUndo = m_drawing->CanUndo();
-    const bool canRedo = m_drawing->CanRedo();
-    m_undo->setEnabled(canUndo);
-    m_undo->setText(canUndo ? tr("&Undo %1").arg(QString::fromStdString(m_drawing->UndoName()))
-                            : tr("Can't &Undo"));
-    m_redo->setEnabled(canRedo);
-    m_redo->setText(canRedo ? tr("&Redo %1").arg(QString::fromStdString(m_drawing->RedoName()))
-                            : tr("Can't &Redo"));
+    m_menus->UpdateActions(*m_window, *m_drawing);
+}
+
+QAction* DrawingMainWindow::UndoAction() {
+    FlushPendingChanges();
+    return m_menus->Undo();
+}
+
+QAction* DrawingMainWindow::RedoAction() {
+    FlushPendingChanges();
+    return m_menus->Redo();
 }
 
 void DrawingMainWindow::UpdateTitle() {
@@ -715,7 +508,7 @@ void DrawingMainWindow::UpdateTitle() {
                    (readOnly ? tr(" (read-only)") : QString()) +
                    QStringLiteral("[*] - Jotlet Host"));
     setWindowModified(!m_document->Saved());
-    m_save->setEnabled(!readOnly);
+    m_menus->SetSaveEnabled(!readOnly);
     if (readOnly) {
         m_statusFile->setText(tr("Read-only: %1").arg(
             QString::fromStdString(m_document->ReadOnlyReason())));
@@ -770,6 +563,12 @@ void DrawingMainWindow::SaveDocument() {
         m_ui.NoteRecentFile(QString::fromStdString(m_document->Name()));
     });
     UpdateTitle();
+}
+
+void DrawingMainWindow::ExportPage(const QString& path) {
+    if (m_view->Page() != nullptr) {
+        Guard(tr("Export Page"), [&] { render::ExportPage(*m_view->Page(), path, 150); });
+    }
 }
 
 bool DrawingMainWindow::SaveDocumentAs(const QString& path) {
@@ -913,7 +712,7 @@ QWidget* DrawingMainWindow::AddPane(host::HostWindow& pane) {
     dock->setWidget(client);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     dock->installEventFilter(this);
-    m_viewMenu->addAction(dock->toggleViewAction());
+    m_menus->AddPaneEntry(dock->toggleViewAction());
     m_docks[&pane] = dock;
     m_paneOfDock[dock] = pane.shared_from_this();
     std::int32_t l = 0, t = 0, w = 0, h = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // One drawing window of the host core shown as a Qt main window: page tabs,
-// the drawing view, the File / Edit / View / Add-ons menus, and the anchored
-// panes of that drawing window as dock widgets.
+// the drawing view, the File / Edit / View / Add-ons menus (DrawingMenus),
+// and the anchored panes of that drawing window as dock widgets.
 
 #include "host/ui/DrawingView.h"
 
@@ -24,12 +24,12 @@
 class QAction;
 class QDockWidget;
 class QLabel;
-class QMenu;
 class QTabBar;
 class QTimer;
 
 namespace hostui {
 
+class DrawingMenus;
 class HostUi;
 
 class DrawingMainWindow final : public QMainWindow, private host::DrawingObserver {
@@ -79,6 +79,8 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     // Menu commands, public so that tests and the keyboard reach the same code.
     void SaveDocument();
     bool SaveDocumentAs(const QString& path);
+    // Writes the page shown as a picture (PNG, PDF or SVG, by the name's end).
+    void ExportPage(const QString& path);
     void DeleteSelection();
     void RenameSelection(const QString& name);
     void CopySelection();
@@ -92,17 +94,13 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void MoveFocusToPane(bool backwards);
     void Undo();
     void Redo();
+    // An add-in's command of the View menu was chosen.
+    void RunViewCommand(std::int32_t id);
     // Reactions to model changes are gathered and made once the burst is
     // over; these make what is pending now.
     void FlushPendingChanges();
-    QAction* UndoAction() {
-        FlushPendingChanges();
-        return m_undo;
-    }
-    QAction* RedoAction() {
-        FlushPendingChanges();
-        return m_redo;
-    }
+    QAction* UndoAction();
+    QAction* RedoAction();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -118,7 +116,7 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void UndoStackChanged() override;
 
     void BindModel();
-    void CreateActions();
+    void ConnectView();
     void UpdateActions();
     void UpdateStatus();
     void ReportPaneRect(QDockWidget* dock);
@@ -142,19 +140,7 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     QLabel* m_statusZoom = nullptr;
     QTimer* m_refresh = nullptr;  // the pending reactions, once the burst is over
     QElapsedTimer m_sinceFlush;
-    QMenu* m_recentMenu = nullptr;
-    QMenu* m_addinsMenu = nullptr;
-    QMenu* m_viewMenu = nullptr;
-    QAction* m_viewCommandsEnd = nullptr;  // the add-ins' commands go before it
-    std::vector<QAction*> m_viewCommandActions;
-    QAction* m_save = nullptr;
-    QAction* m_undo = nullptr;
-    QAction* m_redo = nullptr;
-    QAction* m_copy = nullptr;
-    QAction* m_paste = nullptr;
-    QAction* m_duplicate = nullptr;
-    QAction* m_delete = nullptr;
-    QAction* m_rename = nullptr;
+    DrawingMenus* m_menus = nullptr;  // a child of the window
 
     std::map<const host::HostWindow*, QPointer<QDockWidget>> m_docks;
     std::map<QDockWidget*, std::shared_ptr<host::HostWindow>> m_paneOfDock;

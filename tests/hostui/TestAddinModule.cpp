@@ -18,6 +18,10 @@ class TestAddin final : public hostapi::IAddin {
 
 }  // namespace
 
+extern "C" __attribute__((visibility("default"))) int jotlet_addin_interface_version() {
+    return hostapi::kAddinInterfaceVersion;
+}
+
 extern "C" __attribute__((visibility("default"))) void jotlet_register_addins(
     hostapi::IClassRegistry* registry) {
     registry->Register("Jotlet.TestAddin", "Test add-in",

@@ -1,5 +1,5 @@
-# Lists the dynamic symbols MODULE defines and fails unless ENTRY_POINT is
-# the only one.
+# Lists the dynamic symbols MODULE defines and fails unless they are exactly
+# ENTRY_POINTS (comma-separated, any order).
 execute_process(COMMAND "${NM}" -D --defined-only "${MODULE}"
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
@@ -11,7 +11,11 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" symbol "${line}")
   list(APPEND names "${symbol}")
 endforeach()
-if(NOT names STREQUAL "${ENTRY_POINT}")
+string(REPLACE "," ";" expected "${ENTRY_POINTS}")
+list(SORT expected)
+list(SORT names)
+if(NOT names STREQUAL expected)
   list(JOIN names "\n  " shown)
-  message(FATAL_ERROR "${MODULE} should export only ${ENTRY_POINT}; it defines:\n  ${shown}")
+  list(JOIN expected ", " wanted)
+  message(FATAL_ERROR "${MODULE} should export only ${wanted}; it defines:\n  ${shown}")
 endif()
