@@ -8,6 +8,7 @@
 // a menu is about to show.
 
 #include "host/core/HostApplication.h"
+#include "host/core/HostWindow.h"
 
 #include <QObject>
 
