@@ -24,7 +24,10 @@ const QColor kLinkBlue(0, 0, 255);
 }  // namespace
 
 QString BuildText(const ProgramVersion& version) {
-    return QStringLiteral("Build %1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision);
+    return QStringLiteral("Build %1.%2.%3")
+        .arg(version.major)
+        .arg(version.minor)
+        .arg(version.revision);
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -29,7 +29,9 @@ class ViewControl : public hostapi::WindowEvents, public window::INotesPane {
     void BeforeWindowClosed(hostapi::IWindow& window) override;
 
     // The anchored pane, or nullptr.
-    std::shared_ptr<hostapi::IWindow> AnchoredWindow() const override { return m_ovWindow.shared(); }
+    std::shared_ptr<hostapi::IWindow> AnchoredWindow() const override {
+        return m_ovWindow.shared();
+    }
 
     // The pane's rectangle for a drawing window of the given height and a
     // form of the given size: left 10, bottom edge 30 pixels above the

@@ -10,13 +10,13 @@ namespace base {
 // a failing operation and caught by the procedure that traps errors. Host
 // failures carry negative numbers, as the real host's failure codes do.
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     RuntimeError(std::int32_t number, std::string description);
 
     std::int32_t Number() const noexcept { return m_number; }
     const std::string& Description() const noexcept { return m_description; }
 
-private:
+  private:
     std::int32_t m_number;
     std::string m_description;
 };

@@ -48,8 +48,8 @@ void Inform(INoteFileTarget& target, const QString& text) {
 }
 
 QString WithPath(int stringId, const QString& path) {
-    return modTarnLib32API::ReplaceResourcePlaceHolderVBWrap(resources::LoadResString(stringId), path,
-                                                             QStringLiteral("%s"), false);
+    return modTarnLib32API::ReplaceResourcePlaceHolderVBWrap(resources::LoadResString(stringId),
+                                                             path, QStringLiteral("%s"), false);
 }
 
 }  // namespace
@@ -66,9 +66,9 @@ void ButtonOpenClicked(INoteFileTarget& target) {
         Hourglass hourglass;
         // The rich-text form is never empty, so the question comes every time.
         if (!editor.TextRTF().empty()) {
-            const int answer = platform::MessageBox().Show(
-                resources::LoadResString(kOverwriteQuestionId), kYesNoQuestion, g_sAppTitle,
-                target.MessageOwner());
+            const int answer =
+                platform::MessageBox().Show(resources::LoadResString(kOverwriteQuestionId),
+                                            kYesNoQuestion, g_sAppTitle, target.MessageOwner());
             if (answer == platform::MsgBoxAnswer::vbNo) {
                 return;
             }
@@ -120,7 +120,8 @@ void ButtonPrintClicked(INoteFileTarget& target) {
         Hourglass hourglass;
         const RichTextBox& editor = target.NoteEditor();
         if (printer.PrintsToFile()) {
-            modPrintFunctions::PrintRichText(editor, kOneInch, kOneInch, kOneInch, kOneInch, *copies);
+            modPrintFunctions::PrintRichText(editor, kOneInch, kOneInch, kOneInch, kOneInch,
+                                             *copies);
             return;
         }
         for (int copy = 1; copy <= *copies; ++copy) {

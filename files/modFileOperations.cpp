@@ -69,7 +69,8 @@ QString OpenedPath(const QString& chosen) {
 // Modes kModeImport and kModePicture: one open dialog. Returns true with the
 // path in `chosen` when it can be used; false when it was refused (the
 // reason shown), with `remembered` set for the next round.
-bool AskOpen(std::int32_t mode, platform::WindowHandle owner, QString& remembered, QString& chosen) {
+bool AskOpen(std::int32_t mode, platform::WindowHandle owner, QString& remembered,
+             QString& chosen) {
     files::C_CommonDlg dialog;
     dialog.OwnerWindow = owner;
     QString folder;
@@ -129,7 +130,7 @@ bool AskSave(platform::WindowHandle owner, QString& remembered, QString& chosen)
     }
     if (IsFileReadOnly(path)) {
         Inform(modTarnLib32API::ReplaceResourcePlaceHolderVBWrap(g_sFileReadOnly, path,
-                                                                  QStringLiteral("%s"), true),
+                                                                 QStringLiteral("%s"), true),
                owner);
         remembered = path;
         return false;
@@ -222,7 +223,8 @@ bool IsFileInUse(const QString& path) {
         return true;
     }
     const QFileInfo info(path);
-    return QFileInfo::exists(info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + u'#'));
+    return QFileInfo::exists(
+        info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + u'#'));
 }
 
 bool HasExtension(const QString& fileName, const QString& extension) {

@@ -65,8 +65,7 @@ void Trap(const char* procedure, Action action) {
     try {
         action();
     } catch (...) {
-        modErrorHandling::ReportError(QStringLiteral("frmFindReplace"),
-                                      QLatin1String(procedure));
+        modErrorHandling::ReportError(QStringLiteral("frmFindReplace"), QLatin1String(procedure));
     }
 }
 
@@ -126,8 +125,8 @@ frmFindReplace::frmFindReplace(QWidget* parent)
     Line2 = line("Line2", kLine2Top, QPalette::Light);
 
     // The tab order of the designed dialog; the labels take no focus.
-    QWidget* order[] = {cboFindWhat,       cboReplaceWith, chkMatchCase, chkFindWholeWords,
-                        cmdReplace,        cmdReplaceAll,  cmdFindNext,  cmdCancel};
+    QWidget* order[] = {cboFindWhat, cboReplaceWith, chkMatchCase, chkFindWholeWords,
+                        cmdReplace,  cmdReplaceAll,  cmdFindNext,  cmdCancel};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -252,10 +251,10 @@ void frmFindReplace::ShowSearchFinished() {
             owner = host->WindowHandle32();
         }
     }
-    platform::MessageBox().Show(resources::LoadResString(kSearchFinished),
-                                platform::MsgBoxStyle::vbOKOnly |
-                                    platform::MsgBoxStyle::vbInformation,
-                                modGlobalConstants::g_sAppTitle, owner);
+    platform::MessageBox().Show(
+        resources::LoadResString(kSearchFinished),
+        platform::MsgBoxStyle::vbOKOnly | platform::MsgBoxStyle::vbInformation,
+        modGlobalConstants::g_sAppTitle, owner);
 }
 
 void frmFindReplace::cmdFindNext_Click() {

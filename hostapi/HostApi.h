@@ -47,9 +47,10 @@ inline constexpr std::int32_t visAnchorBarAddon = 10;     // IWindows::Add type 
 inline constexpr std::int32_t visWSCollapsed = 0x200;     // WindowState bit: pane collapsed
 inline constexpr std::int32_t visSelModeSkipSuper = 256;  // Selection IterationMode
 inline constexpr std::uint32_t visKeyDownMessage = 0x100;
-inline constexpr std::int16_t visDeselect = 1;       // IWindow::Select: take the shape out
-inline constexpr std::int16_t visSelect = 2;         // IWindow::Select: add the shape
-inline constexpr std::int16_t visDeselectAll = 256;  // IWindow::Select: clear first (with visSelect)
+inline constexpr std::int16_t visDeselect = 1;  // IWindow::Select: take the shape out
+inline constexpr std::int16_t visSelect = 2;    // IWindow::Select: add the shape
+inline constexpr std::int16_t visDeselectAll =
+    256;  // IWindow::Select: clear first (with visSelect)
 
 // A small picture an add-in shows over a shape in one drawing window. The host
 // draws it at the picture's own pixel size whatever the zoom, at a corner of
@@ -128,8 +129,7 @@ class WindowEvents {
     // The pointer rests on the overlay of `shape`: a sink may set `tooltip`
     // (plain text or HTML, as ShapeOverlay::tooltip) to show instead of the
     // overlay's own, for a tip too costly to make for every overlay ahead.
-    virtual void OverlayTooltip(IWindow& /*window*/, IShape& /*shape*/,
-                                std::string& /*tooltip*/) {}
+    virtual void OverlayTooltip(IWindow& /*window*/, IShape& /*shape*/, std::string& /*tooltip*/) {}
     // The user chose a command an add-in put in this window's View menu;
     // `checked` is its state now.
     virtual void ViewCommandChosen(IWindow& /*window*/, std::int32_t /*id*/, bool /*checked*/) {}

@@ -15,7 +15,7 @@ namespace hostapi {
 //   m_ovWindow.reset();                  // events stop
 template <class T>
 class HostRef {
-public:
+  public:
     using Sink = typename T::Events;
 
     explicit HostRef(Sink* sink = nullptr) : m_sink(sink) {}
@@ -54,7 +54,7 @@ public:
     T& operator*() const noexcept { return *m_object; }
     explicit operator bool() const noexcept { return static_cast<bool>(m_object); }
 
-private:
+  private:
     Sink* m_sink;
     std::shared_ptr<T> m_object;
     std::uint64_t m_cookie = 0;

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         const QImage image = icon.pixmap(size).toImage().scaled(size, size, Qt::KeepAspectRatio,
                                                                 Qt::SmoothTransformation);
         const QString sub = QString::number(size);
-        const QString path = folder.filePath(sub + QLatin1Char('/') + name + QStringLiteral(".png"));
+        const QString path =
+            folder.filePath(sub + QLatin1Char('/') + name + QStringLiteral(".png"));
         if (size <= 0 || !folder.mkpath(sub) || image.isNull() || !image.save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

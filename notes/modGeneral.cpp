@@ -61,10 +61,10 @@ void LoadNoteFromShape(hostapi::IShape* shape, platform::RichTextBox* editor, st
         if (const std::optional<std::string> stored = NoteCells::ReadNote(*shape, note)) {
             editor->SetTextRTF(*stored);
             if (!editor->LoadProblem().isEmpty()) {
-                throw base::RuntimeError(kInvalidPropertyValueError,
-                                         "Note " + std::to_string(note) +
-                                             " cannot be shown whole: " +
-                                             editor->LoadProblem().toStdString());
+                throw base::RuntimeError(
+                    kInvalidPropertyValueError,
+                    "Note " + std::to_string(note) +
+                        " cannot be shown whole: " + editor->LoadProblem().toStdString());
             }
         }
     } catch (...) {

@@ -35,9 +35,13 @@ class BadgeController : public hostapi::WindowEvents, public hostapi::DocumentEv
     void SetEnabled(bool enabled);
     // Called when the user turns the badges on or off from the menu, to
     // store the choice.
-    void OnEnabledChanged(std::function<void(bool)> handler) { m_onEnabledChanged = std::move(handler); }
+    void OnEnabledChanged(std::function<void(bool)> handler) {
+        m_onEnabledChanged = std::move(handler);
+    }
     // Which note (1 to 3) a preview shows first; without one, note 1.
-    void SetCurrentNote(std::function<int()> currentNote) { m_currentNote = std::move(currentNote); }
+    void SetCurrentNote(std::function<int()> currentNote) {
+        m_currentNote = std::move(currentNote);
+    }
 
     // Reads every page again.
     void Refresh();

@@ -62,9 +62,9 @@ std::string NotePreviewHtml(const std::string& note, int noteNumber) {
     QTextCursor out(&preview);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    out.insertText(resources::LoadResString(2952).replace(QStringLiteral("%n"),
-                                                          QString::number(noteNumber)),
-                   bold);
+    out.insertText(
+        resources::LoadResString(2952).replace(QStringLiteral("%n"), QString::number(noteNumber)),
+        bold);
     out.insertBlock(QTextBlockFormat(), QTextCharFormat());
     out.insertFragment(QTextDocumentFragment(part));
     if (cut) {

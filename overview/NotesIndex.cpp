@@ -151,8 +151,8 @@ void NotesIndex::OrderPage(int page,
                            const std::unordered_map<const hostapi::IShape*, int>& position) {
     auto first = std::find_if(m_rows.begin(), m_rows.end(),
                               [page](const NoteRow& r) { return r.page == page; });
-    auto last = std::find_if(first, m_rows.end(),
-                             [page](const NoteRow& r) { return r.page != page; });
+    auto last =
+        std::find_if(first, m_rows.end(), [page](const NoteRow& r) { return r.page != page; });
     auto place = [&](const NoteRow& r) {
         const auto it = position.find(r.shape.get());
         return it != position.end() ? it->second : static_cast<int>(position.size());

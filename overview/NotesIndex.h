@@ -22,9 +22,9 @@ struct NoteRow {
     int page = 0;  // 1-based position of the shape's page
     QString pageName;
     QString shapeName;
-    std::array<bool, 3> holds{};        // the note's cell holds text
-    std::array<QString, 3> text;        // the note's plain text
-    std::array<QString, 3> folded;      // the same, case-folded for searching
+    std::array<bool, 3> holds{};    // the note's cell holds text
+    std::array<QString, 3> text;    // the note's plain text
+    std::array<QString, 3> folded;  // the same, case-folded for searching
     // The first line of note `note` (1 to 3) that is not blank; empty when none.
     QString FirstLine(int note) const;
     // "1 2 3" with a dash for each note without text ("1 - 3").

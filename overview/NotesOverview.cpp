@@ -121,9 +121,8 @@ void NotesOverview::Show(const std::shared_ptr<hostapi::IWindow>& drawingWindow)
 
     m_index.Build(*m_ovDocument);
     m_pane = new OverviewPane();
-    m_pane->SetChooseHandler([this](const std::shared_ptr<hostapi::IShape>& shape) {
-        ShowShape(shape);
-    });
+    m_pane->SetChooseHandler(
+        [this](const std::shared_ptr<hostapi::IShape>& shape) { ShowShape(shape); });
     m_pane->ShowIndex(&m_index);
 
     // A third of the drawing window's width, half its height; beside a pane
@@ -295,8 +294,8 @@ void NotesOverview::BeforeWindowClosed(hostapi::IWindow& window) {
     }
     // The overview goes with its pane; the pane's widgets with the dock.
     auto& open = overview::Open();
-    const auto it = std::find_if(open.begin(), open.end(),
-                                 [this](const auto& o) { return o.get() == this; });
+    const auto it =
+        std::find_if(open.begin(), open.end(), [this](const auto& o) { return o.get() == this; });
     if (it != open.end()) {
         std::unique_ptr<NotesOverview> self = std::move(*it);
         open.erase(it);

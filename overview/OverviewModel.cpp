@@ -102,7 +102,8 @@ void OverviewModel::Order() {
     if (up) {
         std::sort(keys.begin(), keys.end(), less);
     } else {
-        std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return less(b, a); });
+        std::sort(keys.begin(), keys.end(),
+                  [&](const auto& a, const auto& b) { return less(b, a); });
     }
     for (std::size_t k = 0; k < keys.size(); ++k) {
         m_shown[k] = keys[k].second;

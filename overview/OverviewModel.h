@@ -18,8 +18,15 @@ namespace overview {
 class OverviewModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { PageColumn, ShapeColumn, NotesColumn, Note1Column, Note2Column, Note3Column,
-                  ColumnCount };
+    enum Column {
+        PageColumn,
+        ShapeColumn,
+        NotesColumn,
+        Note1Column,
+        Note2Column,
+        Note3Column,
+        ColumnCount
+    };
 
     explicit OverviewModel(QObject* parent = nullptr);
 

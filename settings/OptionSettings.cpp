@@ -96,8 +96,8 @@ bool StoredFlag(const char* value) {
 
 void StoreFlag(const char* procedure, const char* value, bool on) {
     try {
-        modRegistryAPI::SetRegistryString(modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath,
-                                          value, on ? "1" : "0");
+        modRegistryAPI::SetRegistryString(modRegistryAPI::HKEY_CURRENT_USER, kOptionsKeyPath, value,
+                                          on ? "1" : "0");
     } catch (const RuntimeError& e) {
         ShowOptionError(procedure, e);
     }

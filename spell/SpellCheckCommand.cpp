@@ -20,7 +20,8 @@ constexpr int kSpellCheckComplete = 1501;
 }  // namespace
 
 QString MainDictionaryPath() {
-    return QDir(modHtmlHelpFunctions::ProgramFileFolder()).filePath(QStringLiteral("tarnDict_AE.DCT"));
+    return QDir(modHtmlHelpFunctions::ProgramFileFolder())
+        .filePath(QStringLiteral("tarnDict_AE.DCT"));
 }
 
 QString CustomDictionaryPath() {
@@ -51,8 +52,8 @@ void ButtonSpellCheckerClick(ISpellCheckTarget& target) {
         }
         // The check could not start: say which dictionary is missing.
         MessageBox().Show(QString::fromStdString(e.Description()),
-                          MsgBoxStyle::vbOKOnly | MsgBoxStyle::vbExclamation, modGlobalConstants::g_sAppTitle,
-                          target.MessageOwner());
+                          MsgBoxStyle::vbOKOnly | MsgBoxStyle::vbExclamation,
+                          modGlobalConstants::g_sAppTitle, target.MessageOwner());
         return;
     } catch (...) {
         restore();
@@ -60,8 +61,8 @@ void ButtonSpellCheckerClick(ISpellCheckTarget& target) {
     }
     restore();
     MessageBox().Show(resources::LoadResString(kSpellCheckComplete),
-                      MsgBoxStyle::vbOKOnly | MsgBoxStyle::vbInformation, modGlobalConstants::g_sAppTitle,
-                      target.MessageOwner());
+                      MsgBoxStyle::vbOKOnly | MsgBoxStyle::vbInformation,
+                      modGlobalConstants::g_sAppTitle, target.MessageOwner());
 }
 
 }  // namespace spell

@@ -17,14 +17,13 @@ constexpr std::int32_t kResourceNotFound = 326;
 
 void SetIconUntrapped(QWidget* window, const QString& iconName, bool alsoSetOwner) {
     if (window == nullptr) {
-        throw base::RuntimeError(kObjectNotSet,
-                                    "Object variable or With block variable not set");
+        throw base::RuntimeError(kObjectNotSet, "Object variable or With block variable not set");
     }
     QWidget* topMost = alsoSetOwner ? TopMostOwner(window) : window;
     const QIcon icon = resources::LoadResIcon(iconName.toLatin1().constData());
     if (icon.isNull()) {
         throw base::RuntimeError(kResourceNotFound, "Resource with identifier '" +
-                                                           iconName.toStdString() + "' not found");
+                                                        iconName.toStdString() + "' not found");
     }
     // One QIcon carries the large and the small size; the window system picks
     // the one it draws, so each window is given the icon once.

@@ -148,7 +148,7 @@ constexpr std::array<NoteIndicator, 3> kNoteIndicators{{
 std::size_t NoteIndex(std::int16_t note) {
     if (note < 1 || note > 3) {
         throw base::RuntimeError{platform::CommandBarError::InvalidValue,
-                                    "Note number " + std::to_string(note) + " is not 1 to 3"};
+                                 "Note number " + std::to_string(note) + " is not 1 to 3"};
     }
     return static_cast<std::size_t>(note - 1);
 }

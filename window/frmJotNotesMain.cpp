@@ -11,12 +11,12 @@
 #include <array>
 
 #include "about/frmAbout.h"
-#include "hostapi/HostError.h"
 #include "files/NoteFileCommands.h"
-#include "notes/cells/NoteCells.h"
 #include "find/frmFindReplace.h"
-#include "notes/modGeneral.h"
+#include "hostapi/HostError.h"
+#include "notes/cells/NoteCells.h"
 #include "notes/cells/modTarnLib32API.h"
+#include "notes/modGeneral.h"
 #include "platform/commandbar/CommandBar.h"
 #include "platform/commandbar/CommandBarBinder.h"
 #include "platform/editor/RichTextBox.h"
@@ -238,21 +238,18 @@ void frmJotNotesMain::abUIControl_ToolClick(platform::Tool& tool) {
 }
 
 void frmJotNotesMain::EnableToolbar(bool enabled) {
-    Trapped("frmJotNotesMain", "EnableToolbar", [&] {
-        window::SetToolbarGroupEnabled(*abUIControl, enabled);
-    });
+    Trapped("frmJotNotesMain", "EnableToolbar",
+            [&] { window::SetToolbarGroupEnabled(*abUIControl, enabled); });
 }
 
 void frmJotNotesMain::EnableMenu(bool enabled) {
-    Trapped("frmJotNotesMain", "EnableMenu", [&] {
-        window::SetMenuGroupEnabled(*abUIControl, enabled);
-    });
+    Trapped("frmJotNotesMain", "EnableMenu",
+            [&] { window::SetMenuGroupEnabled(*abUIControl, enabled); });
 }
 
 void frmJotNotesMain::SetUIForNoText(bool enabled) {
-    Trapped("frmJotNotesMain", "SetUIForNoText", [&] {
-        window::SetTextGroupEnabled(*abUIControl, enabled);
-    });
+    Trapped("frmJotNotesMain", "SetUIForNoText",
+            [&] { window::SetTextGroupEnabled(*abUIControl, enabled); });
 }
 
 void frmJotNotesMain::SetSaveCaptions(std::int16_t note) {
@@ -363,9 +360,8 @@ void frmJotNotesMain::RememberShownNote() {
 }
 
 void frmJotNotesMain::ShapeChanged(hostapi::IShape&) {
-    Trapped("frmJotNotesMain", "m_ovShape_ShapeChanged", [&] {
-        RefreshForm(m_ovShape.shared(), nullptr, true);
-    });
+    Trapped("frmJotNotesMain", "m_ovShape_ShapeChanged",
+            [&] { RefreshForm(m_ovShape.shared(), nullptr, true); });
     // Looked at once the change is over: an operation that raises several
     // changes (a note written with its new cells, an undo) is judged by its
     // end, not by a state on its way.

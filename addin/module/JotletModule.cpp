@@ -43,6 +43,7 @@ extern "C" Q_DECL_EXPORT int jotlet_addin_interface_version() {
 extern "C" Q_DECL_EXPORT void jotlet_register_addins(hostapi::IClassRegistry* registry) {
     registry->Register("Jotlet.Application", "Jotlet notes",
                        [] { return std::make_unique<JotletAddin>(); });
-    registry->Register("Jotlet.Overview", resources::LoadResString(kOverviewDescriptionId).toStdString(),
+    registry->Register("Jotlet.Overview",
+                       resources::LoadResString(kOverviewDescriptionId).toStdString(),
                        [] { return std::make_unique<OverviewAddin>(); });
 }

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -18,8 +18,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/core/FileIdentity.h"
 #include "base/ParallelFor.h"
+#include "host/core/FileIdentity.h"
 #include "notes/cells/NoteCells.h"
 #include "rtf/core/RtfToText.h"
 
@@ -176,7 +176,8 @@ host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& shape,
                            const std::string& page) {
     const std::vector<host::Page*> pages = PagesFor(drawing, page);
     std::vector<host::ShapeNode*> found;
-    const bool isId = !shape.empty() && std::all_of(shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool isId = !shape.empty() && std::all_of(shape.begin(), shape.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
     if (isId && shape.size() < 10) {
         for (host::Page* p : pages) {
             if (host::ShapeNode* s = p->FindShape(std::stoi(shape))) {
@@ -207,11 +208,10 @@ host::ShapeNode& FindShape(host::Drawing& drawing, const std::string& shape,
         }
         // Shapes of one page that share a name differ only in their IDs (and an
         // ID may be on other pages too).
-        const std::string advice =
-            onePage && found.front()->OwnerPage()
-                ? "name the shape by its ID and its page (--page " +
-                      found.front()->OwnerPage()->Name() + ")"
-                : "name the page with --page";
+        const std::string advice = onePage && found.front()->OwnerPage()
+                                       ? "name the shape by its ID and its page (--page " +
+                                             found.front()->OwnerPage()->Name() + ")"
+                                       : "name the page with --page";
         throw Failure(drawing.Path() + ": " + std::to_string(found.size()) + " shapes match " +
                       shape + "; " + advice + ":" + where);
     }
@@ -241,9 +241,8 @@ void ForEachNoteOf(
     host::Page& page,
     const std::function<void(host::Page&, host::ShapeNode&, int, const std::string&)>& fn) {
     for (host::ShapeNode* node : page.AllShapes()) {
-        ForEachNoteOfShape(*node, [&](int note, const std::string& stored) {
-            fn(page, *node, note, stored);
-        });
+        ForEachNoteOfShape(
+            *node, [&](int note, const std::string& stored) { fn(page, *node, note, stored); });
     }
 }
 
@@ -308,7 +307,8 @@ std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const Pa
         char* end = nullptr;
         seconds = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 86400) {
-            throw UsageError("--wait takes a number of seconds from 0 to 86400, not '" + text + "'");
+            throw UsageError("--wait takes a number of seconds from 0 to 86400, not '" + text +
+                             "'");
         }
     }
     try {

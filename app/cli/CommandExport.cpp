@@ -51,8 +51,8 @@ int Run(const std::vector<std::string>& args) {
     }
     auto app = host::HostApplication::Create();
     // The text reports read the notes and the shapes' names only.
-    auto doc = drawn ? OpenDrawing(*app, a.positional[0])
-                     : OpenDrawingForNotes(*app, a.positional[0]);
+    auto doc =
+        drawn ? OpenDrawing(*app, a.positional[0]) : OpenDrawingForNotes(*app, a.positional[0]);
     ReportOutput out(a.Value("--output"));
     if (drawn) {
         g_drawnReport(*doc, a.Value("--page"), format, out);
@@ -62,32 +62,34 @@ int Run(const std::vector<std::string>& args) {
                                   : "# Notes of " + MarkdownEscape(title) + "\n");
         host::Page* lastPage = nullptr;
         host::ShapeNode* lastShape = nullptr;
-        ForEachNote(*doc, a.Value("--page"), [&](host::Page& page, host::ShapeNode& shape, int note,
-                              const std::string& stored) {
-            const std::string plain = NotePlainText(stored);
-            if (plain.empty()) {
-                return;
-            }
-            const std::string shapeTitle = shape.Name() + " (ID " + std::to_string(shape.Id()) + ")";
-            if (format == "csv") {
-                out.Write(CsvField(page.Name()) + ',' + std::to_string(shape.Id()) + ',' +
-                          CsvField(shape.Name()) + ',' + std::to_string(note) + ',' +
-                          CsvField(plain) + "\r\n");
-                return;
-            }
-            std::string md;
-            if (&page != lastPage) {
-                md += "\n## " + MarkdownEscape(page.Name()) + "\n";
-                lastPage = &page;
-                lastShape = nullptr;
-            }
-            if (&shape != lastShape) {
-                md += "\n### " + MarkdownEscape(shapeTitle) + "\n";
-                lastShape = &shape;
-            }
-            md += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownEscape(plain) + "\n";
-            out.Write(md);
-        });
+        ForEachNote(
+            *doc, a.Value("--page"),
+            [&](host::Page& page, host::ShapeNode& shape, int note, const std::string& stored) {
+                const std::string plain = NotePlainText(stored);
+                if (plain.empty()) {
+                    return;
+                }
+                const std::string shapeTitle =
+                    shape.Name() + " (ID " + std::to_string(shape.Id()) + ")";
+                if (format == "csv") {
+                    out.Write(CsvField(page.Name()) + ',' + std::to_string(shape.Id()) + ',' +
+                              CsvField(shape.Name()) + ',' + std::to_string(note) + ',' +
+                              CsvField(plain) + "\r\n");
+                    return;
+                }
+                std::string md;
+                if (&page != lastPage) {
+                    md += "\n## " + MarkdownEscape(page.Name()) + "\n";
+                    lastPage = &page;
+                    lastShape = nullptr;
+                }
+                if (&shape != lastShape) {
+                    md += "\n### " + MarkdownEscape(shapeTitle) + "\n";
+                    lastShape = &shape;
+                }
+                md += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownEscape(plain) + "\n";
+                out.Write(md);
+            });
     }
     out.Finish();
     return 0;

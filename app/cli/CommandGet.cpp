@@ -35,8 +35,8 @@ int Run(const std::vector<std::string>& args) {
         text = *stored;
     } else {
         try {
-            RtfPlainText(*stored, a.positional[0] + ": " + Describe(node) + ": note " +
-                                      a.positional[2],
+            RtfPlainText(*stored,
+                         a.positional[0] + ": " + Describe(node) + ": note " + a.positional[2],
                          text);
         } catch (const Failure& e) {
             failure = e;  // what could be read is printed all the same

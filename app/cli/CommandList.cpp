@@ -61,9 +61,8 @@ int Run(const std::vector<std::string>& args) {
         const std::string pageName = Column(page->Name());
         // The note cells are read straight from the drawing model (a shape
         // object per shape would cost more than the answer).
-        const std::string lines = InShapeRuns(
-            page->AllShapes(),
-            [&](const host::ShapeNode& shape, std::string& out) {
+        const std::string lines =
+            InShapeRuns(page->AllShapes(), [&](const host::ShapeNode& shape, std::string& out) {
                 AppendLine(out, pageName, shape, all);
             });
         std::fwrite(lines.data(), 1, lines.size(), stdout);

@@ -71,8 +71,8 @@ int Run(const std::vector<std::string>& args) {
     for (host::Page* page : PagesFor(doc->Model(), a.Value("--page"))) {
         const std::string pageName = Clean(page->Name());
         // The notes of runs of shapes are read and searched on several threads.
-        const std::string out = InShapeRuns(
-            page->AllShapes(), [&](const host::ShapeNode& shape, std::string& lines) {
+        const std::string out =
+            InShapeRuns(page->AllShapes(), [&](const host::ShapeNode& shape, std::string& lines) {
                 ForEachNoteOfShape(shape, [&](int note, const std::string& stored) {
                     const std::string text = NotePlainText(stored);
                     std::size_t start = 0;

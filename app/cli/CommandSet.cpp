@@ -30,7 +30,8 @@ int Run(const std::vector<std::string>& args) {
     if (a.Has("--text")) {
         text = a.Value("--text");
     } else if (a.Has("--file")) {
-        text = DecodeText(ReadFileText(a.Value("--file")), a.Value("--encoding"), a.Value("--file"));
+        text =
+            DecodeText(ReadFileText(a.Value("--file")), a.Value("--encoding"), a.Value("--file"));
     } else {
         text = ReadRtfDocument(a.Value("--rtf-file"));
     }

@@ -28,7 +28,8 @@ std::filesystem::path DrawHelper() {
             return candidate;
         }
     }
-    throw Failure(std::string("cannot find ") + kDrawHelperName + ", which draws pictures, beside " +
+    throw Failure(std::string("cannot find ") + kDrawHelperName +
+                  ", which draws pictures, beside " +
                   (folder.empty() ? std::string("this program") : folder.string()));
 }
 

@@ -45,7 +45,9 @@ std::string Percent(double fraction) {
     return text;
 }
 
-std::string PageAnchor(const ReportPage& p) { return "page-" + std::to_string(p.page->Id()); }
+std::string PageAnchor(const ReportPage& p) {
+    return "page-" + std::to_string(p.page->Id());
+}
 
 std::string ShapeAnchor(const char* kind, const ReportPage& p, const ReportShape& s) {
     return std::string(kind) + "-" + std::to_string(p.page->Id()) + "-" +
@@ -113,9 +115,11 @@ void WriteShape(const ReportPage& p, const ReportShape& s, ReportOutput& out) {
 
 // The report, written page by page and shape by shape as it is made.
 void WriteHtmlReport(ReportPages& pages, const std::string& title, ReportOutput& out) {
-    out.Write("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-              "<title>Notes of " + HtmlEscape(title) + "</title>\n<style>" + kStyle +
-              "</style>\n</head>\n<body>\n<h1>Notes of " + HtmlEscape(title) + "</h1>\n");
+    out.Write(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>Notes of " +
+        HtmlEscape(title) + "</title>\n<style>" + kStyle +
+        "</style>\n</head>\n<body>\n<h1>Notes of " + HtmlEscape(title) + "</h1>\n");
     ReportProgress progress("report", pages.Count());
     for (std::size_t i = 0; i < pages.Count(); ++i) {
         const ReportPage p = pages.Collect(i);

@@ -4,8 +4,8 @@
 // engine with their formatting and pictures, over as many sheets as they take.
 
 #include <QAbstractTextDocumentLayout>
-#include <QIODevice>
 #include <QFont>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -155,7 +155,8 @@ class OutputDevice final : public QIODevice {
 
 class Handout {
   public:
-    Handout(QPdfWriter& writer, ReportProgress& progress) : m_writer(writer), m_progress(progress) {}
+    Handout(QPdfWriter& writer, ReportProgress& progress)
+        : m_writer(writer), m_progress(progress) {}
 
     bool Begin() {
         if (!m_painter.begin(&m_writer)) {
@@ -185,7 +186,8 @@ class Handout {
             return;
         }
         const double perInch = std::min(room.width() / size.width(), room.height() / size.height());
-        const QRectF picture(room.left(), room.top(), size.width() * perInch, size.height() * perInch);
+        const QRectF picture(room.left(), room.top(), size.width() * perInch,
+                             size.height() * perInch);
         m_painter.save();
         m_painter.setClipRect(picture);
         render::PaintPage(m_painter, page.scene,

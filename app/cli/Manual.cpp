@@ -68,11 +68,14 @@ std::string ManualPage(const std::vector<Command>& commands, const std::string& 
         << ".SH DESCRIPTION\n"
         << RoffEscape(kOverview)
         << "Each shape of a drawing holds up to three notes, in the cells User.JotNote1,\n"
-           "User.JotNote2 and User.JotNote3, the same cells the notes pane of jotlet\\-host edits.\n"
+           "User.JotNote2 and User.JotNote3, the same cells the notes pane of jotlet\\-host "
+           "edits.\n"
         << ".SH COMMANDS\n";
     for (const Command& c : commands) {
-        man << ".SS " << RoffEscape(c.name) << "\n" << RoffEscape(c.summary) << ".\n"
-            << ".PP\n.nf\n" << RoffEscape(c.usage) << ".fi\n";
+        man << ".SS " << RoffEscape(c.name) << "\n"
+            << RoffEscape(c.summary) << ".\n"
+            << ".PP\n.nf\n"
+            << RoffEscape(c.usage) << ".fi\n";
     }
     man << ".SH EXIT STATUS\n"
         << ".TP\n.B 0\nsuccess\n"

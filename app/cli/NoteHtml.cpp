@@ -17,7 +17,9 @@ namespace cli {
 
 namespace {
 
-std::string Utf8(const QString& s) { return s.toStdString(); }
+std::string Utf8(const QString& s) {
+    return s.toStdString();
+}
 
 std::string ImageHtml(const QTextDocument& doc, const QTextImageFormat& format) {
     const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
@@ -32,8 +34,8 @@ std::string ImageHtml(const QTextDocument& doc, const QTextImageFormat& format) 
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    std::string html = "<img alt=\"picture\" src=\"data:image/png;base64," +
-                       png.toBase64().toStdString() + "\"";
+    std::string html =
+        "<img alt=\"picture\" src=\"data:image/png;base64," + png.toBase64().toStdString() + "\"";
     if (format.width() > 0 && format.height() > 0) {
         html += " width=\"" + std::to_string(static_cast<int>(format.width())) + "\" height=\"" +
                 std::to_string(static_cast<int>(format.height())) + "\"";
@@ -56,10 +58,14 @@ std::string FragmentHtml(const QTextDocument& doc, const QTextFragment& fragment
     for (std::size_t at; (at = html.find("\xE2\x80\xA8")) != std::string::npos;) {
         html.replace(at, 3, lineBreak);
     }
-    if (format.fontStrikeOut()) html = "<s>" + html + "</s>";
-    if (format.fontUnderline()) html = "<u>" + html + "</u>";
-    if (format.fontItalic()) html = "<em>" + html + "</em>";
-    if (format.fontWeight() >= QFont::DemiBold) html = "<strong>" + html + "</strong>";
+    if (format.fontStrikeOut())
+        html = "<s>" + html + "</s>";
+    if (format.fontUnderline())
+        html = "<u>" + html + "</u>";
+    if (format.fontItalic())
+        html = "<em>" + html + "</em>";
+    if (format.fontWeight() >= QFont::DemiBold)
+        html = "<strong>" + html + "</strong>";
     return html;
 }
 
@@ -75,8 +81,10 @@ std::string BlockContent(const QTextDocument& doc, const QTextBlock& block) {
 
 std::string Alignment(const QTextBlock& block) {
     const Qt::Alignment a = block.blockFormat().alignment();
-    if (a & Qt::AlignHCenter) return " style=\"text-align:center\"";
-    if (a & Qt::AlignRight) return " style=\"text-align:right\"";
+    if (a & Qt::AlignHCenter)
+        return " style=\"text-align:center\"";
+    if (a & Qt::AlignRight)
+        return " style=\"text-align:right\"";
     return "";
 }
 
@@ -99,13 +107,16 @@ void TableHtml(const QTextDocument& doc, QTextTable* table, std::string& out) {
                 continue;  // covered by a spanning cell
             }
             out += "<td";
-            if (cell.rowSpan() > 1) out += " rowspan=\"" + std::to_string(cell.rowSpan()) + "\"";
-            if (cell.columnSpan() > 1) out += " colspan=\"" + std::to_string(cell.columnSpan()) + "\"";
+            if (cell.rowSpan() > 1)
+                out += " rowspan=\"" + std::to_string(cell.rowSpan()) + "\"";
+            if (cell.columnSpan() > 1)
+                out += " colspan=\"" + std::to_string(cell.columnSpan()) + "\"";
             out += ">";
             std::string inner;
             for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
                 if (it.currentBlock().isValid()) {
-                    if (!inner.empty()) inner += "<br>";
+                    if (!inner.empty())
+                        inner += "<br>";
                     inner += BlockContent(doc, it.currentBlock());
                 }
             }

@@ -85,19 +85,19 @@ ReportPages::ReportPages(host::HostDocument& doc, const std::string& page)
 
 ReportPage ReportPages::Collect(std::size_t index) {
     ReportPage p{m_pages.at(index), {}, {}};
-    ForEachNoteOf(*p.page, [&](host::Page&, host::ShapeNode& shape, int note,
-                                      const std::string& stored) {
-        if (!HoldsSomething(stored)) {
-            return;
-        }
-        if (p.shapes.empty() || p.shapes.back().shape != &shape) {
-            ReportShape entry;
-            entry.shape = &shape;
-            entry.marker = static_cast<int>(p.shapes.size()) + 1;
-            p.shapes.push_back(entry);
-        }
-        p.shapes.back().stored[static_cast<std::size_t>(note - 1)] = stored;
-    });
+    ForEachNoteOf(*p.page,
+                  [&](host::Page&, host::ShapeNode& shape, int note, const std::string& stored) {
+                      if (!HoldsSomething(stored)) {
+                          return;
+                      }
+                      if (p.shapes.empty() || p.shapes.back().shape != &shape) {
+                          ReportShape entry;
+                          entry.shape = &shape;
+                          entry.marker = static_cast<int>(p.shapes.size()) + 1;
+                          p.shapes.push_back(entry);
+                      }
+                      p.shapes.back().stored[static_cast<std::size_t>(note - 1)] = stored;
+                  });
     p.scene = m_parts.BuildPage(*p.page);
     std::unordered_map<int, const render::RenderTopShape*> tops;
     for (const render::RenderTopShape& t : p.scene.tops) {
@@ -132,8 +132,8 @@ void ReportProgress::Show(std::size_t page, const char* unit, std::size_t count,
     }
     m_last = now;
     m_said = true;
-    std::fprintf(stderr, "\rWriting the %s: page %zu of %zu, %s %zu", m_what, page + 1, m_pages, unit,
-                 count);
+    std::fprintf(stderr, "\rWriting the %s: page %zu of %zu, %s %zu", m_what, page + 1, m_pages,
+                 unit, count);
     if (of != 0) {
         std::fprintf(stderr, " of %zu", of);
     }

@@ -21,12 +21,23 @@ void AppendHtmlEscaped(std::string_view text, std::string& out, const char* line
             break;
         }
         switch (text[next]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\n': out += lineBreak; break;
-            default: break;  // '\r', dropped where line breaks are marked up
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\n':
+                out += lineBreak;
+                break;
+            default:
+                break;  // '\r', dropped where line breaks are marked up
         }
         at = next + 1;
     }
@@ -68,8 +79,18 @@ std::string MarkdownEscape(const std::string& text) {
         }
         lineStart = false;
         switch (c) {
-            case '\\': case '`': case '*': case '_': case '[': case ']': case '|': case '~':
-            case '<': case '>': case '&': case '!':
+            case '\\':
+            case '`':
+            case '*':
+            case '_':
+            case '[':
+            case ']':
+            case '|':
+            case '~':
+            case '<':
+            case '>':
+            case '&':
+            case '!':
                 out += '\\';
                 out += c;
                 break;

@@ -95,8 +95,8 @@ std::string DecodeText(const std::string& bytes, const std::string& encoding,
     if (!encoding.empty()) {
         return FromEncoding(bytes, encoding, what);
     }
-    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 ||
-                              bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+    if (bytes.size() >= 2 &&
+        (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         return FromUtf16(bytes, bytes[0] == '\xFE', what);
     }
     const bool marked = bytes.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0;

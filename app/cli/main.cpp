@@ -39,8 +39,9 @@ void PrintHelp(std::FILE* to) {
     for (const cli::Command& c : cli::Commands()) {
         std::fprintf(to, "  %-8s %s\n", c.name, c.summary);
     }
-    std::fprintf(to, "\nRun 'jotlet COMMAND --help' for the arguments of a command,\n"
-                     "'jotlet --version' for the version.\n");
+    std::fprintf(to,
+                 "\nRun 'jotlet COMMAND --help' for the arguments of a command,\n"
+                 "'jotlet --version' for the version.\n");
 }
 
 }  // namespace

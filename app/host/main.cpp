@@ -44,7 +44,8 @@ class FirstPaint : public QObject {
                             static_cast<long long>(m_clock.elapsed()));
                 std::fflush(stdout);
                 if (!m_screenshot.isEmpty() && !w->window()->grab().save(m_screenshot)) {
-                    m_run.Fail(QStringLiteral("cannot write the screenshot to %1").arg(m_screenshot));
+                    m_run.Fail(
+                        QStringLiteral("cannot write the screenshot to %1").arg(m_screenshot));
                 }
                 QApplication::exit(m_run.Failed() ? 1 : 0);
             });
@@ -105,13 +106,15 @@ QMainWindow* StartWindow(hostui::HostUi& ui) {
 // The manual page of jotlet-host in roff, made from the options --help lists.
 QString ManualPage(const QCommandLineParser& parser, const QList<QCommandLineOption>& options) {
     auto esc = [](QString t) {
-        t.replace(QLatin1Char('\\'), QStringLiteral("\\e")).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+        t.replace(QLatin1Char('\\'), QStringLiteral("\\e"))
+            .replace(QLatin1Char('-'), QStringLiteral("\\-"));
         return t;
     };
     QString man;
     man += QStringLiteral(".TH JOTLET\\-HOST 1 \"\" \"jotlet-host %1\" \"User Commands\"\n")
                .arg(esc(QCoreApplication::applicationVersion()));
-    man += QStringLiteral(".SH NAME\njotlet\\-host \\- %1\n").arg(esc(parser.applicationDescription()));
+    man += QStringLiteral(".SH NAME\njotlet\\-host \\- %1\n")
+               .arg(esc(parser.applicationDescription()));
     man += QStringLiteral(".SH SYNOPSIS\n.B jotlet\\-host\n[\\fIOPTIONS\\fR] [\\fIFILE\\fR...]\n");
     man += QStringLiteral(
         ".SH DESCRIPTION\n"
@@ -126,7 +129,8 @@ QString ManualPage(const QCommandLineParser& parser, const QList<QCommandLineOpt
         }
         QStringList names;
         for (const QString& name : option.names()) {
-            names << (name.size() == 1 ? QStringLiteral("\\fB\\-%1\\fR") : QStringLiteral("\\fB\\-\\-%1\\fR"))
+            names << (name.size() == 1 ? QStringLiteral("\\fB\\-%1\\fR")
+                                       : QStringLiteral("\\fB\\-\\-%1\\fR"))
                          .arg(esc(name));
         }
         man += QStringLiteral(".TP\n") + names.join(QStringLiteral(", "));
@@ -135,7 +139,8 @@ QString ManualPage(const QCommandLineParser& parser, const QList<QCommandLineOpt
         }
         man += QStringLiteral("\n%1\n").arg(esc(option.description()));
     }
-    man += QStringLiteral(".SH FILES\n.TP\n.I ~/.config/jotlet/\nsettings of the host and of the add\\-ins\n");
+    man += QStringLiteral(
+        ".SH FILES\n.TP\n.I ~/.config/jotlet/\nsettings of the host and of the add\\-ins\n");
     man += QStringLiteral(".SH SEE ALSO\n.BR jotlet (1)\n");
     return man;
 }
@@ -231,7 +236,8 @@ int main(int argc, char** argv) {
         if (opened == 0) {
             std::fprintf(stderr, "jotlet-host: --addin needs a drawing to open\n");
         } else if (!ui.StartAddin(parser.value(addin))) {
-            const QString why = QStringLiteral("add-in %1 could not be started").arg(parser.value(addin));
+            const QString why =
+                QStringLiteral("add-in %1 could not be started").arg(parser.value(addin));
             if (run != nullptr) {
                 run->Fail(why);
             } else {
@@ -241,7 +247,8 @@ int main(int argc, char** argv) {
     }
     if (scripted) {
         QTimer::singleShot(kScriptedRunLimitMs, &app, [&run] {
-            run->Fail(QStringLiteral("nothing was painted within %1 s").arg(kScriptedRunLimitMs / 1000));
+            run->Fail(
+                QStringLiteral("nothing was painted within %1 s").arg(kScriptedRunLimitMs / 1000));
             QApplication::exit(1);
         });
     }

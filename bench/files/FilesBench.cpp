@@ -128,7 +128,8 @@ std::string LongNote(int pages) {
     // Some 55 lines of 11-point text fit a letter or A4 page inside one-inch
     // margins; a few more make sure of the count.
     for (int line = 1; line <= pages * 57; ++line) {
-        rtf += "Line " + std::to_string(line) + " of the note, with {\\b bold} and {\\i italic} words.";
+        rtf += "Line " + std::to_string(line) +
+               " of the note, with {\\b bold} and {\\i italic} words.";
         rtf += line % 6 == 0 ? "\\par\n" : "\\line\n";
     }
     return rtf + "}";

@@ -26,7 +26,7 @@ constexpr const char* kReplacement = "abcd";
 // underlined runs, paragraphs of 80 words) holding `matches` occurrences of
 // kWord spread evenly through it.
 std::string FormattedNote(std::size_t bytes, std::size_t matches) {
-    static const char* const kFiller[] = {"lorem", "ipsum", "dolor", "sit",    "amet",
+    static const char* const kFiller[] = {"lorem", "ipsum", "dolor",  "sit",   "amet",
                                           "elit",  "sed",   "tempor", "magna", "labore"};
     static const char* const kRuns[] = {"{\\b ", "{\\i ", "{\\cf1 ", "{\\ul ", "{"};
     std::string rtf =
@@ -198,9 +198,9 @@ void BM_FindNextFirstCycle(benchmark::State& state) {
     if (steps != 1000) {
         state.SkipWithError("the cycle did not find every match once");
     }
-    state.counters["per_step"] = benchmark::Counter(
-        static_cast<double>(steps + 1) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_step"] =
+        benchmark::Counter(static_cast<double>(steps + 1) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The first Find Next in a 5 MB note just loaded: the note's plain text is

@@ -11,8 +11,8 @@
 #include "host/core/HostApplication.h"
 #include "host/core/HostDocument.h"
 #include "host/core/HostWindow.h"
-#include "notes/modGeneral.h"
 #include "notes/cells/modTarnLib32API.h"
+#include "notes/modGeneral.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 

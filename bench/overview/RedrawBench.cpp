@@ -18,17 +18,17 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QWheelEvent>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,7 +132,8 @@ void WriteThreeNotes(hostui::DrawingMainWindow& window) {
         auto shape = shapes->Item(i);
         const std::string n = std::to_string(i);
         NoteCells::WriteNote(*shape, 1, "Reviewed by team " + n);
-        NoteCells::WriteNote(*shape, 2, "{\\rtf1\\ansi Check the {\\b load} of part " + n + "\\par}");
+        NoteCells::WriteNote(*shape, 2,
+                             "{\\rtf1\\ansi Check the {\\b load} of part " + n + "\\par}");
         NoteCells::WriteNote(*shape, 3, "Supplier " + n + " confirmed the dates");
     }
 }
@@ -206,8 +207,9 @@ void BM_RedrawPaired(benchmark::State& state) {
             const double cpuStart = ThreadCpuMs();
             Redraw(views[side], scroll, turns[side]);
             c[side] = ThreadCpuMs() - cpuStart;
-            w[side] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                          .count();
+            w[side] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
         }
         ++pair;
         for (int side = 0; side < 2; ++side) {
@@ -246,8 +248,8 @@ void BM_OverlayPaint(benchmark::State& state) {
     for (int i = 0; i < count; ++i) {
         hostui::OverlayEntry entry;
         entry.shapeId = i + 1;
-        entry.box = QRectF(25 + (i % columns) * cell, 25 + (i / columns) * cell, cell * 0.6,
-                           cell * 0.4);
+        entry.box =
+            QRectF(25 + (i % columns) * cell, 25 + (i / columns) * cell, cell * 0.6, cell * 0.4);
         entry.sprite = sprite;
         entries.push_back(entry);
     }

@@ -27,16 +27,19 @@ QApplication& App() {
 
 // About 1 MB of correctly spelt formatted text in paragraphs of ~600 characters.
 std::string OneMegabyteNote() {
-    static const char* const words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy",
-                                        "dog", "while", "notes", "keep", "every", "shape", "of",
-                                        "drawing", "safe", "and", "readable", "for", "reviewers"};
+    static const char* const words[] = {"the",  "quick", "brown",    "fox",   "jumps",
+                                        "over", "lazy",  "dog",      "while", "notes",
+                                        "keep", "every", "shape",    "of",    "drawing",
+                                        "safe", "and",   "readable", "for",   "reviewers"};
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
     std::size_t i = 0;
     while (rtf.size() < 1'000'000) {
         for (int w = 0; w < 100; ++w, ++i) {
-            if (i % 17 == 0) rtf += "{\\b ";
+            if (i % 17 == 0)
+                rtf += "{\\b ";
             rtf += words[i % 20];
-            if (i % 17 == 0) rtf += "}";
+            if (i % 17 == 0)
+                rtf += "}";
             rtf += ' ';
         }
         rtf += "\\par\n";
@@ -121,7 +124,8 @@ void BM_CheckPassWithoutErrors(benchmark::State& state) {
         SpellSession session(box, dictionary);
         const bool stopped = session.Next();
         benchmark::DoNotOptimize(stopped);
-        if (stopped) state.SkipWithError("the note has an unknown word");
+        if (stopped)
+            state.SkipWithError("the note has an unknown word");
     }
 }
 BENCHMARK(BM_CheckPassWithoutErrors)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)shape->Id();
                 (void)shape->Name();
                 (void)shape->Inherited();
-                for (const char* cell : {"PinX", "Width", "User.JotNote1", "Prop.Cost", "FillForegnd"}) {
+                for (const char* cell :
+                     {"PinX", "Width", "User.JotNote1", "Prop.Cost", "FillForegnd"}) {
                     (void)shape->FindCell(cell, false);
                     (void)shape->Formula(cell);
                 }

@@ -123,7 +123,7 @@ std::string DrawingLock::OwnEntry(const std::string& program) {
     }
     char when[32] = {};
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
     return Escape(fullName) + "," + Escape(login) + "," + Escape(HostName()) + "," + when + "," +
@@ -169,8 +169,7 @@ std::optional<LockHolder> DrawingLock::ParseEntry(const std::string& text) {
 
 DrawingLock::Outcome DrawingLock::TryOnce(const std::string& named, const std::string& program,
                                           std::unique_ptr<DrawingLock>& lock,
-                                          std::optional<LockHolder>& holder,
-                                          std::string& problem) {
+                                          std::optional<LockHolder>& holder, std::string& problem) {
     // Through a symbolic link the file it names is locked, as it is saved.
     const std::string path = SaveTargetOf(named);
     const std::string lockFile = LockFilePath(path);
@@ -301,9 +300,10 @@ std::unique_ptr<DrawingLock> DrawingLock::Acquire(const std::string& path,
             }
             throw RuntimeError(HostError::InvalidOperation, text);
         }
-        std::this_thread::sleep_for(std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                        deadline - std::chrono::steady_clock::now()) +
-                                                        std::chrono::milliseconds(1)));
+        std::this_thread::sleep_for(
+            std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now()) +
+                                std::chrono::milliseconds(1)));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }

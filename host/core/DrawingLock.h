@@ -29,9 +29,9 @@ struct LockHolder {
     std::string fullName;  // may be empty
     std::string login;
     std::string host;
-    std::string since;    // "DD.MM.YYYY HH:MM", local time of the holder
-    std::string program;  // what the holder wrote in the last field
-    std::string lockFile; // the lock file's path; empty when only an flock holds it
+    std::string since;     // "DD.MM.YYYY HH:MM", local time of the holder
+    std::string program;   // what the holder wrote in the last field
+    std::string lockFile;  // the lock file's path; empty when only an flock holds it
 
     // "Jane Doe (jdoe on box) since 18.12.2024 13:56"; "another program" when
     // nothing is known of the holder.
@@ -41,8 +41,8 @@ struct LockHolder {
 class DrawingLock {
   public:
     // Takes the lock of the drawing at `path` (which need not exist yet; for
-    // a symbolic link, of the file it names), waiting up to `wait` while another holds it. `program` names this
-    // program in the lock file. Throws base::RuntimeError naming the holder
+    // a symbolic link, of the file it names), waiting up to `wait` while another holds it.
+    // `program` names this program in the lock file. Throws base::RuntimeError naming the holder
     // when the wait is over, or naming the problem when the lock cannot be
     // made (a folder this user cannot write).
     static std::unique_ptr<DrawingLock> Acquire(const std::string& path,

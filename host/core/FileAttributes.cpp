@@ -58,8 +58,8 @@ std::optional<std::string> WriteProblem(const std::string& path) {
     }
     const std::string dir = DirOf(path);
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return "this user may not create files in the folder " + dir + " (" +
-               std::strerror(errno) + "); a save writes a new file beside the drawing";
+        return "this user may not create files in the folder " + dir + " (" + std::strerror(errno) +
+               "); a save writes a new file beside the drawing";
     }
     return std::nullopt;
 }
@@ -108,13 +108,13 @@ void KeepAttributes(const std::string& from, const struct stat& st, int fd) {
         std::vector<char> value(len > 0 ? static_cast<std::size_t>(len) : 0);
         const ssize_t got =
             len > 0 ? ::getxattr(from.c_str(), name.c_str(), value.data(), value.size()) : len;
-        if (got < 0 || ::fsetxattr(fd, name.c_str(), value.data(),
-                                   static_cast<std::size_t>(got), 0) != 0) {
+        if (got < 0 ||
+            ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
             if (MayBeLeft(name) && (errno == EPERM || errno == EACCES || errno == ENOTSUP)) {
                 continue;
             }
-            Fail("cannot keep the file's extended attribute " + name + " (" +
-                 std::strerror(errno) + ")");
+            Fail("cannot keep the file's extended attribute " + name + " (" + std::strerror(errno) +
+                 ")");
         }
     }
 }

@@ -100,8 +100,7 @@ double CellNumber(pugi::xml_node shape, const char* name) {
 
 }  // namespace
 
-ShapeClipboard::ShapeClipboard(UndoJournal& journal, ShapeIndex& shapes,
-                               DrawingObserver& observers)
+ShapeClipboard::ShapeClipboard(UndoJournal& journal, ShapeIndex& shapes, DrawingObserver& observers)
     : m_journal(journal), m_shapes(shapes), m_observers(observers) {}
 
 std::string ShapeClipboard::CopyShapes(const std::vector<ShapeNode*>& shapes) {
@@ -182,8 +181,8 @@ std::vector<ShapeNode*> ShapeClipboard::PasteShapes(Page& page, const std::strin
 }
 
 std::pair<double, double> ShapeClipboard::FreePasteOffset(const Page& page,
-                                                          const std::string& copied,
-                                                          double stepX, double stepY) {
+                                                          const std::string& copied, double stepX,
+                                                          double stepY) {
     pugi::xml_document clip;
     if (!clip.load_buffer(copied.data(), copied.size()) ||
         !Is(clip.document_element().name(), kClipRoot)) {

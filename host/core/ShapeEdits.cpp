@@ -147,8 +147,9 @@ pugi::xml_node ShapeEdits::CellForWrite(ShapeNode& shape, std::string_view name)
     }
     if (state == 1) {
         const CellTable& cells = shape.Cells();
-        pugi::xml_node local = cn.section.empty() ? cells.Find(CellTable::Cell, cn.cell)
-                                                  : ChildCell(cells.Row(cn.section, cn.row), cn.cell);
+        pugi::xml_node local = cn.section.empty()
+                                   ? cells.Find(CellTable::Cell, cn.cell)
+                                   : ChildCell(cells.Row(cn.section, cn.row), cn.cell);
         if (local) {
             return local;
         }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "host/core/Drawing.h"
 #include "base/ParallelFor.h"
+#include "host/core/Drawing.h"
 #include "host/core/SheetXml.h"
 
 namespace host {

@@ -93,9 +93,9 @@ TempFile CreateTempBeside(const std::string& target, bool replacing) {
             if (errno == EEXIST) {
                 continue;
             }
-            throw base::RuntimeError(hostapi::HostError::InvalidOperation,
-                                     "cannot create a file in " + dir + ": " +
-                                         std::strerror(errno));
+            throw base::RuntimeError(
+                hostapi::HostError::InvalidOperation,
+                "cannot create a file in " + dir + ": " + std::strerror(errno));
         }
         // Locked at once; a cleaner that came first removed it, so start over.
         if (::flock(t.fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(t.fd, t.path)) {

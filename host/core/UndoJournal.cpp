@@ -116,8 +116,7 @@ void UndoJournal::SetAttribute(ShapeNode& shape, pugi::xml_node node, const char
     Record(std::move(c));
 }
 
-void UndoJournal::RecordNode(Change::Kind kind, ShapeNode* shape, Page* page,
-                             pugi::xml_node node) {
+void UndoJournal::RecordNode(Change::Kind kind, ShapeNode* shape, Page* page, pugi::xml_node node) {
     Change c;
     c.kind = kind;
     c.shape = shape;

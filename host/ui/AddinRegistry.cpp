@@ -13,7 +13,7 @@ void AddinRegistry::Register(const std::string& progId, const std::string& descr
                              Factory factory) {
     if (progId.empty() || !factory) {
         throw base::RuntimeError(hostapi::HostError::BadArgument,
-                                    "An add-in class needs a program identifier and a factory.");
+                                 "An add-in class needs a program identifier and a factory.");
     }
     for (Entry& e : m_entries) {
         if (e.progId == progId) {
@@ -64,27 +64,29 @@ std::unique_ptr<hostapi::IAddin> AddinRegistry::Create(const std::string& progId
         }
         if (!addin) {
             throw base::RuntimeError(hostapi::HostError::InvalidOperation,
-                                        "The add-in \"" + progId + "\" could not be created.");
+                                     "The add-in \"" + progId + "\" could not be created.");
         }
         return addin;
     }
     throw base::RuntimeError(hostapi::HostError::BadArgument,
-                                "No add-in is registered as \"" + progId + "\".");
+                             "No add-in is registered as \"" + progId + "\".");
 }
 
 QString AddinRegistry::RefusedVersion(QLibrary& lib) {
     const auto version = reinterpret_cast<hostapi::AddinInterfaceVersionFn>(
         lib.resolve(hostapi::kAddinInterfaceVersionSymbol));
     if (version == nullptr) {
-        return QStringLiteral("built for an add-in interface of no version (no %1); this host "
-                              "loads add-ins built for version %2 only")
+        return QStringLiteral(
+                   "built for an add-in interface of no version (no %1); this host "
+                   "loads add-ins built for version %2 only")
             .arg(QLatin1String(hostapi::kAddinInterfaceVersionSymbol))
             .arg(hostapi::kAddinInterfaceVersion);
     }
     const int built = version();
     if (built != hostapi::kAddinInterfaceVersion) {
-        return QStringLiteral("built for add-in interface version %1; this host loads add-ins "
-                              "built for version %2 only")
+        return QStringLiteral(
+                   "built for add-in interface version %1; this host loads add-ins "
+                   "built for version %2 only")
             .arg(built)
             .arg(hostapi::kAddinInterfaceVersion);
     }
@@ -145,9 +147,9 @@ QStringList AddinRegistry::AddonFolders() {
     // Beside the program in the build tree; where the installed layout puts
     // them otherwise.
     const QDir programs(QCoreApplication::applicationDirPath());
-    for (const QString& folder : {programs.filePath(QStringLiteral("addons")),
-                                  QDir::cleanPath(programs.filePath(
-                                      QStringLiteral(JOTLET_ADDONS_FROM_BINDIR)))}) {
+    for (const QString& folder :
+         {programs.filePath(QStringLiteral("addons")),
+          QDir::cleanPath(programs.filePath(QStringLiteral(JOTLET_ADDONS_FROM_BINDIR)))}) {
         if (!out.contains(folder) && (out.isEmpty() || QDir(folder).exists())) {
             out << folder;
         }

@@ -1,9 +1,9 @@
 #include "host/ui/DrawingMainWindow.h"
 
+#include "host/core/HostShape.h"
+#include "host/render/PageExport.h"
 #include "host/ui/DrawingMenus.h"
 #include "host/ui/HostUi.h"
-#include "host/render/PageExport.h"
-#include "host/core/HostShape.h"
 
 #include "platform/window/WindowRegistry.h"
 
@@ -46,7 +46,8 @@ class ProgressShower {
                 m_dialog->setAutoClose(true);
                 m_dialog->setValue(0);
             }
-            m_dialog->setValue(static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 999)));
+            m_dialog->setValue(
+                static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 999)));
         };
     }
 
@@ -236,8 +237,8 @@ void DrawingMainWindow::ModelReloaded() {
     {
         const QSignalBlocker quiet(m_tabs);
         const auto at = std::find(m_tabToModel.begin(), m_tabToModel.end(), m_window->PageIndex());
-        m_tabs->setCurrentIndex(at == m_tabToModel.end() ? 0
-                                                         : static_cast<int>(at - m_tabToModel.begin()));
+        m_tabs->setCurrentIndex(
+            at == m_tabToModel.end() ? 0 : static_cast<int>(at - m_tabToModel.begin()));
     }
     RefreshPage();
     ShowSelection();
@@ -510,8 +511,8 @@ void DrawingMainWindow::UpdateTitle() {
     setWindowModified(!m_document->Saved());
     m_menus->SetSaveEnabled(!readOnly);
     if (readOnly) {
-        m_statusFile->setText(tr("Read-only: %1").arg(
-            QString::fromStdString(m_document->ReadOnlyReason())));
+        m_statusFile->setText(
+            tr("Read-only: %1").arg(QString::fromStdString(m_document->ReadOnlyReason())));
     } else if (const auto& holder = m_document->LockedBy()) {
         m_statusFile->setText(tr("Locked by %1: your changes can be saved when it lets go")
                                   .arg(QString::fromStdString(holder->Describe())));
@@ -618,7 +619,8 @@ void DrawingMainWindow::DuplicateSelection() {
 void DrawingMainWindow::MoveFocusToPane(bool backwards) {
     std::vector<QWidget*> stops{m_view};
     for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (dock->property("jotletPane").toBool() && dock->isVisible() && dock->widget() != nullptr) {
+        if (dock->property("jotletPane").toBool() && dock->isVisible() &&
+            dock->widget() != nullptr) {
             stops.push_back(dock->widget());
         }
     }

@@ -6,9 +6,9 @@
 #include "host/render/PagePainter.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -163,13 +163,14 @@ void DrawingView::EnsureCache() {
         // Overlays go into the picture too (hovering, selecting and the
         // rubber band then repaint none of them), each band's by the thread
         // that painted the band.
-        const bool banded = !m_overlays.Empty() &&
-                            m_overlays.Prepare(m_cache, PageTransform(), QRectF(rect()));
-        render::PaintPageInto(
-            m_cache, *m_page, PageTransform(), options, m_page->items.size() > 2000 ? 0 : 1,
-            banded ? std::function<void(int, int)>(
-                         [this](int first, int end) { m_overlays.PaintRows(first, end); })
-                   : std::function<void(int, int)>());
+        const bool banded =
+            !m_overlays.Empty() && m_overlays.Prepare(m_cache, PageTransform(), QRectF(rect()));
+        render::PaintPageInto(m_cache, *m_page, PageTransform(), options,
+                              m_page->items.size() > 2000 ? 0 : 1,
+                              banded ? std::function<void(int, int)>([this](int first, int end) {
+                                  m_overlays.PaintRows(first, end);
+                              })
+                                     : std::function<void(int, int)>());
         if (!banded && !m_overlays.Empty()) {
             m_overlays.PaintInto(m_cache, PageTransform(), QRectF(rect()));
         }
@@ -483,8 +484,8 @@ bool DrawingView::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const OverlayEntry* overlay = m_overlays.At(help->pos(), PageTransform());
         const QString tip = overlay == nullptr ? QString()
-                            : m_tooltipSource ? m_tooltipSource(overlay->shapeId)
-                                              : overlay->tooltip;
+                            : m_tooltipSource  ? m_tooltipSource(overlay->shapeId)
+                                               : overlay->tooltip;
         if (!tip.isEmpty()) {
             QToolTip::showText(help->globalPos(), tip, this,
                                OverlayLayer::Place(*overlay, PageTransform()).toAlignedRect());
@@ -502,8 +503,8 @@ void DrawingView::ShowShape(int shapeId) {
     if (index < 0) {
         return;
     }
-    const QRectF box = PageTransform()
-                           .mapRect(m_page->tops[static_cast<std::size_t>(index)].outline.boundingRect());
+    const QRectF box = PageTransform().mapRect(
+        m_page->tops[static_cast<std::size_t>(index)].outline.boundingRect());
     if (QRectF(rect()).contains(box)) {
         return;
     }

@@ -58,8 +58,9 @@ HostUi::HostUi(std::shared_ptr<host::HostApplication> app, QObject* parent)
                            "changes of your own.")
                             .arg(name),
                         QMessageBox::NoButton, owner);
-        box.setInformativeText(tr("Reload shows the file as it is now and drops your changes. "
-                                  "Keep Mine saves your version over it. Save As keeps both."));
+        box.setInformativeText(
+            tr("Reload shows the file as it is now and drops your changes. "
+               "Keep Mine saves your version over it. Save As keeps both."));
         QPushButton* reload = box.addButton(tr("&Reload"), QMessageBox::DestructiveRole);
         QPushButton* keep = box.addButton(tr("&Keep Mine"), QMessageBox::AcceptRole);
         QPushButton* saveAs = box.addButton(tr("Save &As..."), QMessageBox::ActionRole);
@@ -72,9 +73,9 @@ HostUi::HostUi(std::shared_ptr<host::HostApplication> app, QObject* parent)
         } else if (box.clickedButton() == keep) {
             answer.kind = host::DiskChangeAnswer::KeepMine;
         } else if (box.clickedButton() == saveAs) {
-            const QString path = QFileDialog::getSaveFileName(
-                owner, tr("Save Drawing As"), QString::fromStdString(doc.Name()),
-                tr(kDrawingFileFilter));
+            const QString path = QFileDialog::getSaveFileName(owner, tr("Save Drawing As"),
+                                                              QString::fromStdString(doc.Name()),
+                                                              tr(kDrawingFileFilter));
             if (!path.isEmpty()) {
                 answer.kind = host::DiskChangeAnswer::SaveAs;
                 answer.path = path.toStdString();
@@ -86,13 +87,14 @@ HostUi::HostUi(std::shared_ptr<host::HostApplication> app, QObject* parent)
         return m_diskQuestion ? m_diskQuestion(doc) : host::DiskChangeAnswer{};
     });
     m_readOnlyQuestion = [](const QString& path, const host::LockHolder& holder) {
-        QMessageBox box(QMessageBox::Question, tr("Jotlet Host"),
-                        tr("\"%1\" is locked by %2.")
-                            .arg(QFileInfo(path).fileName(),
-                                 QString::fromStdString(holder.Describe())),
-                        QMessageBox::NoButton, QApplication::activeWindow());
-        box.setInformativeText(tr("Open it read-only? You can save your changes under another "
-                                  "name."));
+        QMessageBox box(
+            QMessageBox::Question, tr("Jotlet Host"),
+            tr("\"%1\" is locked by %2.")
+                .arg(QFileInfo(path).fileName(), QString::fromStdString(holder.Describe())),
+            QMessageBox::NoButton, QApplication::activeWindow());
+        box.setInformativeText(
+            tr("Open it read-only? You can save your changes under another "
+               "name."));
         QPushButton* readOnly = box.addButton(tr("Open &Read-Only"), QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(readOnly);
@@ -157,11 +159,10 @@ DrawingMainWindow* HostUi::OpenFile(const QString& path) {
         // when this user may not write it; a drawing open here already is
         // only shown again.
         std::string readOnly;
-        const bool open = std::any_of(m_app->Documents().begin(), m_app->Documents().end(),
-                                      [&](const auto& d) {
-                                          return QFileInfo(QString::fromStdString(d->Name())) ==
-                                                 QFileInfo(absolute);
-                                      });
+        const bool open =
+            std::any_of(m_app->Documents().begin(), m_app->Documents().end(), [&](const auto& d) {
+                return QFileInfo(QString::fromStdString(d->Name())) == QFileInfo(absolute);
+            });
         if (!open && QFileInfo::exists(absolute)) {
             if (std::optional<host::LockHolder> holder =
                     host::DrawingLock::HeldBy(absolute.toStdString())) {

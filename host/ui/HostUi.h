@@ -70,7 +70,8 @@ class HostUi final : public QObject, public host::WindowPresenter {
     void SetDiskChangeQuestion(std::function<host::DiskChangeAnswer(host::HostDocument&)> question);
     // Asked before opening a drawing another program holds: true opens it
     // read-only, false leaves it closed.
-    void SetReadOnlyQuestion(std::function<bool(const QString& path, const host::LockHolder&)> question);
+    void SetReadOnlyQuestion(
+        std::function<bool(const QString& path, const host::LockHolder&)> question);
     void SetErrorReporter(std::function<void(const QString& title, const QString& text)> reporter);
     void ReportError(const QString& title, const QString& text) const;
 

@@ -55,8 +55,8 @@ class Coverage {
 
     // True when every pixel of `mask` (a sprite's rows) placed at x, y lies
     // outside the view or under covered pixels.
-    bool Hides(const OverlaySprite& sprite, const std::vector<std::uint64_t>& mask, int x,
-               int y, Band band) {
+    bool Hides(const OverlaySprite& sprite, const std::vector<std::uint64_t>& mask, int x, int y,
+               Band band) {
         bool hidden = true;
         Each(sprite, mask, x, y, band, [&](int, int, std::uint64_t& word, std::uint64_t bits) {
             if ((bits & ~word) != 0) {
@@ -100,8 +100,7 @@ class Coverage {
                 const int offset = x0 & 63;
                 visit(r, word * 64, m_bits[Index(y + r, word)], part << offset);
                 if (offset != 0 && word + 1 < m_words) {
-                    visit(r, word * 64 + 64, m_bits[Index(y + r, word + 1)],
-                          part >> (64 - offset));
+                    visit(r, word * 64 + 64, m_bits[Index(y + r, word + 1)], part >> (64 - offset));
                 }
             }
         }
@@ -128,7 +127,9 @@ struct Target {
     qsizetype bytesPerLine;
     int width;
     int height;
-    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine); }
+    std::uint32_t* Row(int y) const {
+        return reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+    }
 };
 
 const std::uint32_t* SpriteRow(const OverlaySprite& sprite, int r) {
@@ -194,8 +195,8 @@ inline void CopyRuns(const std::uint32_t* from, std::ptrdiff_t shift, std::uint3
 
 // Opaque sprites from the top down: only the pixels no sprite above has
 // painted are written, so each view pixel is written at most once.
-void PaintFrontToBack(const Target& target, Coverage& coverage, const OverlaySprite& sprite,
-                      int x, int y, Band band) {
+void PaintFrontToBack(const Target& target, Coverage& coverage, const OverlaySprite& sprite, int x,
+                      int y, Band band) {
     if (sprite.words != 1) {
         coverage.Each(sprite, sprite.opaque, x, y, band,
                       [&](int r, int column, std::uint64_t& word, std::uint64_t bits) {
@@ -259,8 +260,12 @@ void PaintFrontToBack(const Target& target, Coverage& coverage, const OverlaySpr
 class BoxMapper {
   public:
     explicit BoxMapper(const QTransform& t)
-        : m_t(t), m_simple(t.type() <= QTransform::TxScale), m_sx(t.m11()), m_sy(t.m22()),
-          m_dx(t.dx()), m_dy(t.dy()) {}
+        : m_t(t),
+          m_simple(t.type() <= QTransform::TxScale),
+          m_sx(t.m11()),
+          m_sy(t.m22()),
+          m_dx(t.dx()),
+          m_dy(t.dy()) {}
 
     QRectF Map(const QRectF& box) const {
         if (!m_simple) {
@@ -323,9 +328,9 @@ QRectF OverlayLayer::Place(const OverlayEntry& entry, const QTransform& pageToWi
         return QRectF();
     }
     const OverlaySprite& picture = *entry.sprite;
-    return QRectF(TopLeft(entry.box, entry.corner, picture.width, picture.height,
-                          BoxMapper(pageToWidget)),
-                  QSizeF(picture.width, picture.height));
+    return QRectF(
+        TopLeft(entry.box, entry.corner, picture.width, picture.height, BoxMapper(pageToWidget)),
+        QSizeF(picture.width, picture.height));
 }
 
 void OverlayLayer::Paint(QPainter& painter, const QTransform& pageToWidget,
@@ -362,9 +367,9 @@ void OverlayLayer::PaintOver(QPainter& painter, const QTransform& pageToWidget,
 bool OverlayLayer::Prepare(QImage& image, const QTransform& pageToWidget,
                            const QRectF& visible) const {
     m_target = {};
-    const bool direct = image.devicePixelRatio() == 1.0 &&
-                        (image.format() == QImage::Format_ARGB32_Premultiplied ||
-                         image.format() == QImage::Format_RGB32);
+    const bool direct =
+        image.devicePixelRatio() == 1.0 && (image.format() == QImage::Format_ARGB32_Premultiplied ||
+                                            image.format() == QImage::Format_RGB32);
     if (!direct || image.isNull()) {
         return false;
     }
@@ -582,16 +587,17 @@ std::shared_ptr<const OverlaySprite> OverlayLayer::Picture(const std::string& by
         sprite->width = w;
         sprite->height = h;
         sprite->words = (w + 63) / 64;
-        const std::size_t size = static_cast<std::size_t>(sprite->words) * static_cast<std::size_t>(h);
+        const std::size_t size =
+            static_cast<std::size_t>(sprite->words) * static_cast<std::size_t>(h);
         sprite->opaque.assign(size, 0);
         sprite->inked.assign(size, 0);
         sprite->solidRows.assign(static_cast<std::size_t>(h), 1);
         for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(sprite->image.constScanLine(y));
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(sprite->image.constScanLine(y));
             for (int x = 0; x < w; ++x) {
                 const std::uint32_t alpha = row[x] >> 24;
-                const std::size_t word =
-                    static_cast<std::size_t>(y * sprite->words + x / 64);
+                const std::size_t word = static_cast<std::size_t>(y * sprite->words + x / 64);
                 const std::uint64_t bit = std::uint64_t{1} << (x % 64);
                 if (alpha == 255) {
                     sprite->opaque[word] |= bit;

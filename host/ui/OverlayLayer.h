@@ -26,13 +26,13 @@ namespace hostui {
 // pixels: per row, a bit for each pixel that is fully opaque and for each
 // that shows at all. Shared by every overlay with the same bytes.
 struct OverlaySprite {
-    QImage image;  // ARGB32 premultiplied
+    QImage image;                           // ARGB32 premultiplied
     const std::uint32_t* pixels = nullptr;  // its first row
     qsizetype stride = 0;                   // pixels from a row to the next
     int width = 0;
     int height = 0;
     bool solid = false;  // every pixel fully opaque
-    int words = 0;  // 64-bit words per row of each mask
+    int words = 0;       // 64-bit words per row of each mask
     std::vector<std::uint64_t> opaque;
     std::vector<std::uint64_t> inked;
     std::vector<std::uint8_t> solidRows;  // 1 for a row with no pixel to blend

@@ -167,7 +167,7 @@ CommandBarBinder::CommandBarBinder(CommandBar& bar, QWidget& host)
     : QObject(&host), m_bar(&bar), m_host(&host) {
     if (host.layout() != nullptr) {
         throw base::RuntimeError{CommandBarError::InvalidValue,
-                                    "The command bar's host widget already has a layout"};
+                                 "The command bar's host widget already has a layout"};
     }
     m_layout = new CommandBarHostLayout(&host);
 

@@ -49,7 +49,7 @@ const char* const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richte
 
 [[noreturn]] void ThrowInvalidValue(const char* property) {
     throw base::RuntimeError(kInvalidPropertyValue,
-                                std::string("Invalid property value for ") + property);
+                             std::string("Invalid property value for ") + property);
 }
 
 // Plain-text form of document text, as QTextDocument::toPlainText gives it:
@@ -711,7 +711,8 @@ void RichTextBox::LoadFile(const QString& path) {
         throw base::RuntimeError(kNotANoteFile, "Not a file: " + path.toStdString());
     }
     if (info.size() > kMaxLoadFileBytes) {
-        throw base::RuntimeError(kFileTooLarge, "The file is too large for a note: " + path.toStdString());
+        throw base::RuntimeError(kFileTooLarge,
+                                 "The file is too large for a note: " + path.toStdString());
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -723,12 +724,13 @@ void RichTextBox::LoadFile(const QString& path) {
     }
     const QByteArray bytes = file.read(kMaxLoadFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        throw base::RuntimeError(kFileAccessError,
-                                    "Cannot read the file: " + path.toStdString() + " (" +
-                                        file.errorString().toStdString() + ")");
+        throw base::RuntimeError(kFileAccessError, "Cannot read the file: " + path.toStdString() +
+                                                       " (" + file.errorString().toStdString() +
+                                                       ")");
     }
     if (bytes.size() > kMaxLoadFileBytes) {
-        throw base::RuntimeError(kFileTooLarge, "The file is too large for a note: " + path.toStdString());
+        throw base::RuntimeError(kFileTooLarge,
+                                 "The file is too large for a note: " + path.toStdString());
     }
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (rtf::LooksLikeRtf(view)) {
@@ -751,9 +753,9 @@ void RichTextBox::SaveFile(const QString& path, int fileType) const {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw base::RuntimeError(kFileAccessError,
-                                    "Cannot write the file: " + path.toStdString() + " (" +
-                                        file.errorString().toStdString() + ")");
+        throw base::RuntimeError(kFileAccessError, "Cannot write the file: " + path.toStdString() +
+                                                       " (" + file.errorString().toStdString() +
+                                                       ")");
     }
 }
 

@@ -94,8 +94,8 @@ bool IsWordCharacter(char32_t c) {
     return QChar::category(c) == QChar::Punctuation_Connector;
 }
 
-qsizetype FindInText(QStringView text, QStringView foldedText, QStringView pattern,
-                     qsizetype start, qsizetype end, int flags) {
+qsizetype FindInText(QStringView text, QStringView foldedText, QStringView pattern, qsizetype start,
+                     qsizetype end, int flags) {
     return Matcher(text, foldedText, pattern, flags).Next(start, end);
 }
 

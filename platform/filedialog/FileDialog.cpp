@@ -119,21 +119,23 @@ std::optional<QString> QtFileDialogService::Show(const FileDialogRequest& reques
     }
     if (!qtFilters.isEmpty()) {
         dialog.setNameFilters(qtFilters);
-        const int index =
-            request.filterIndex >= 1 && request.filterIndex <= qtFilters.size() ? request.filterIndex : 1;
+        const int index = request.filterIndex >= 1 && request.filterIndex <= qtFilters.size()
+                              ? request.filterIndex
+                              : 1;
         dialog.selectNameFilter(qtFilters[index - 1]);
     }
     dialog.setDefaultSuffix(DefaultSuffix(request.defaultExt));
     if (save) {
         // A name typed without an extension gets the one of the filter chosen.
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
-            const qsizetype at = qtFilters.indexOf(chosen);
-            if (at >= 0 && !filters[static_cast<std::size_t>(at)].patterns.isEmpty()) {
-                const QString suffix =
-                    PatternExtension(filters[static_cast<std::size_t>(at)].patterns.front());
-                dialog.setDefaultSuffix(suffix);
-            }
-        });
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+                const qsizetype at = qtFilters.indexOf(chosen);
+                if (at >= 0 && !filters[static_cast<std::size_t>(at)].patterns.isEmpty()) {
+                    const QString suffix =
+                        PatternExtension(filters[static_cast<std::size_t>(at)].patterns.front());
+                    dialog.setDefaultSuffix(suffix);
+                }
+            });
     }
     if (!request.fileName.isEmpty()) {
         dialog.selectFile(request.fileName);

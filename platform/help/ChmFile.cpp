@@ -108,7 +108,7 @@ ProbeResult ProbeInChildProcess(const QByteArray& path, std::chrono::millisecond
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProbeResult::Survived
-                                                                  : ProbeResult::Failed;
+                                                                 : ProbeResult::Failed;
         }
         if (done < 0 && errno == EINTR) {
             continue;
@@ -158,8 +158,8 @@ std::unique_ptr<ChmFile> ChmFile::Open(const QString& path, QString* error,
         case ProbeResult::Failed:
             return fail(QStringLiteral("The compiled help file is damaged."));
         case ProbeResult::TooSlow:
-            return fail(QStringLiteral(
-                "The compiled help file is damaged: reading it takes too long."));
+            return fail(
+                QStringLiteral("The compiled help file is damaged: reading it takes too long."));
     }
     auto handle = std::make_unique<Handle>();
     handle->file = chm_open(nativePath.constData());

@@ -54,8 +54,7 @@ bool QtKeyboardService::IsKeyToggled(int virtualKey) {
     }
     Bool on = False;
     const Atom name = XInternAtom(display, indicator, True);
-    if (name == None ||
-        !XkbGetNamedIndicator(display, name, nullptr, &on, nullptr, nullptr)) {
+    if (name == None || !XkbGetNamedIndicator(display, name, nullptr, &on, nullptr, nullptr)) {
         return false;
     }
     return on == True;

@@ -66,9 +66,9 @@ metafile::Format MetafileFormatOf(PictureType type) {
 }
 
 QImage DrawMetafileForRtf(rtf::PictureKind kind, std::string_view data, QSize pixels) {
-    return metafile::Render(kind == rtf::PictureKind::Emf ? metafile::Format::Emf
-                                                          : metafile::Format::Wmf,
-                            data, pixels);
+    return metafile::Render(
+        kind == rtf::PictureKind::Emf ? metafile::Format::Emf : metafile::Format::Wmf, data,
+        pixels);
 }
 
 }  // namespace
@@ -160,14 +160,16 @@ std::unique_ptr<QMimeData> PictureMimeData(const LoadedPicture& picture) {
         case PictureType::Emf:
         case PictureType::Wmf:
             kind = picture.type == PictureType::Emf ? rtf::PictureKind::Emf : rtf::PictureKind::Wmf;
-            natural = QSize(static_cast<int>(std::lround(picture.shown.width() * kHimetricPerPixel)),
-                            static_cast<int>(std::lround(picture.shown.height() * kHimetricPerPixel)));
+            natural =
+                QSize(static_cast<int>(std::lround(picture.shown.width() * kHimetricPerPixel)),
+                      static_cast<int>(std::lround(picture.shown.height() * kHimetricPerPixel)));
             break;
         default:
             return mime;  // kept as pixels: the note stores them as PNG
     }
     const std::string rtf = rtf::WritePictureRtf(
-        kind, std::string_view(picture.bytes.constData(), static_cast<std::size_t>(picture.bytes.size())),
+        kind,
+        std::string_view(picture.bytes.constData(), static_cast<std::size_t>(picture.bytes.size())),
         natural, picture.shown * kTwipsPerPixel);
     if (!rtf.empty()) {
         mime->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtf));

@@ -93,7 +93,9 @@ ScopedSpellCheckerOverride::ScopedSpellCheckerOverride(ISpellChecker& checker)
     g_override = &checker;
 }
 
-ScopedSpellCheckerOverride::~ScopedSpellCheckerOverride() { g_override = m_previous; }
+ScopedSpellCheckerOverride::~ScopedSpellCheckerOverride() {
+    g_override = m_previous;
+}
 
 SpellCheckActivity& SpellCheckActivity::Instance() {
     static SpellCheckActivity activity;

@@ -21,12 +21,12 @@
 namespace platform {
 
 namespace SpellCheckerId {
-inline constexpr int TextWindow = 26;        // 32-bit integer: the editor's window handle
-inline constexpr int MainDictionary = 1;     // string: main dictionary file
-inline constexpr int CustomDictionary = 7;   // string: custom dictionary file
-inline constexpr int CheckOption45 = 45;     // boolean check option
-inline constexpr int CheckOption2 = 2;       // integer check option
-inline constexpr int Check = 54;             // method: run the check
+inline constexpr int TextWindow = 26;       // 32-bit integer: the editor's window handle
+inline constexpr int MainDictionary = 1;    // string: main dictionary file
+inline constexpr int CustomDictionary = 7;  // string: custom dictionary file
+inline constexpr int CheckOption45 = 45;    // boolean check option
+inline constexpr int CheckOption2 = 2;      // integer check option
+inline constexpr int Check = 54;            // method: run the check
 }  // namespace SpellCheckerId
 
 class JOTLET_PLATFORM_API ISpellChecker {

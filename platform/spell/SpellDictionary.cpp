@@ -28,10 +28,9 @@ const char* const kHunspellFolders[] = {"/usr/share/hunspell", "/usr/share/myspe
 QString FirstEntry(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw base::RuntimeError(kFileNotFound,
-                                 ("The main spelling dictionary " + QDir::toNativeSeparators(path) +
-                                  " was not found.")
-                                     .toStdString());
+        throw base::RuntimeError(kFileNotFound, ("The main spelling dictionary " +
+                                                 QDir::toNativeSeparators(path) + " was not found.")
+                                                    .toStdString());
     }
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     for (QString line : lines) {
@@ -57,9 +56,13 @@ QString ResolveDictionary(const QString& mainFile, const QString& entry) {
     return QDir(QString::fromLatin1(kHunspellFolders[0])).filePath(entry + ".dic");
 }
 
-bool IsApostrophe(QChar c) { return c == u'\'' || c == QChar(0x2019); }
+bool IsApostrophe(QChar c) {
+    return c == u'\'' || c == QChar(0x2019);
+}
 
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark() || c == u'_'; }
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
 
 }  // namespace
 
@@ -67,11 +70,11 @@ SpellDictionary::SpellDictionary(const QString& mainDictionaryFile,
                                  const QString& customDictionaryFile) {
     const QString entry = FirstEntry(mainDictionaryFile);
     if (entry.isEmpty()) {
-        throw base::RuntimeError(kPathFileAccessError,
-                                 ("The main spelling dictionary " +
-                                  QDir::toNativeSeparators(mainDictionaryFile) +
-                                  " names no dictionary.")
-                                     .toStdString());
+        throw base::RuntimeError(
+            kPathFileAccessError,
+            ("The main spelling dictionary " + QDir::toNativeSeparators(mainDictionaryFile) +
+             " names no dictionary.")
+                .toStdString());
     }
     Load(ResolveDictionary(mainDictionaryFile, entry), customDictionaryFile);
 }
@@ -85,10 +88,10 @@ void SpellDictionary::Load(const QString& dic, const QString& customDictionaryFi
     const QString aff = dic.left(dic.size() - 4) + ".aff";
     for (const QString& part : {aff, dic}) {
         if (!QFileInfo(part).isReadable()) {
-            throw base::RuntimeError(kFileNotFound, ("The spelling dictionary " +
-                                                     QDir::toNativeSeparators(part) +
-                                                     " was not found.")
-                                                        .toStdString());
+            throw base::RuntimeError(
+                kFileNotFound,
+                ("The spelling dictionary " + QDir::toNativeSeparators(part) + " was not found.")
+                    .toStdString());
         }
     }
     m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
@@ -106,10 +109,10 @@ void SpellDictionary::ReadWordList(const QString& path, bool mustExist) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (mustExist) {
-            throw base::RuntimeError(kFileNotFound, ("The custom dictionary " +
-                                                     QDir::toNativeSeparators(path) +
-                                                     " was not found.")
-                                                        .toStdString());
+            throw base::RuntimeError(
+                kFileNotFound,
+                ("The custom dictionary " + QDir::toNativeSeparators(path) + " was not found.")
+                    .toStdString());
         }
         return;
     }
@@ -178,7 +181,9 @@ QStringList SpellDictionary::Suggest(const QString& word) const {
     return result;
 }
 
-void SpellDictionary::IgnoreAll(const QString& word) { m_ignored.insert(word); }
+void SpellDictionary::IgnoreAll(const QString& word) {
+    m_ignored.insert(word);
+}
 
 void SpellDictionary::Add(const QString& word) {
     const QString trimmed = word.trimmed();
@@ -202,10 +207,9 @@ void SpellDictionary::Add(const QString& word) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
         !file.commit()) {
-        throw base::RuntimeError(kPathFileAccessError,
-                                 ("The word could not be added to " +
-                                  QDir::toNativeSeparators(path) + ".")
-                                     .toStdString());
+        throw base::RuntimeError(kPathFileAccessError, ("The word could not be added to " +
+                                                        QDir::toNativeSeparators(path) + ".")
+                                                           .toStdString());
     }
 }
 
@@ -282,9 +286,8 @@ std::vector<WordSpan> SpellDictionary::WordsToCheck(const QString& text) {
             bool digit = false;
             bool lower = false;
             int letters = 0;
-            while (j < m && (IsWordChar(token[j]) ||
-                             (IsApostrophe(token[j]) && j + 1 < m && token[j + 1].isLetter() &&
-                              j > start))) {
+            while (j < m && (IsWordChar(token[j]) || (IsApostrophe(token[j]) && j + 1 < m &&
+                                                      token[j + 1].isLetter() && j > start))) {
                 const QChar c = token[j];
                 if (c.isDigit() || c.isNumber() || c == u'_') {
                     digit = true;

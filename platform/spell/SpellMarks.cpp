@@ -28,6 +28,7 @@ class MarkHighlighter : public QSyntaxHighlighter {
     void SetDictionary(SpellDictionary* dictionary) { m_dictionary = dictionary; }
     void SetMarking(bool marking) { m_marking = marking; }
     bool Marking() const { return m_marking && m_dictionary != nullptr; }
+
   protected:
     // The highlighter's deferred passes (the first one over a new document)
     // change only how the text looks.
@@ -81,7 +82,9 @@ SpellMarks::~SpellMarks() = default;
 
 // The first pass over a new document waits for the event loop, so that
 // loading a note costs nothing more; typing is marked as it happens.
-void SpellMarks::Attach(QTextDocument* doc) { m_highlighter->setDocument(doc); }
+void SpellMarks::Attach(QTextDocument* doc) {
+    m_highlighter->setDocument(doc);
+}
 
 void SpellMarks::SetDictionaryFiles(const QString& mainDictionary,
                                     const QString& customDictionary) {
@@ -100,7 +103,9 @@ void SpellMarks::SetEnabled(bool enabled) {
     }
 }
 
-bool SpellMarks::Active() const { return m_highlighter->Marking(); }
+bool SpellMarks::Active() const {
+    return m_highlighter->Marking();
+}
 
 void SpellMarks::Refresh() {
     m_highlighter->SetDictionary(m_dictionary.get());
@@ -149,10 +154,9 @@ QMenu* SpellMarks::CreateContextMenu(const QPoint& viewportPos) {
         action->setFont(bold);
         const QString replacement = suggestions[i];
         // Copies of the word's place: clang 14 cannot capture structured bindings.
-        connect(action, &QAction::triggered, this,
-                [this, at = start, count = length, replacement] {
-                    ReplaceKeepingFormat(m_editor.Document(), at, count, replacement);
-                });
+        connect(action, &QAction::triggered, this, [this, at = start, count = length, replacement] {
+            ReplaceKeepingFormat(m_editor.Document(), at, count, replacement);
+        });
         added << action;
     }
     if (suggestions.isEmpty()) {

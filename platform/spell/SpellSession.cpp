@@ -74,8 +74,8 @@ int SpellSession::WordOffsetInSentence() const {
     }
     const QString text = m_editor.Text();
     int from = m_start;
-    while (from > 0 && text[from - 1] != u'.' && text[from - 1] != u'!' &&
-           text[from - 1] != u'?' && text[from - 1] != u'\n' && text[from - 1] != QChar(0xFFFC)) {
+    while (from > 0 && text[from - 1] != u'.' && text[from - 1] != u'!' && text[from - 1] != u'?' &&
+           text[from - 1] != u'\n' && text[from - 1] != QChar(0xFFFC)) {
         --from;
     }
     return m_start - from;

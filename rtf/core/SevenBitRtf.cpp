@@ -88,7 +88,7 @@ bool IsCleanGroup(std::string_view group) {
 // as \bin.
 bool HoldsData(std::string_view word) {
     static constexpr std::string_view kDataDestinations[] = {
-        "pict",     "objdata", "blipuid",  "themedata", "colorschememapping",
+        "pict",      "objdata", "blipuid",     "themedata", "colorschememapping",
         "datastore", "fontemb", "passwordhash"};
     for (const std::string_view d : kDataDestinations) {
         if (word == d)

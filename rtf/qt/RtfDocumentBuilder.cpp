@@ -423,10 +423,13 @@ void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
 void RtfDocumentBuilder::ApplyBlockFormat(const ParaFormat& para) {
     const bool inList = para.listStyle != ListStyle::None;
     // Paragraphs repeat a few formats: each is built once.
-    const std::array<int, 7> formatKey = {static_cast<int>(para.alignment), para.spaceBefore,
-                                    para.spaceAfter, para.rightIndent,
-                                    inList ? 0 : para.leftIndent, inList ? 0 : para.firstIndent,
-                                    inList};
+    const std::array<int, 7> formatKey = {static_cast<int>(para.alignment),
+                                          para.spaceBefore,
+                                          para.spaceAfter,
+                                          para.rightIndent,
+                                          inList ? 0 : para.leftIndent,
+                                          inList ? 0 : para.firstIndent,
+                                          inList};
     auto cached = m_blockFormats.find(formatKey);
     if (cached == m_blockFormats.end()) {
         QTextBlockFormat f;

@@ -11,8 +11,8 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 

@@ -8,9 +8,9 @@ class QTextDocument;
 namespace rtf {
 
 struct ReadResult {
-    bool ok = true;          // false: the input was not RTF or was cut off
-    bool lostText = false;   // part of the text could not be read (too deep)
-    std::string message;     // what was wrong, for the user; empty when ok
+    bool ok = true;         // false: the input was not RTF or was cut off
+    bool lostText = false;  // part of the text could not be read (too deep)
+    std::string message;    // what was wrong, for the user; empty when ok
 };
 
 // Replaces the content of doc with the RTF document. Formatting, lists,

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "base/Hex.h"
-#include "rtf/qt/RtfFormat.h"
-#include "rtf/qt/RtfWriterCodePage.h"
 #include "rtf/core/CodePage.h"
 #include "rtf/core/SevenBitRtf.h"
 #include "rtf/qt/PictureImage.h"
+#include "rtf/qt/RtfFormat.h"
+#include "rtf/qt/RtfWriterCodePage.h"
 
 namespace rtf {
 namespace {
@@ -137,8 +137,8 @@ FontClass ClassOfFamily(const QString& family) {
     const auto has = [&](const char* part) {
         return family.contains(QLatin1String(part), Qt::CaseInsensitive);
     };
-    if (QFontDatabase::isFixedPitch(family) || has("Mono") || has("Courier") ||
-        has("Consol") || has("Typewriter")) {
+    if (QFontDatabase::isFixedPitch(family) || has("Mono") || has("Courier") || has("Consol") ||
+        has("Typewriter")) {
         return FontClass::Modern;
     }
     if (has("Sans") || has("Arial") || has("Helvetica") || has("Calibri") || has("Verdana") ||
@@ -632,10 +632,10 @@ class Writer {
         Raw("{\\pntxta");
         m_needSpace = true;
         // Without a suffix of its own a list's numbers end in ".".
-        AppendText(m_out,
-                   f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix()
-                                                                 : QStringLiteral("."),
-                   m_needSpace);
+        AppendText(
+            m_out,
+            f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral("."),
+            m_needSpace);
         Raw("}}");
     }
 
@@ -692,9 +692,8 @@ class Writer {
         if (!original.isEmpty()) {
             // As it was, but text a cell can hold, and whole, so that the
             // text after the picture stays text.
-            m_out += MakeSevenBitRtf(std::string_view(
-                                         original.constData(),
-                                         static_cast<std::size_t>(original.size())))
+            m_out += MakeSevenBitRtf(std::string_view(original.constData(),
+                                                      static_cast<std::size_t>(original.size())))
                          .rtf;
             m_needSpace = false;
             return;
@@ -711,8 +710,8 @@ class Writer {
                 image.save(&buffer, "PNG");
                 picture.width = image.width();
                 picture.height = image.height();
-                AppendHexData(picture.hex,
-                              std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+                AppendHexData(picture.hex, std::string_view(png.constData(),
+                                                            static_cast<std::size_t>(png.size())));
             }
             cached = m_pictureData.insert(name, std::move(picture));
         }

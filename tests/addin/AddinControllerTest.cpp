@@ -74,14 +74,14 @@ TEST(PaneWidth, AThirdOfTheWindowUnlessTheUsersWidthLeavesTheDrawingRoom) {
     };
     constexpr std::int32_t kDesigned = 493;
     const Case cases[] = {
-        {1200, 0, 400},      // nothing stored: a third
-        {600, 0, 200},       // a small window: a third, not the designed 493
-        {450, 0, 200},       // smaller still: the least width
-        {300, 0, 150},       // tiny: half the window at most
-        {1200, 500, 500},    // the user's width
-        {1200, 900, 400},    // too wide for this window: a third
-        {1200, 120, 400},    // narrower than any pane: a third
-        {0, 0, kDesigned},   // the window's width unknown
+        {1200, 0, 400},     // nothing stored: a third
+        {600, 0, 200},      // a small window: a third, not the designed 493
+        {450, 0, 200},      // smaller still: the least width
+        {300, 0, 150},      // tiny: half the window at most
+        {1200, 500, 500},   // the user's width
+        {1200, 900, 400},   // too wide for this window: a third
+        {1200, 120, 400},   // narrower than any pane: a third
+        {0, 0, kDesigned},  // the window's width unknown
         {0, 350, 350},
     };
     for (const Case& c : cases) {

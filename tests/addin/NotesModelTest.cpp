@@ -36,9 +36,15 @@ using ModelPage = std::map<std::int32_t, ModelShape>;
 
 // What the user may type: quotes, braces and backslashes (which the RTF and
 // the cell formula escape), and letters beyond ASCII and beyond the BMP.
-const std::vector<std::string> kWords = {
-    "alpha", " beta", " \"quoted\"", " {brace}", " back\\slash", " \xC3\xA9t\xC3\xA9",
-    " \xE6\xBC\xA2\xE5\xAD\x97", " \xF0\x9F\x99\x82", " 1,2;3"};
+const std::vector<std::string> kWords = {"alpha",
+                                         " beta",
+                                         " \"quoted\"",
+                                         " {brace}",
+                                         " back\\slash",
+                                         " \xC3\xA9t\xC3\xA9",
+                                         " \xE6\xBC\xA2\xE5\xAD\x97",
+                                         " \xF0\x9F\x99\x82",
+                                         " 1,2;3"};
 
 std::string Describe(const std::vector<std::int32_t>& ids) {
     std::string out = "{";
@@ -432,9 +438,9 @@ std::string NotesModel::Difference() {
         }
         return out.str();
     }
-    const std::string status =
-        m_selection.size() == 1 ? "[" + m_page.at(m_selection.front()).name + "]"
-                                : "[Multiple Shapes Selected]";
+    const std::string status = m_selection.size() == 1
+                                   ? "[" + m_page.at(m_selection.front()).name + "]"
+                                   : "[Multiple Shapes Selected]";
     if (Status().toStdString() != status) {
         out << "status " << Status().toStdString() << ", model " << status;
     } else if (Form().CurrentNote() != m_note) {
@@ -443,8 +449,7 @@ std::string NotesModel::Difference() {
         out << "the window shows \"" << Form().txtCurrentNote->Text().toStdString()
             << "\", model \"" << m_editor << "\"";
     } else if (m_controller->DoWeNeedToSaveChanges() != m_dirty) {
-        out << "unsaved typing " << m_controller->DoWeNeedToSaveChanges() << ", model "
-            << m_dirty;
+        out << "unsaved typing " << m_controller->DoWeNeedToSaveChanges() << ", model " << m_dirty;
     }
     return out.str();
 }

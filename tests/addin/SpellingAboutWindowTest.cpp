@@ -40,7 +40,9 @@ class SpellingFixture : public AddinFixture {
     void Click(QDialog& dialog, const char* name) {
         dialog.findChild<QPushButton*>(QLatin1String(name))->click();
     }
-    QString LastMessage() { return m_boxes.Shown().empty() ? QString() : m_boxes.Shown().back().text; }
+    QString LastMessage() {
+        return m_boxes.Shown().empty() ? QString() : m_boxes.Shown().back().text;
+    }
 
     QTemporaryDir m_data;
     QByteArray m_oldDataHome;

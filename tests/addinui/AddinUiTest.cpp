@@ -1115,8 +1115,7 @@ TEST_F(AddinUiTest, AJourneyThroughTheHostKeepsTheNotesInTheFile) {
 // default folder or through the two environment variables.
 enum class SettingsPlace { DefaultFolder, Variables };
 
-class OneSettingsFolder : public AddinUiTest,
-                          public ::testing::WithParamInterface<SettingsPlace> {
+class OneSettingsFolder : public AddinUiTest, public ::testing::WithParamInterface<SettingsPlace> {
   protected:
     void UseSettings() override {
         m_folder = m_dir.filePath(QStringLiteral("config/jotlet"));
@@ -1146,8 +1145,8 @@ class OneSettingsFolder : public AddinUiTest,
 
     // The files each program keeps in the folder.
     QString HostFile() const {
-        return m_folder + (GetParam() == SettingsPlace::DefaultFolder ? "/jotlet-host.ini"
-                                                                      : "/host.ini");
+        return m_folder +
+               (GetParam() == SettingsPlace::DefaultFolder ? "/jotlet-host.ini" : "/host.ini");
     }
     QString AddinFile() const {
         return m_folder +

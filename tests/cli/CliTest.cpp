@@ -79,7 +79,8 @@ TEST(Cli, ListAllShowsTheShapesWithoutNotes) {
     const std::string first = r.out.substr(0, r.out.find('\n') + 1);
     const std::string id = first.substr(7, first.find('\t', 7) - 7);
     EXPECT_EQ(first, "Page-1\t" + id + "\tSheet." + id + "\t-\n");
-    const std::size_t shapes = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+    const std::size_t shapes =
+        static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
     EXPECT_GT(shapes, 1u);
 
     ASSERT_EQ(Jotlet(dir, {"set", file, id, "2", "--text", "now noted"}).code, 0);
@@ -102,7 +103,8 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
     const std::string junk = dir.path().toStdString() + "/junk.vsdx";
     std::ofstream(junk) << "not a drawing";
     // Page-3 holds two shapes named Start/End (IDs 1 and 15); ID 1 is on two pages.
-    const std::string twins = testcommon::CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx");
+    const std::string twins =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx");
     // Other names of the drawing itself, which no report or picture may replace.
     const std::string htmlLink = dir.path().toStdString() + "/report.html";
     const std::string svgLink = dir.path().toStdString() + "/page.svg";
@@ -117,7 +119,9 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
         {{"get", twins, "1", "1"}, 1, "name the page with --page"},
         {{"get", file, "Process", "4"}, 2, "1, 2 or 3"},
         {{"get", file, "NoSuchShape", "1"}, 1, "no shape NoSuchShape"},
-        {{"set", file, "999", "1", "--text", "x"}, 1, "no shape 999 ('jotlet list --all' lists the shapes)"},
+        {{"set", file, "999", "1", "--text", "x"},
+         1,
+         "no shape 999 ('jotlet list --all' lists the shapes)"},
         {{"get", file, "2", "1"}, 1, "name the page with --page"},
         {{"get", file, "Process", "1", "--page", "Flow 1"}, 1, "has no notes"},
         {{"set", file, "Process", "1", "--page", "Flow 1"}, 2, "--text"},
@@ -217,8 +221,9 @@ TEST(Cli, SearchIgnoringCaseFoldsLettersBeyondAscii) {
     QTemporaryDir dir;
     const std::string file =
         testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
-    const std::string line = "\xC3\x89lan CAF\xC3\x89 \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 "
-                             "\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90";  // Élan CAFÉ Σοφία МОСКВА
+    const std::string line =
+        "\xC3\x89lan CAF\xC3\x89 \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 "
+        "\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90";  // Élan CAFÉ Σοφία МОСКВА
     ASSERT_EQ(Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text",
                            "first\n" + line + "\nlast"})
                   .code,
@@ -229,9 +234,9 @@ TEST(Cli, SearchIgnoringCaseFoldsLettersBeyondAscii) {
         bool found;
     };
     const Case cases[] = {
-        {"\xC3\xA9lan", true, true},                          // élan
-        {"caf\xC3\xA9", true, true},                          // café
-        {"\xCF\x83\xCE\xBF\xCF\x86", true, true},              // σοφ
+        {"\xC3\xA9lan", true, true},                                       // élan
+        {"caf\xC3\xA9", true, true},                                       // café
+        {"\xCF\x83\xCE\xBF\xCF\x86", true, true},                          // σοφ
         {"\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", true, true},  // москва
         {"CAF\xC3\x89", false, true},
         {"caf\xC3\xA9", false, false},
@@ -252,11 +257,15 @@ TEST(Cli, SearchIgnoringCaseFoldsLettersBeyondAscii) {
 
 TEST(Cli, ReportsShowMarkupInNotesAsText) {
     QTemporaryDir dir;
-    const std::string file = testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
-    const std::string note = "# not a heading\n<img src=x onerror=alert(1)> *not bold* [a](b)\n1. one";
-    ASSERT_EQ(Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text", note}).code, 0);
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string note =
+        "# not a heading\n<img src=x onerror=alert(1)> *not bold* [a](b)\n1. one";
+    ASSERT_EQ(Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text", note}).code,
+              0);
     const std::string md = Jotlet(dir, {"export", file}).out;
-    EXPECT_NE(md.find("\\# not a heading  \n\\<img src=x onerror=alert(1)\\> \\*not bold\\* \\[a\\](b)  \n1\\. one"),
+    EXPECT_NE(md.find("\\# not a heading  \n\\<img src=x onerror=alert(1)\\> \\*not bold\\* "
+                      "\\[a\\](b)  \n1\\. one"),
               std::string::npos)
         << md;
     const std::string html = Jotlet(dir, {"export", file, "--format", "html"}).out;
@@ -284,8 +293,8 @@ TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
         std::string shape;  // the marked shape there
     };
     const std::vector<Case> cases = {
-        {"1", "Flow 1", "1"},           {"Flow 1", "Flow 1", "1"}, {"Page-1", "Flow 1", "1"},
-        {"2", "Flow 2", "29"},          {"3", "VBackground", "1"}, {"VBackground", "VBackground", "1"},
+        {"1", "Flow 1", "1"},  {"Flow 1", "Flow 1", "1"}, {"Page-1", "Flow 1", "1"},
+        {"2", "Flow 2", "29"}, {"3", "VBackground", "1"}, {"VBackground", "VBackground", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("--page " + c.given);
@@ -349,9 +358,11 @@ TEST(Cli, RenderTakesAPageNameOrItsTabNumber) {
     EXPECT_EQ(beyond.code, 1);
     EXPECT_NE(beyond.err.find("no page 4"), std::string::npos) << beyond.err;
     EXPECT_EQ(Jotlet(dir, {"render", file, "--page", "0", "--out", other}).code, 2);
-    const Result bitmap = Jotlet(dir, {"render", file, "--out", dir.path().toStdString() + "/x.bmp"});
+    const Result bitmap =
+        Jotlet(dir, {"render", file, "--out", dir.path().toStdString() + "/x.bmp"});
     EXPECT_EQ(bitmap.code, 2);
-    EXPECT_NE(bitmap.err.find("--out must end in .png, .pdf or .svg"), std::string::npos) << bitmap.err;
+    EXPECT_NE(bitmap.err.find("--out must end in .png, .pdf or .svg"), std::string::npos)
+        << bitmap.err;
 }
 
 // Three writers at once, twenty times: each one waits for the drawing's lock,
@@ -365,7 +376,8 @@ TEST(Cli, ConcurrentSetsLoseNoUpdate) {
     for (int trial = 1; trial <= 20; ++trial) {
         std::string script;
         for (const std::string& s : shapes) {
-            script += "(" + jotlet + " set " + Quote(file) + " " + s + " 1 --page 1 --wait 60 --text " +
+            script += "(" + jotlet + " set " + Quote(file) + " " + s +
+                      " 1 --page 1 --wait 60 --text " +
                       Quote("trial " + std::to_string(trial) + " shape " + s) + " 2>" +
                       Quote(d + "/err" + s) + "; echo $? >" + Quote(d + "/rc" + s) + ") & ";
         }
@@ -379,7 +391,8 @@ TEST(Cli, ConcurrentSetsLoseNoUpdate) {
         for (const std::string& s : shapes) {
             EXPECT_NE(r.out.find(",1,trial " + std::to_string(trial) + " shape " + s + "\r\n"),
                       std::string::npos)
-                << "trial " << trial << ", shape " << s << ":\n" << r.out;
+                << "trial " << trial << ", shape " << s << ":\n"
+                << r.out;
         }
     }
     EXPECT_FALSE(std::filesystem::exists(d + "/.~lock.pyvsdx__test1.vsdx#"));
@@ -393,7 +406,8 @@ TEST(Cli, SetHonoursTheLockFileAndNamesItsHolder) {
     const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
     const std::string lockFile = dir.path().toStdString() + "/.~lock.pyvsdx__test1.vsdx#";
     const std::string before = Slurp(file);
-    std::ofstream(lockFile) << "Jane Doe,jdoe,far-away,18.12.2024 13:56,file:///home/jdoe/.config/x;";
+    std::ofstream(lockFile)
+        << "Jane Doe,jdoe,far-away,18.12.2024 13:56,file:///home/jdoe/.config/x;";
     Result r = Jotlet(dir, {"set", file, "2", "1", "--page", "1", "--text", "x", "--wait", "0.2"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("locked by Jane Doe (jdoe on far-away) since 18.12.2024 13:56"),
@@ -430,8 +444,8 @@ bool IsSevenBitText(const std::string& s) {
 void ExpectStoredAsRtf(const QTemporaryDir& dir, const std::string& drawing,
                        const std::string& rtfFile) {
     const std::string original = Slurp(rtfFile);
-    Result r = Jotlet(dir, {"set", drawing, "Process", "1", "--page", "Flow 1", "--rtf-file",
-                            rtfFile});
+    Result r =
+        Jotlet(dir, {"set", drawing, "Process", "1", "--page", "Flow 1", "--rtf-file", rtfFile});
     ASSERT_EQ(r.code, 0) << rtfFile << ": " << r.err;
     r = Jotlet(dir, {"get", drawing, "Process", "1", "--page", "Flow 1"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -449,7 +463,8 @@ void ExpectStoredAsRtf(const QTemporaryDir& dir, const std::string& drawing,
 // after the end: stored as RTF, read back as the file reads.
 TEST(Cli, RtfFilesAreStoredAsRtf) {
     QTemporaryDir dir;
-    const std::string file = testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     for (const char* name : {"raw-8bit-bytes.rtf", "bin-picture.rtf", "nul-after-end.rtf",
                              "fcharset0-in-cp932.rtf", "nested-2700-deep.rtf"}) {
         ExpectStoredAsRtf(dir, file, kRtfData + "faults/" + name);
@@ -469,7 +484,8 @@ TEST(Cli, RtfFilesAreStoredAsRtf) {
 
 TEST(Cli, RtfFilesThatCannotBeStoredAreRefusedWithAMessage) {
     QTemporaryDir dir;
-    const std::string file = testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     const std::string before = Slurp(file);
     const std::string deep = dir.path().toStdString() + "/deep.rtf";
     {
@@ -502,7 +518,8 @@ TEST(Cli, RtfFilesThatCannotBeStoredAreRefusedWithAMessage) {
     EXPECT_EQ(Jotlet(dir, {"text"}).code, 2);
     for (const auto& [path, message] :
          {std::pair{empty, std::string(": the file is empty, not an RTF document")},
-          std::pair{std::string("-"), std::string("-: standard input is empty, not an RTF document")}}) {
+          std::pair{std::string("-"),
+                    std::string("-: standard input is empty, not an RTF document")}}) {
         const Result refused = Jotlet(dir, {"text", path});
         EXPECT_EQ(refused.code, 1) << path;
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
@@ -539,7 +556,8 @@ TEST_P(CorpusThroughTheCli, SetThenGetGivesTheFileAsItReads) {
     if (!rtf::LooksLikeRtf(Slurp(kRtfData + GetParam())))
         GTEST_SKIP() << "not RTF";
     QTemporaryDir dir;
-    ExpectStoredAsRtf(dir, testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx"),
+    ExpectStoredAsRtf(dir,
+                      testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx"),
                       kRtfData + GetParam());
 }
 
@@ -558,7 +576,9 @@ INSTANTIATE_TEST_SUITE_P(Rtf, CorpusThroughTheCli, ::testing::ValuesIn(CorpusFil
 TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
     QTemporaryDir dir;
     const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
-    const std::string cafe = "caf\xC3\xA9 \xE2\x82\xAC" "5 \xF0\x9F\x98\x80";  // café €5 😀
+    const std::string cafe =
+        "caf\xC3\xA9 \xE2\x82\xAC"
+        "5 \xF0\x9F\x98\x80";  // café €5 😀
     struct Case {
         const char* name;
         std::string bytes;
@@ -569,14 +589,33 @@ TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
     const std::vector<Case> cases = {
         {"utf-8", cafe, "", 0, cafe},
         {"utf-8 with its mark", "\xEF\xBB\xBF" + cafe, "", 0, cafe},
-        {"utf-16le", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0 \0\xAC\x20" "5\0 \0\x3D\xD8\x00\xDE", 22),
+        {"utf-16le",
+         std::string("\xFF\xFE"
+                     "c\0a\0f\0\xE9\0 \0\xAC\x20"
+                     "5\0 \0\x3D\xD8\x00\xDE",
+                     22),
          "", 0, cafe},
-        {"utf-16be", std::string("\xFE\xFF\0c\0a\0f\0\xE9\0 \x20\xAC\0" "5\0 \xD8\x3D\xDE\x00", 22),
+        {"utf-16be",
+         std::string("\xFE\xFF\0c\0a\0f\0\xE9\0 \x20\xAC\0"
+                     "5\0 \xD8\x3D\xDE\x00",
+                     22),
          "", 0, cafe},
-        {"windows-1252", "caf\xE9 \x80" "5", "", 1, "not UTF-8 at byte 3"},
-        {"windows-1252 named", "caf\xE9 \x80" "5", "WINDOWS-1252", 0, "caf\xC3\xA9 \xE2\x82\xAC" "5"},
-        {"a lone surrogate", std::string("\xFF\xFE" "a\0\x3D\xD8" "b\0", 8), "", 1,
-         "not UTF-16 at byte 4"},
+        {"windows-1252",
+         "caf\xE9 \x80"
+         "5",
+         "", 1, "not UTF-8 at byte 3"},
+        {"windows-1252 named",
+         "caf\xE9 \x80"
+         "5",
+         "WINDOWS-1252", 0,
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5"},
+        {"a lone surrogate",
+         std::string("\xFF\xFE"
+                     "a\0\x3D\xD8"
+                     "b\0",
+                     8),
+         "", 1, "not UTF-16 at byte 4"},
         {"bad bytes for the named encoding", "ok \xFF", "UTF-8", 1, "not UTF-8 at byte 3"},
         {"an unknown encoding", "text", "NO-SUCH-CODE", 2, "unknown encoding"},
     };
@@ -591,7 +630,8 @@ TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
         const Result r = Jotlet(dir, args);
         EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
         if (c.code == 0) {
-            EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, c.expected) << c.name;
+            EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, c.expected)
+                << c.name;
         } else {
             EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.name << ": " << r.err;
         }

@@ -67,7 +67,8 @@ TEST(CliList, PrintsWhatTheShapeObjectsSayInPageOrder) {
         if (!partial->SectionExists(hostapi::visSectionUser, 0)) {
             partial->AddSection(hostapi::visSectionUser);
         }
-        partial->AddNamedRow(hostapi::visSectionUser, NoteCells::RowName(2), hostapi::visTagDefault);
+        partial->AddNamedRow(hostapi::visSectionUser, NoteCells::RowName(2),
+                             hostapi::visTagDefault);
         partial->Cells(NoteCells::CellName(2))->SetFormula(NoteCells::FormulaOf("two"));
         doc->Save();
     }

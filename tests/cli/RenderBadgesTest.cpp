@@ -39,7 +39,8 @@ TEST(RenderBadges, DrawsTheBadgeOfEachShapeWithNotesAtItsCorner) {
     doc.reset();
     const std::string id = std::to_string(shape.id);
     for (const auto& [note, text] : {std::pair{"1", "one"}, std::pair{"3", "three"}}) {
-        const clitest::Result set = Jotlet(dir, {"set", file, id, note, "--page", "1", "--text", text});
+        const clitest::Result set =
+            Jotlet(dir, {"set", file, id, note, "--page", "1", "--text", text});
         ASSERT_EQ(set.code, 0) << set.err;
     }
 
@@ -90,12 +91,13 @@ TEST(RenderBadges, FindsTheShapesOfPagesStoredAfterABackgroundPage) {
     const std::string file =
         testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
     for (const auto& [page, id] : {std::pair{"Flow 1", "12"}, std::pair{"Flow 2", "39"}}) {
-        const clitest::Result set = Jotlet(dir, {"set", file, id, "1", "--page", page, "--text", "x"});
+        const clitest::Result set =
+            Jotlet(dir, {"set", file, id, "1", "--page", page, "--text", "x"});
         ASSERT_EQ(set.code, 0) << set.err;
     }
     const std::string d = dir.path().toStdString();
-    for (const auto& [page, badges] : {std::pair{"Flow 1", true}, std::pair{"Flow 2", true},
-                                       std::pair{"VBackground", false}}) {
+    for (const auto& [page, badges] :
+         {std::pair{"Flow 1", true}, std::pair{"Flow 2", true}, std::pair{"VBackground", false}}) {
         SCOPED_TRACE(page);
         const clitest::Result badged =
             Jotlet(dir, {"render", file, "--page", page, "--badges", "--out", d + "/b.svg"});

@@ -37,7 +37,8 @@ const char* const kDrawing = "aspose__Working-with-Pages__Drawing1.vsdx";
 const std::string kRichNote =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Valve {\\b seven} is {\\i shut}\\par"
     "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li720 first step\\par"
-    "\\pard\\trowd\\cellx2000\\cellx4000\\intbl cell one\\cell cell two\\cell\\row\\pard after the table\\par}";
+    "\\pard\\trowd\\cellx2000\\cellx4000\\intbl cell one\\cell cell two\\cell\\row\\pard after the "
+    "table\\par}";
 
 struct NoteSpec {
     std::string page;
@@ -62,10 +63,11 @@ std::string DrawingWithNotes(const QTemporaryDir& dir) {
     const std::string file = testcommon::CopyTestDrawing(dir, kDrawing);
     int n = 0;
     for (const NoteSpec& s : Notes()) {
-        std::vector<std::string> args = {"set", file, std::to_string(s.shape), std::to_string(s.note),
-                                         "--page", s.page};
+        std::vector<std::string> args = {
+            "set", file, std::to_string(s.shape), std::to_string(s.note), "--page", s.page};
         if (s.rtf) {
-            const std::string rtf = dir.path().toStdString() + "/note" + std::to_string(++n) + ".rtf";
+            const std::string rtf =
+                dir.path().toStdString() + "/note" + std::to_string(++n) + ".rtf";
             std::ofstream(rtf, std::ios::binary) << s.text;
             args.insert(args.end(), {"--rtf-file", rtf});
         } else {
@@ -103,8 +105,9 @@ bool BoxHolds(const host::Page& page, const host::ShapeNode& shape, double x, do
 
 // The markers of an HTML report: page ID and shape ID to the marker's point.
 std::map<std::pair<int, int>, std::pair<double, double>> Markers(const std::string& html) {
-    const std::regex marker("<a class=\"marker\" id=\"marker-(\\d+)-(\\d+)\"[^>]*"
-                            "style=\"left:([0-9.]+)%;top:([0-9.]+)%\">");
+    const std::regex marker(
+        "<a class=\"marker\" id=\"marker-(\\d+)-(\\d+)\"[^>]*"
+        "style=\"left:([0-9.]+)%;top:([0-9.]+)%\">");
     std::map<std::pair<int, int>, std::pair<double, double>> out;
     for (auto it = std::sregex_iterator(html.begin(), html.end(), marker);
          it != std::sregex_iterator(); ++it) {
@@ -127,7 +130,8 @@ TEST(Report, HtmlMarkersPointAtTheirNotesAndTheReportValidates) {
     const std::string html = Slurp(path);
 
     const std::string tidyOut = dir.path().toStdString() + "/tidy.txt";
-    const int status = std::system(("tidy -q -e " + Quote(path) + " >" + Quote(tidyOut) + " 2>&1").c_str());
+    const int status =
+        std::system(("tidy -q -e " + Quote(path) + " >" + Quote(tidyOut) + " 2>&1").c_str());
     EXPECT_EQ(status, 0) << Slurp(tidyOut);
 
     auto app = host::HostApplication::Create();
@@ -140,7 +144,8 @@ TEST(Report, HtmlMarkersPointAtTheirNotesAndTheReportValidates) {
         "<a class=\"marker\" id=\"marker-(\\d+)-(\\d+)\" href=\"#note-(\\d+)-(\\d+)\"[^>]*"
         "style=\"left:([0-9.]+)%;top:([0-9.]+)%\">(\\d+)</a>");
     std::set<std::pair<std::string, int>> marked;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), marker); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), marker);
+         it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         const std::string pageId = m[1], shapeId = m[2];
         SCOPED_TRACE("marker on page " + pageId + " at shape " + shapeId);
@@ -156,8 +161,9 @@ TEST(Report, HtmlMarkersPointAtTheirNotesAndTheReportValidates) {
         const std::size_t at = html.find(section);
         ASSERT_NE(at, std::string::npos);
         const std::string heading = html.substr(at, html.find("</h3>", at) - at);
-        EXPECT_NE(heading.find(">" + m[7].str() + "</a> " + shape->Name() + " (ID " + shapeId + ")"),
-                  std::string::npos)
+        EXPECT_NE(
+            heading.find(">" + m[7].str() + "</a> " + shape->Name() + " (ID " + shapeId + ")"),
+            std::string::npos)
             << heading;
         marked.insert({page.Name(), std::stoi(shapeId)});
     }
@@ -174,9 +180,10 @@ TEST(Report, HtmlMarkersPointAtTheirNotesAndTheReportValidates) {
                   std::string::npos)
             << page->Name();
     }
-    for (const char* kept : {"<strong>seven</strong>", "<em>shut</em>", "<li>first step</li>",
-                             "<td>cell one</td>", "<img alt=\"picture\" src=\"data:image/png;base64,",
-                             "pressure &lt;check&gt; &amp; log"}) {
+    for (const char* kept :
+         {"<strong>seven</strong>", "<em>shut</em>", "<li>first step</li>", "<td>cell one</td>",
+          "<img alt=\"picture\" src=\"data:image/png;base64,",
+          "pressure &lt;check&gt; &amp; log"}) {
         EXPECT_NE(html.find(kept), std::string::npos) << kept;
     }
 }
@@ -275,10 +282,11 @@ TEST(Report, AReportThatFailsPartWayLeavesNoHalfReport) {
     for (const char* format : {"html", "pdf"}) {
         SCOPED_TRACE(format);
         for (const std::string& target : {earlier, fresh}) {
-            const Result r =
-                clitest::RunWith(dir, limited, {"export", file, "--format", format, "--output", target});
+            const Result r = clitest::RunWith(
+                dir, limited, {"export", file, "--format", format, "--output", target});
             EXPECT_EQ(r.code, 1);
-            EXPECT_NE(r.err.find(target + ": cannot write the report: File too large"), std::string::npos)
+            EXPECT_NE(r.err.find(target + ": cannot write the report: File too large"),
+                      std::string::npos)
                 << r.err;
         }
         EXPECT_EQ(Slurp(earlier), "the earlier report\n");

@@ -10,8 +10,8 @@ namespace {
 
 struct Case {
     std::string text;
-    std::string escaped;     // HtmlEscape
-    std::string paragraph;   // with line breaks marked up
+    std::string escaped;    // HtmlEscape
+    std::string paragraph;  // with line breaks marked up
 };
 
 TEST(ReportText, HtmlEscapingKeepsTheTextAndMarksUpItsLineBreaks) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/HostError.h"
 #include "QtTestApp.h"
+#include "hostapi/HostError.h"
 #include "platform/commandbar/CommandBarBinder.h"
 #include "platform/msgbox/ScriptedMessageBoxService.h"
 #include "resources/ResourceImages.h"

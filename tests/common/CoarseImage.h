@@ -69,8 +69,8 @@ inline double Overlap(const QRectF& a, const QRectF& b) {
 }
 
 struct Comparison {
-    double inkOverlap = 0;    // Overlap of the two ink boxes
-    double inkAgreement = 0;  // grid cells inked in both over those inked in either
+    double inkOverlap = 0;       // Overlap of the two ink boxes
+    double inkAgreement = 0;     // grid cells inked in both over those inked in either
     double colourAgreement = 0;  // of the cells inked in both, those of near colours
     // 0 when the pictures agree on all three, 1 when on none.
     double Difference() const { return 1 - (inkOverlap + inkAgreement + colourAgreement) / 3; }

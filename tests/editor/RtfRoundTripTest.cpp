@@ -203,8 +203,8 @@ std::string WithoutListMarkers(const std::string& text) {
         std::size_t digits = 0;
         while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits])))
             ++digits;
-        if (digits > 0 && line.size() > digits + 1 && (line[digits] == '.' || line[digits] == ')') &&
-            line[digits + 1] == '\t')
+        if (digits > 0 && line.size() > digits + 1 &&
+            (line[digits] == '.' || line[digits] == ')') && line[digits + 1] == '\t')
             line.erase(0, digits + 2);
         out += line;
         if (end < text.size())

@@ -135,10 +135,10 @@ TEST(RtfWriter, NamesTheFamilyTheTextIsDrawnWith) {
         QFont::StyleHint hint;
         const char* kind;
     };
-    for (const Case& c : {Case{"Sans Serif", QFont::AnyStyle, "\\fswiss"},
-                          Case{"Serif", QFont::AnyStyle, "\\froman"},
-                          Case{"Monospace", QFont::AnyStyle, "\\fmodern"},
-                          Case{"", QFont::Serif, "\\froman"}}) {
+    for (const Case& c :
+         {Case{"Sans Serif", QFont::AnyStyle, "\\fswiss"},
+          Case{"Serif", QFont::AnyStyle, "\\froman"},
+          Case{"Monospace", QFont::AnyStyle, "\\fmodern"}, Case{"", QFont::Serif, "\\froman"}}) {
         QTextDocument doc;
         QFont font{QString::fromLatin1(c.family)};
         font.setStyleHint(c.hint);

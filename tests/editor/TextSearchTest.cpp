@@ -46,15 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
         UnicodeCase{"greek_match_case", u"ΟΔΟΣ οδος", u"οδος", kCase, 5},
         UnicodeCase{"cyrillic", u"Привет, МИР", u"мир", 0, 8},
         UnicodeCase{"armenian", u"Բարեւ ԱՇԽԱՐՀ", u"աշխարհ", 0, 6},
-        UnicodeCase{"deseret_outside_the_basic_plane", u"x \U00010400\U00010401", u"\U00010428\U00010429", 0, 2},
+        UnicodeCase{"deseret_outside_the_basic_plane", u"x \U00010400\U00010401",
+                    u"\U00010428\U00010429", 0, 2},
         UnicodeCase{"kelvin_sign_and_k", u"5 \u212A", u"k", 0, 2},
         UnicodeCase{"sharp_s_capital", u"STRA\u1E9EE", u"straße", 0, 0},
         UnicodeCase{"whole_word_cyrillic_inside", u"котик кот", u"кот", kWhole, 6},
         UnicodeCase{"whole_word_cjk_inside_a_run", u"東京都", u"東京", kWhole, -1},
         UnicodeCase{"whole_word_before_combining_mark", u"कि क", u"क", kWhole, 3},
         UnicodeCase{"whole_word_before_decomposed_accent", u"cafe\u0301 cafe", u"cafe", kWhole, 6},
-        UnicodeCase{"whole_word_next_to_deseret_letter", u"\U00010428\U00010429 \U00010428", u"\U00010428", kWhole, 5},
-        UnicodeCase{"whole_word_after_deseret_letter", u"\U00010429\U00010428 \U00010428", u"\U00010428", kWhole, 5},
+        UnicodeCase{"whole_word_next_to_deseret_letter", u"\U00010428\U00010429 \U00010428",
+                    u"\U00010428", kWhole, 5},
+        UnicodeCase{"whole_word_after_deseret_letter", u"\U00010429\U00010428 \U00010428",
+                    u"\U00010428", kWhole, 5},
         UnicodeCase{"whole_word_underscore", u"cat_x cat", u"cat", kWhole, 6},
         UnicodeCase{"whole_word_other_connector", u"cat\u203Fx cat", u"cat", kWhole, 6},
         UnicodeCase{"whole_word_arabic_indic_digit", u"\u0663cat cat", u"cat", kWhole, 5},
@@ -108,9 +111,9 @@ TEST(RichTextBoxReplace, TheReplacementTakesTheFormatOfTheFirstReplacedCharacter
         int length;
         bool bold;
     };
-    for (const Case& c : {Case{"bold_start_plain_rest", 6, 7, true},
-                          Case{"plain_start_bold_rest", 5, 3, false},
-                          Case{"inside_bold", 7, 2, true}}) {
+    for (const Case& c :
+         {Case{"bold_start_plain_rest", 6, 7, true}, Case{"plain_start_bold_rest", 5, 3, false},
+          Case{"inside_bold", 7, 2, true}}) {
         SCOPED_TRACE(c.name);
         RichTextBox box;
         FillWithBoldWord(box);

@@ -94,8 +94,8 @@ TEST(HasExtension, ComparesTheLastFourCharactersInAnyCase) {
         const char* extension;
         bool expected;
     } rows[] = {
-        {"note.rtf", ".RTF", true},  {"NOTE.RTF", ".rtf", true},  {"note.Rtf", ".RTF", true},
-        {"note.txt", ".RTF", false}, {"note", ".RTF", false},     {"rtf", ".RTF", false},
+        {"note.rtf", ".RTF", true},  {"NOTE.RTF", ".rtf", true},   {"note.Rtf", ".RTF", true},
+        {"note.txt", ".RTF", false}, {"note", ".RTF", false},      {"rtf", ".RTF", false},
         {".rtf", ".RTF", true},      {"a.rtf.txt", ".RTF", false}, {"", "", true},
         {"ab", "AB", true},  // shorter than four: the whole name
     };
@@ -121,7 +121,8 @@ TEST(FileDialogFilters, PatternsMatchAnyCaseAndAllFilesMeansAll) {
     const struct {
         const char* defaultExt;
         const char* suffix;
-    } rows[] = {{"*.RTF", "rtf"}, {".txt", "txt"}, {"rtf", "rtf"}, {"*.*", ""}, {"", ""}, {"*", ""}};
+    } rows[] = {{"*.RTF", "rtf"}, {".txt", "txt"}, {"rtf", "rtf"},
+                {"*.*", ""},      {"", ""},        {"*", ""}};
     for (const auto& row : rows) {
         EXPECT_EQ(platform::DefaultSuffix(QString::fromUtf8(row.defaultExt)),
                   QString::fromUtf8(row.suffix))
@@ -131,7 +132,8 @@ TEST(FileDialogFilters, PatternsMatchAnyCaseAndAllFilesMeansAll) {
 
 TEST_F(FileHelpers, TheCommonDialogTakesThePreselectedPatternAsDefaultExtension) {
     files::C_CommonDlg dialog;
-    dialog.Filter = QStringLiteral("Text Files (*.txt)|*.TXT|Rich Text Files (*.rtf)|*.RTF|All files|*.*");
+    dialog.Filter =
+        QStringLiteral("Text Files (*.txt)|*.TXT|Rich Text Files (*.rtf)|*.RTF|All files|*.*");
     dialog.FilterIndex = 2;
     dialogs.QueuePath(Path("chosen.rtf"));
     dialog.ShowSave();
@@ -254,8 +256,10 @@ TEST_F(FileHelpers, InUseMeansAnotherProcessLocksTheFileOrAnOfficeLockFileStands
     const struct {
         Kind kind;
         bool inUse;
-    } rows[] = {{Kind::ExclusiveFlock, true}, {Kind::FcntlWrite, true},
-                {Kind::SharedFlock, false},   {Kind::FcntlRead, false}};
+    } rows[] = {{Kind::ExclusiveFlock, true},
+                {Kind::FcntlWrite, true},
+                {Kind::SharedFlock, false},
+                {Kind::FcntlRead, false}};
     for (const auto& row : rows) {
         LockHolder holder(file, row.kind);
         ASSERT_TRUE(holder.Locked()) << static_cast<int>(row.kind);
@@ -268,9 +272,7 @@ TEST_F(FileHelpers, InUseMeansAnotherProcessLocksTheFileOrAnOfficeLockFileStands
 
 TEST_F(FileHelpers, AnExportPathOf210CharactersIsTakenAndOf211RefusedWithTheSameNameOffered) {
     const QString folder = m_dir.path() + u'/';
-    const auto pathOf = [&](int length) {
-        return folder + QString(length - folder.size(), u'n');
-    };
+    const auto pathOf = [&](int length) { return folder + QString(length - folder.size(), u'n'); };
     ASSERT_LT(folder.size(), 200);
     dialogs.QueuePath(pathOf(211));
     dialogs.QueuePath(pathOf(210));

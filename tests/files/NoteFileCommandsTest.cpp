@@ -107,8 +107,8 @@ int PdfPages(const QString& pdf) {
 }
 
 QString WithoutSpace(QString text) {
-    text.remove(QRegularExpression(QStringLiteral("\\s"),
-                                   QRegularExpression::UseUnicodePropertiesOption));
+    text.remove(
+        QRegularExpression(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption));
     return text;
 }
 
@@ -182,7 +182,9 @@ TEST_F(FileCommands, ImportTakesRtfByContentAndTextInItsEncoding) {
 
 TEST_F(FileCommands, ImportRefusesAFileThatIsNoNoteAndKeepsTheNote) {
     SetNote(QStringLiteral("precious"));
-    const QString binary = Write(QStringLiteral("tool.bin"), QByteArray("\x7f" "ELF\0\0\0", 7));
+    const QString binary = Write(QStringLiteral("tool.bin"), QByteArray("\x7f"
+                                                                        "ELF\0\0\0",
+                                                                        7));
     Import(binary);
     ASSERT_EQ(m_boxes.Shown().size(), 2u);
     EXPECT_EQ(m_boxes.Shown()[1].text,
@@ -237,8 +239,8 @@ TEST_F(FileCommands, ExportWritesRtfForAnRtfNameInAnyCaseAndUtf8TextForAnyOther)
     const struct {
         const char* name;
         bool rtf;
-    } rows[] = {{"a.RTF", true}, {"b.rtf", true}, {"c.Rtf", true},
-                {"d.txt", false}, {"e.TXT", false}, {"f", false}, {"g.md", false}};
+    } rows[] = {{"a.RTF", true},  {"b.rtf", true}, {"c.Rtf", true}, {"d.txt", false},
+                {"e.TXT", false}, {"f", false},    {"g.md", false}};
     for (const auto& row : rows) {
         Export(FilePath(QString::fromUtf8(row.name)));
         const QByteArray bytes = Read(FilePath(QString::fromUtf8(row.name)));
@@ -265,7 +267,8 @@ TEST_F(FileCommands, EveryRtfFileImportedExportedAndImportedAgainKeepsItsText) {
     QDir corpus(QStringLiteral(JOTLET_TEST_DATA "/rtf"));
     QStringList files;
     for (const QString& folder : corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QString& file : QDir(corpus.filePath(folder)).entryList({"*.rtf"}, QDir::Files)) {
+        for (const QString& file :
+             QDir(corpus.filePath(folder)).entryList({"*.rtf"}, QDir::Files)) {
             files.append(corpus.filePath(folder + u'/' + file));
         }
     }
@@ -313,7 +316,8 @@ TEST_F(FilePrinting, TwoCopiesAreTwoJobsOfTheWholeNote) {
 TEST_F(FilePrinting, ALongNotePrintsEveryCharacterOnceAndInOrder) {
     QStringList lines;
     for (int i = 1; i <= 150; ++i) {
-        lines.append(QStringLiteral("Line %1 of the note, with words w%1a w%1b w%1c.").arg(i, 3, 10, QChar(u'0')));
+        lines.append(QStringLiteral("Line %1 of the note, with words w%1a w%1b w%1c.")
+                         .arg(i, 3, 10, QChar(u'0')));
     }
     SetNote(lines.join(u'\n'));
     Editor().SetSelStart(0);
@@ -341,7 +345,8 @@ TEST_F(FilePrinting, APrinterThatCannotStartIsReported) {
     printer.QueueCopies(1);
     Form().ButtonPrintClicked();
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_TRUE(m_boxes.Shown()[0].text.startsWith("Problem in frmJotNotesMain.ButtonPrintClicked"));
+    EXPECT_TRUE(
+        m_boxes.Shown()[0].text.startsWith("Problem in frmJotNotesMain.ButtonPrintClicked"));
     EXPECT_EQ(m_pointer.MousePointer(), 0);
 }
 
@@ -431,13 +436,13 @@ bool LibreOfficeConvert(const QStringList& files, const QString& format, const Q
     QTemporaryDir profile;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("soffice"),
-                  QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                              QStringLiteral("-env:UserInstallation=") +
-                                  QUrl::fromLocalFile(profile.path()).toString(),
-                              QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
-                              outDir} +
-                      files);
+    process.start(
+        QStringLiteral("soffice"),
+        QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                    QStringLiteral("-env:UserInstallation=") +
+                        QUrl::fromLocalFile(profile.path()).toString(),
+                    QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir} +
+            files);
     if (!process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished();
@@ -448,7 +453,9 @@ bool LibreOfficeConvert(const QStringList& files, const QString& format, const Q
     return process.exitCode() == 0;
 }
 
-bool HaveLibreOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+bool HaveLibreOffice() {
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+}
 
 // The text as both programs show it: pictures, blanks and line breaks aside,
 // and a symbol font's characters as their codes in the font.
@@ -474,7 +481,8 @@ QString TextDifference(const QString& exported, const QString& note) {
         line = line.trimmed();
         const QString whole = Comparable(line);
         const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
-        const QString afterLabel = blank > 0 && blank <= 8 ? Comparable(line.mid(blank)) : QString();
+        const QString afterLabel =
+            blank > 0 && blank <= 8 ? Comparable(line.mid(blank)) : QString();
         if (QStringView(ours).mid(at).startsWith(whole)) {
             at += whole.size();
         } else if (!afterLabel.isEmpty() && QStringView(ours).mid(at).startsWith(afterLabel)) {
@@ -484,7 +492,9 @@ QString TextDifference(const QString& exported, const QString& note) {
                 .arg(ours.mid(at, 60), line.left(60));
         }
     }
-    return at == ours.size() ? QString() : QStringLiteral("the export ends before \"%1\"").arg(ours.mid(at, 60));
+    return at == ours.size()
+               ? QString()
+               : QStringLiteral("the export ends before \"%1\"").arg(ours.mid(at, 60));
 }
 
 // The RTF files of the corpus (those its manifest lists).
@@ -522,7 +532,8 @@ TEST_F(FileCommands, EveryExportedRtfFileOpensInLibreOfficeWithTheSameText) {
     }
     ASSERT_GT(exported.size(), 40);
     QTemporaryDir out;
-    ASSERT_TRUE(LibreOfficeConvert(exported, QStringLiteral("txt:Text (encoded):UTF8"), out.path()));
+    ASSERT_TRUE(
+        LibreOfficeConvert(exported, QStringLiteral("txt:Text (encoded):UTF8"), out.path()));
     for (const auto& [name, text] : texts) {
         QFile converted(out.filePath(name + QStringLiteral(".txt")));
         if (!converted.open(QIODevice::ReadOnly)) {
@@ -566,10 +577,10 @@ TEST_F(FileCommands, ANoteWithAPngAJpegAndAnEmfPictureShowsThemAllInLibreOffice)
         QStringLiteral("<draw:image[^>]*>\\s*<office:binary-data>([^<]+)</office:binary-data>"));
     QStringList kinds;
     for (auto f = frame.globalMatch(document); f.hasNext();) {
-        const QByteArray first = QByteArray::fromBase64(
-            image.match(f.next().captured(1)).captured(1).toLatin1());
-        kinds.append(first.startsWith("\x89PNG")                 ? QStringLiteral("png")
-                     : first.startsWith("\xFF\xD8")               ? QStringLiteral("jpeg")
+        const QByteArray first =
+            QByteArray::fromBase64(image.match(f.next().captured(1)).captured(1).toLatin1());
+        kinds.append(first.startsWith("\x89PNG")              ? QStringLiteral("png")
+                     : first.startsWith("\xFF\xD8")           ? QStringLiteral("jpeg")
                      : first.mid(40, 4) == QByteArray(" EMF") ? QStringLiteral("emf")
                                                               : QStringLiteral("other"));
     }

@@ -42,9 +42,9 @@ inline QByteArray Encoded(const QImage& image, const char* format) {
 
 // A 1 x 1 GIF of a red pixel.
 inline QByteArray RedGif() {
-    static const unsigned char kGif[] = {
-        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-        ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+    static const unsigned char kGif[] = {'G', 'I',  'F', '8', '9', 'a', 1, 0,    1,    0, 0x80, 0,
+                                         0,   0xFF, 0,   0,   0,   0,   0, ',',  0,    0, 0,    0,
+                                         1,   0,    1,   0,   0,   2,   2, 0x44, 0x01, 0, ';'};
     return QByteArray(reinterpret_cast<const char*>(kGif), sizeof kGif);
 }
 
@@ -67,18 +67,21 @@ inline QByteArray RectangleEmf(QRgb rgb) {
     QByteArray emf;
     Put32(emf, 1);   // EMR_HEADER
     Put32(emf, 88);  // its size
-    for (int v : {0, 0, 199, 99}) Put32(emf, v);      // bounds, device units
-    for (int v : {0, 0, 5292, 2646}) Put32(emf, v);   // frame, 0.01 mm
-    Put32(emf, 0x464D4520);                           // " EMF"
-    Put32(emf, 0x10000);                              // version
-    Put32(emf, 88 + body.size());                     // bytes
-    Put32(emf, 5);                                    // records
-    Put16(emf, 2);                                    // handles
+    for (int v : {0, 0, 199, 99})
+        Put32(emf, v);  // bounds, device units
+    for (int v : {0, 0, 5292, 2646})
+        Put32(emf, v);             // frame, 0.01 mm
+    Put32(emf, 0x464D4520);        // " EMF"
+    Put32(emf, 0x10000);           // version
+    Put32(emf, 88 + body.size());  // bytes
+    Put32(emf, 5);                 // records
+    Put16(emf, 2);                 // handles
     Put16(emf, 0);
-    Put32(emf, 0);                                    // no description
+    Put32(emf, 0);  // no description
     Put32(emf, 0);
-    Put32(emf, 0);                                    // no palette
-    for (int v : {1024, 768, 320, 240}) Put32(emf, v);  // device: pixels, millimetres
+    Put32(emf, 0);  // no palette
+    for (int v : {1024, 768, 320, 240})
+        Put32(emf, v);  // device: pixels, millimetres
     return emf + body;
 }
 
@@ -97,25 +100,26 @@ inline QByteArray RectangleWmf(QRgb rgb) {
             Put16(records, word);
         }
     };
-    record(0x0103, {8});                 // SETMAPMODE anisotropic
-    record(0x020B, {0, 0});              // SETWINDOWORG
-    record(0x020C, {100, 200});          // SETWINDOWEXT y, x
+    record(0x0103, {8});                                                 // SETMAPMODE anisotropic
+    record(0x020B, {0, 0});                                              // SETWINDOWORG
+    record(0x020C, {100, 200});                                          // SETWINDOWEXT y, x
     record(0x02FC, {0, qRed(rgb) | (qGreen(rgb) << 8), qBlue(rgb), 0});  // CREATEBRUSHINDIRECT
-    record(0x012D, {0});                 // SELECTOBJECT
-    record(0x041B, {100, 200, 0, 0});    // RECTANGLE bottom, right, top, left
-    record(0x0000, {});                  // EOF
+    record(0x012D, {0});                                                 // SELECTOBJECT
+    record(0x041B, {100, 200, 0, 0});  // RECTANGLE bottom, right, top, left
+    record(0x0000, {});                // EOF
     QByteArray header;
-    Put16(header, 1);      // memory metafile
-    Put16(header, 9);      // header words
+    Put16(header, 1);  // memory metafile
+    Put16(header, 9);  // header words
     Put16(header, 0x0300);
     Put32(header, (18 + records.size()) / 2);
-    Put16(header, 1);      // objects
+    Put16(header, 1);  // objects
     Put32(header, largest);
     Put16(header, 0);
     QByteArray placeable;
     Put32(placeable, 0x9AC6CDD7);
     Put16(placeable, 0);
-    for (int v : {0, 0, 200, 100}) Put16(placeable, v);
+    for (int v : {0, 0, 200, 100})
+        Put16(placeable, v);
     Put16(placeable, 96);
     Put32(placeable, 0);
     int checksum = 0;

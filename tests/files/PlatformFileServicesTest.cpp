@@ -59,7 +59,8 @@ TEST(Metafile, EmfAndWmfAreRecognisedSizedAndDrawn) {
     const QByteArray wmf = RectangleWmf(qRgb(0, 128, 0));
     EXPECT_EQ(metafile::Detect(View(emf)), metafile::Format::Emf);
     EXPECT_EQ(metafile::Detect(View(wmf)), metafile::Format::Wmf);
-    EXPECT_EQ(metafile::Detect(View(wmf.mid(22))), metafile::Format::Wmf) << "without its placeable header";
+    EXPECT_EQ(metafile::Detect(View(wmf.mid(22))), metafile::Format::Wmf)
+        << "without its placeable header";
     EXPECT_EQ(metafile::Detect("not a metafile at all, just some text"), std::nullopt);
     EXPECT_EQ(metafile::Detect(View(emf.left(30))), std::nullopt);
 
@@ -109,7 +110,8 @@ TEST(PictureLoader, ReadsEveryTypeByContent) {
         EXPECT_EQ(picture.type, row.type) << row.name;
         EXPECT_EQ(picture.bytes, row.bytes) << row.name;
         ASSERT_FALSE(picture.image.isNull()) << row.name;
-        EXPECT_TRUE(Near(Middle(picture.image), row.color)) << row.name << std::hex << " " << Middle(picture.image);
+        EXPECT_TRUE(Near(Middle(picture.image), row.color))
+            << row.name << std::hex << " " << Middle(picture.image);
     }
     const platform::LoadedPicture emf = platform::DecodePictureFile(RectangleEmf(qRgb(1, 1, 1)));
     EXPECT_NEAR(emf.shown.width(), 5292 * 96 / 2540.0, 1) << "shown at its frame's size";
@@ -118,7 +120,9 @@ TEST(PictureLoader, ReadsEveryTypeByContent) {
 
 TEST(PictureLoader, RefusesWhatIsNoPictureOfTheTypesRead) {
     QTemporaryDir dir;
-    const auto write = [&](const char* name, const QByteArray& bytes) { return WriteFile(dir, name, bytes); };
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        return WriteFile(dir, name, bytes);
+    };
     QByteArray cutPng = Encoded(Swatch(qRgb(1, 2, 3), 64, 64), "PNG");
     cutPng.truncate(cutPng.size() / 2);
     const struct {
@@ -133,11 +137,15 @@ TEST(PictureLoader, RefusesWhatIsNoPictureOfTheTypesRead) {
     };
     platform::QtPictureService loader;
     for (const auto& row : rows) {
-        EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(write(row.name, row.bytes)); }), platform::kInvalidPicture)
+        EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(write(row.name, row.bytes)); }),
+                  platform::kInvalidPicture)
             << row.name;
     }
-    EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(dir.filePath("missing.png")); }), platform::kPictureFileNotFound);
-    EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(dir.path()); }), platform::kInvalidPicture) << "a folder";
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(dir.filePath("missing.png")); }),
+              platform::kPictureFileNotFound);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { loader.Load(dir.path()); }),
+              platform::kInvalidPicture)
+        << "a folder";
 }
 
 TEST(PictureRtf, CarriesTheFilesOwnBytesForTheTypesRtfHas) {
@@ -155,7 +163,8 @@ TEST(PictureRtf, CarriesTheFilesOwnBytesForTheTypesRtfHas) {
         {rtf::PictureKind::Wmf, wmf, "\\wmetafile8", wmf.mid(22)},
     };
     for (const auto& row : rows) {
-        const std::string rtf = rtf::WritePictureRtf(row.kind, View(row.bytes), QSize(12, 8), QSizeF(180, 120));
+        const std::string rtf =
+            rtf::WritePictureRtf(row.kind, View(row.bytes), QSize(12, 8), QSizeF(180, 120));
         EXPECT_NE(rtf.find(row.blip), std::string::npos) << row.blip;
         EXPECT_NE(rtf.find("\\picwgoal180\\pichgoal120"), std::string::npos) << row.blip;
         // Read by the editor, which draws metafiles.
@@ -169,14 +178,17 @@ TEST(PictureRtf, CarriesTheFilesOwnBytesForTheTypesRtfHas) {
             }
         }
         ASSERT_TRUE(image.isValid()) << row.blip;
-        EXPECT_FALSE(image.hasProperty(rtf::PlaceholderProperty)) << row.blip << ": drawn, not a placeholder";
+        EXPECT_FALSE(image.hasProperty(rtf::PlaceholderProperty))
+            << row.blip << ": drawn, not a placeholder";
         // The group the reader keeps is the one written, with the bytes as they were.
         const QByteArray kept = image.property(rtf::OriginalRtfProperty).toByteArray();
         QByteArray hex = row.stored.toHex();
         EXPECT_EQ(QByteArray(kept).replace('\n', "").contains(hex), true) << row.blip;
-        EXPECT_NE(rtf::WriteRtfFromDocument(doc).find(kept.toStdString()), std::string::npos) << row.blip;
+        EXPECT_NE(rtf::WriteRtfFromDocument(doc).find(kept.toStdString()), std::string::npos)
+            << row.blip;
     }
-    EXPECT_TRUE(rtf::WritePictureRtf(rtf::PictureKind::Dib, "BMxx", QSize(1, 1), QSizeF(1, 1)).empty());
+    EXPECT_TRUE(
+        rtf::WritePictureRtf(rtf::PictureKind::Dib, "BMxx", QSize(1, 1), QSizeF(1, 1)).empty());
 }
 
 TEST(Clipboard, KeepsEveryFormatAndPutsItBack) {
@@ -245,7 +257,9 @@ TEST(Printer, TheScriptedPrinterKeepsEveryJobAsItsOwnPdf) {
 
 TEST(EditorLoad, RefusesAFileThatIsNoNoteAndKeepsTheNote) {
     QTemporaryDir dir;
-    const auto write = [&](const char* name, const QByteArray& bytes) { return WriteFile(dir, name, bytes); };
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        return WriteFile(dir, name, bytes);
+    };
     platform::RichTextBox box;
     box.SetText(QStringLiteral("keep me"));
     const struct {
@@ -259,10 +273,13 @@ TEST(EditorLoad, RefusesAFileThatIsNoNoteAndKeepsTheNote) {
          platform::RichTextBox::kFileTooLarge},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.LoadFile(write(row.name, row.bytes)); }), row.error) << row.name;
+        EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.LoadFile(write(row.name, row.bytes)); }),
+                  row.error)
+            << row.name;
         EXPECT_EQ(box.Text(), "keep me") << row.name;
     }
-    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.LoadFile(dir.path()); }), platform::RichTextBox::kNotANoteFile);
+    EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.LoadFile(dir.path()); }),
+              platform::RichTextBox::kNotANoteFile);
     // Text at the limit, UTF-16 with its mark, and RTF with binary data load.
     box.LoadFile(write("utf16.txt", QByteArray("\xFE\xFF\0h\0i", 6)));
     EXPECT_EQ(box.Text(), "hi");

@@ -110,8 +110,9 @@ TEST_F(FindReplaceDialog, LayoutCaptionsTabOrderAndTheReplaceControls) {
             EXPECT_EQ(d.lblFindWhat->buddy(), d.cboFindWhat);
             EXPECT_EQ(d.lblReplaceWith->buddy(), d.cboReplaceWith);
             EXPECT_TRUE(d.cmdFindNext->isDefault());
-            for (QWidget* w : {static_cast<QWidget*>(d.lblReplaceWith), static_cast<QWidget*>(d.cboReplaceWith),
-                               static_cast<QWidget*>(d.cmdReplace), static_cast<QWidget*>(d.cmdReplaceAll)}) {
+            for (QWidget* w :
+                 {static_cast<QWidget*>(d.lblReplaceWith), static_cast<QWidget*>(d.cboReplaceWith),
+                  static_cast<QWidget*>(d.cmdReplace), static_cast<QWidget*>(d.cmdReplaceAll)}) {
                 EXPECT_EQ(w->isVisible(), showReplace) << w->objectName().toStdString();
             }
             EXPECT_TRUE(d.cboFindWhat->isEditable());
@@ -121,7 +122,8 @@ TEST_F(FindReplaceDialog, LayoutCaptionsTabOrderAndTheReplaceControls) {
                 return QRect(platform::TwipsToPixels(d, l), platform::TwipsToPixels(d, t),
                              platform::TwipsToPixels(d, w), platform::TwipsToPixels(d, h));
             };
-            EXPECT_EQ(d.size(), QSize(platform::TwipsToPixels(d, 5385), platform::TwipsToPixels(d, 2265)))
+            EXPECT_EQ(d.size(),
+                      QSize(platform::TwipsToPixels(d, 5385), platform::TwipsToPixels(d, 2265)))
                 << "the same size with or without the replace controls";
             EXPECT_EQ(d.minimumSize(), d.maximumSize());
             EXPECT_EQ(d.lblFindWhat->geometry(), twips(120, 150, 1215, 255));
@@ -139,9 +141,9 @@ TEST_F(FindReplaceDialog, LayoutCaptionsTabOrderAndTheReplaceControls) {
             EXPECT_EQ(d.Line1->geometry().width(), platform::TwipsToPixels(d, 5160));
 
             // Tab order: the boxes, the check boxes, then the buttons left to right.
-            const std::vector<QWidget*> order = {d.cboFindWhat,   d.cboReplaceWith, d.chkMatchCase,
-                                                 d.chkFindWholeWords, d.cmdReplace,  d.cmdReplaceAll,
-                                                 d.cmdFindNext,   d.cmdCancel};
+            const std::vector<QWidget*> order = {
+                d.cboFindWhat, d.cboReplaceWith, d.chkMatchCase, d.chkFindWholeWords,
+                d.cmdReplace,  d.cmdReplaceAll,  d.cmdFindNext,  d.cmdCancel};
             QWidget* w = d.cboFindWhat;
             for (std::size_t i = 1; i < order.size(); ++i) {
                 do {
@@ -166,11 +168,26 @@ struct ButtonCase {
 };
 
 const ButtonCase kButtonCases[] = {
-    {"five_characters_from_3", u"a.a.a", 3, u"a", false, false,
+    {"five_characters_from_3",
+     u"a.a.a",
+     3,
+     u"a",
+     false,
+     false,
      {{4, 1, false}, {0, 1, false}, {2, 1, false}, {2, 1, true}, {4, 1, false}}},
-    {"begun_at_0_ends_without_wrapping", u"a.a.a", 0, u"a", false, false,
+    {"begun_at_0_ends_without_wrapping",
+     u"a.a.a",
+     0,
+     u"a",
+     false,
+     false,
      {{0, 1, false}, {2, 1, false}, {4, 1, false}, {4, 1, true}, {0, 1, false}}},
-    {"both_boxes_ticked", u"Cats Catsy cats Cats", 0, u"Cats", true, true,
+    {"both_boxes_ticked",
+     u"Cats Catsy cats Cats",
+     0,
+     u"Cats",
+     true,
+     true,
      {{0, 4, false}, {16, 4, false}, {16, 4, true}}},
     {"empty_note", u"", 0, u"a", false, false, {{0, 0, true}, {0, 0, true}}},
     // Regression: an empty find text matched everywhere.

@@ -28,8 +28,8 @@ struct RunResult {
 };
 
 // `jotlet set FILE SHAPE 1 --page 1 --text TEXT --wait WAIT`, as another program.
-RunResult JotletSet(const QTemporaryDir& dir, const std::string& file, int shape, const std::string& text,
-              const std::string& wait = "5") {
+RunResult JotletSet(const QTemporaryDir& dir, const std::string& file, int shape,
+                    const std::string& text, const std::string& wait = "5") {
     const std::string err = dir.path().toStdString() + "/jotlet-stderr";
     const std::string cmd = "'" + std::string(JOTLET_BUILD_DIR) + "/bin/jotlet' set '" + file +
                             "' " + std::to_string(shape) + " 1 --page 1 --text '" + text +
@@ -64,7 +64,9 @@ struct DiskChange : ::testing::Test {
         return d.ShapeObject(*d.Model().Pages().front()->FindShape(id));
     }
     void Write(int id, const std::string& text) { NoteCells::WriteNote(*Shape(*doc, id), 1, text); }
-    std::string Shown(int id) { return NoteCells::ReadNote(*Shape(*doc, id), 1).value_or("<none>"); }
+    std::string Shown(int id) {
+        return NoteCells::ReadNote(*Shape(*doc, id), 1).value_or("<none>");
+    }
     // Note 1 of a shape as the file on disk has it.
     std::string OnDisk(const std::string& path, int id) {
         auto other = host::HostApplication::Create();
@@ -202,7 +204,8 @@ TEST_F(DiskChange, FocusReadsAnUnchangedDocumentAgain) {
 // still works, from the bytes the host read, after the question.
 TEST_F(DiskChange, InPlaceRewriteUnderTheHostThenSave) {
     Write(5, "mine");
-    const std::string otherDrawing = Slurp(DataDir() + "/aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string otherDrawing =
+        Slurp(DataDir() + "/aspose__Working-with-Pages__Drawing1.vsdx");
     {
         std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
         out.write(otherDrawing.data(), static_cast<std::streamsize>(otherDrawing.size()));

@@ -77,7 +77,9 @@ struct DocumentEvents : ::testing::Test {
         cookie = doc->Advise(&events);
     }
     void TearDown() override { doc->Unadvise(cookie); }
-    host::ShapeNode& FirstShape() { return *doc->Model().Pages()[win->PageIndex()]->Shapes().at(0); }
+    host::ShapeNode& FirstShape() {
+        return *doc->Model().Pages()[win->PageIndex()]->Shapes().at(0);
+    }
 };
 
 }  // namespace

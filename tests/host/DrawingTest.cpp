@@ -211,8 +211,7 @@ TEST(Drawing, InheritedUserCellCountsAsExisting) {
 TEST(Drawing, NoteStateFromFormulaViewsAgreesWithTheShapeObjects) {
     QTemporaryDir dir;
     auto app = host::HostApplication::Create();
-    auto doc = app->Open(
-        CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx"));
+    auto doc = app->Open(CopyTestDrawing(dir, "aspose__Working-Shapes__Drawing1.vsdx"));
     Drawing& d = doc->Model();
     const auto addNote = [&](ShapeNode& s, int note, const std::string& formula) {
         if (!s.HasCell(NoteCells::CellName(note), true)) {
@@ -266,9 +265,9 @@ TEST(Drawing, NoteStateFromFormulaViewsAgreesWithTheShapeObjects) {
                 const std::optional<hostapi::FormulaView> view =
                     s->FormulaView(NoteCells::CellName(n), scratch);
                 ASSERT_TRUE(view);
-                EXPECT_EQ(view->quotedValue ? host::QuoteFormula(view->text)
-                                            : std::string(view->text),
-                          object->Cells(NoteCells::CellName(n))->Formula());
+                EXPECT_EQ(
+                    view->quotedValue ? host::QuoteFormula(view->text) : std::string(view->text),
+                    object->Cells(NoteCells::CellName(n))->Formula());
                 EXPECT_EQ(NoteCells::ReadNoteFrom(formulaOf, n),
                           NoteCells::TextOf(object->Cells(NoteCells::CellName(n))->Formula()))
                     << s->Name() << " note " << n;
@@ -288,9 +287,10 @@ TEST(Drawing, NoteStateFromFormulaViewsAgreesWithTheShapeObjects) {
 // several; the value is the pieces joined.
 TEST(Drawing, CellValueInSeveralPiecesIsJoined) {
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string("<r><Cell N='A' U='STR'>one</Cell>"
-                                "<Cell N='B' U='STR'>a&amp;<![CDATA[<b>]]>c</Cell>"
-                                "<Cell N='C' U='STR'/></r>"));
+    ASSERT_TRUE(
+        doc.load_string("<r><Cell N='A' U='STR'>one</Cell>"
+                        "<Cell N='B' U='STR'>a&amp;<![CDATA[<b>]]>c</Cell>"
+                        "<Cell N='C' U='STR'/></r>"));
     const std::pair<const char*, const char*> cases[] = {{"A", "one"}, {"B", "a&<b>c"}, {"C", ""}};
     for (const auto& [name, text] : cases) {
         host::CellData cell;
@@ -431,9 +431,9 @@ TEST(Drawing, BadInputsGiveClearErrors) {
     for (const bool stored : {true, false}) {
         const std::string name = stored ? "stored-changed.vsdx" : "crc-field.vsdx";
         MakeZip(base + "/" + name, goodEntries,
-                stored ? std::map<std::string, std::int32_t>{{"visio/pages/page1.xml",
-                                                               ZIP_CM_STORE}}
-                       : std::map<std::string, std::int32_t>{});
+                stored
+                    ? std::map<std::string, std::int32_t>{{"visio/pages/page1.xml", ZIP_CM_STORE}}
+                    : std::map<std::string, std::int32_t>{});
         std::string zip = Slurp(base + "/" + name);
         const std::string page = "visio/pages/page1.xml";
         for (std::size_t at = zip.find(page); at != std::string::npos;
@@ -593,8 +593,8 @@ TEST(Drawing, SavedPackageKeepsEntryFormsAndPassesAnotherZipCheck) {
         entries.emplace_back(extra, std::string(5000, 'x') + "end");
         MakeZip(path, entries, c.methods);
         const auto before = forms(path);
-        ASSERT_EQ(before.back().method, c.methods.count(extra) ? c.methods.at(extra)
-                                                               : ZIP_CM_DEFLATE);
+        ASSERT_EQ(before.back().method,
+                  c.methods.count(extra) ? c.methods.at(extra) : ZIP_CM_DEFLATE);
         {
             auto app = host::HostApplication::Create();
             auto doc = app->Open(path);
@@ -652,8 +652,7 @@ TEST(Drawing, ControlCharactersAreRefused) {
     auto d = Drawing::Open(CopyTestDrawing(dir, "pyvsdx__test1.vsdx"));
     ShapeNode& s = *d->Pages()[0]->Shapes().front();
     d->AddNamedRow(s, "User", "Row");
-    EXPECT_THROW(d->SetFormula(s, "User.Row", std::string("\"a\x01") + "b\""),
-                 base::RuntimeError);
+    EXPECT_THROW(d->SetFormula(s, "User.Row", std::string("\"a\x01") + "b\""), base::RuntimeError);
     EXPECT_THROW(d->SetFormula(s, "User.Row", "\"\xC3(\""), base::RuntimeError);
     EXPECT_EQ(s.Formula("User.Row"), "0");
 }

@@ -7,11 +7,11 @@
 #include <functional>
 
 #include "HostTestSupport.h"
-#include "hostapi/HostRef.h"
 #include "host/core/HostApplication.h"
 #include "host/core/HostDocument.h"
 #include "host/core/HostShape.h"
 #include "host/core/HostWindow.h"
+#include "hostapi/HostRef.h"
 
 using namespace hosttest;
 
@@ -450,10 +450,10 @@ double Number(const host::ShapeNode& s, const char* cell) {
 // Copies get names of their own, so a name finds one shape on its page.
 TEST_F(Fixture, PastedAndDuplicatedShapesGetNamesOfTheirOwn) {
     struct Case {
-        const char* source;    // name of the shape copied, on Page()
-        bool duplicate;        // Duplicate instead of Copy and Paste
-        std::size_t toPage;    // page pasted on
-        const char* rename;    // the source renamed first (a custom name); null: as it is
+        const char* source;  // name of the shape copied, on Page()
+        bool duplicate;      // Duplicate instead of Copy and Paste
+        std::size_t toPage;  // page pasted on
+        const char* rename;  // the source renamed first (a custom name); null: as it is
         std::string (*want)(const std::string& sourceName, std::int32_t newId);
     };
     auto base = [](const std::string& name, std::int32_t id) {

@@ -79,7 +79,8 @@ inline void MakeZip(const std::string& path,
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     for (const auto& [name, bytes] : entries) {
         zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
-        const zip_int64_t i = zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        const zip_int64_t i =
+            zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (auto m = methods.find(name); m != methods.end()) {
             zip_set_file_compression(za, static_cast<zip_uint64_t>(i), m->second, 0);
         }

@@ -71,19 +71,27 @@ TEST(ShapeContent, CutsShapesDownToTheirAttributesSubShapesAndWantedSections) {
         {"a byte-order mark and a declaration stay",
          "\xEF\xBB\xBF<?xml version='1.0'?><PageContents><Shapes/></PageContents>",
          "\xEF\xBB\xBF<?xml version='1.0'?><PageContents><Shapes/></PageContents>"},
-        {"a document type is left to the parser",
-         "<!DOCTYPE x [<!ENTITY e 'v'>]><PageContents/>", "(whole)"},
-        {"an end tag that does not match", "<PageContents><Shapes><Shape><Cell></Section>"
-                                           "</Shape></Shapes></PageContents>", "(whole)"},
+        {"a document type is left to the parser", "<!DOCTYPE x [<!ENTITY e 'v'>]><PageContents/>",
+         "(whole)"},
+        {"an end tag that does not match",
+         "<PageContents><Shapes><Shape><Cell></Section>"
+         "</Shape></Shapes></PageContents>",
+         "(whole)"},
         {"an unclosed element", "<PageContents><Shapes><Shape ID='1'>", "(whole)"},
         {"an unterminated value", "<PageContents><Shapes><Shape ID='1><Cell/></Shape>", "(whole)"},
         {"an unterminated comment", "<PageContents><!-- x </PageContents>", "(whole)"},
-        {"an attribute without a value", "<PageContents><Shapes><Shape ID></Shape></Shapes>"
-                                         "</PageContents>", "(whole)"},
-        {"an element name that is no name", "<PageContents><Shapes><Shape><1Cell/></Shape>"
-                                             "</Shapes></PageContents>", "(whole)"},
-        {"an attribute name that is no name", "<PageContents><Shapes><Shape><Cell -N='a'/>"
-                                              "</Shape></Shapes></PageContents>", "(whole)"},
+        {"an attribute without a value",
+         "<PageContents><Shapes><Shape ID></Shape></Shapes>"
+         "</PageContents>",
+         "(whole)"},
+        {"an element name that is no name",
+         "<PageContents><Shapes><Shape><1Cell/></Shape>"
+         "</Shapes></PageContents>",
+         "(whole)"},
+        {"an attribute name that is no name",
+         "<PageContents><Shapes><Shape><Cell -N='a'/>"
+         "</Shape></Shapes></PageContents>",
+         "(whole)"},
         {"UTF-16", std::string("<\0P\0/\0>\0", 8), "(whole)"},
     };
     for (const Case& c : cases) {
@@ -111,8 +119,8 @@ void ExpectSameShapes(Drawing& whole, Drawing& cut, const std::string& file) {
         const std::vector<ShapeNode*> b = cut.Pages()[p]->AllShapes();
         ASSERT_EQ(a.size(), b.size()) << file << " page " << p;
         for (std::size_t i = 0; i < a.size(); ++i) {
-            const std::string where = file + " page " + std::to_string(p) + " shape " +
-                                      std::to_string(a[i]->Id());
+            const std::string where =
+                file + " page " + std::to_string(p) + " shape " + std::to_string(a[i]->Id());
             EXPECT_EQ(a[i]->Id(), b[i]->Id()) << where;
             EXPECT_EQ(a[i]->Name(), b[i]->Name()) << where;
             EXPECT_EQ(a[i]->NameU(), b[i]->NameU()) << where;

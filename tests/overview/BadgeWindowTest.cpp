@@ -271,7 +271,8 @@ TEST(BadgePreview, ShowsTheFirstParagraphsWithTheirFormattingAndNoPictures) {
         }
         EXPECT_EQ(html.contains(QStringLiteral("\u2026")), c.cut);
         if (c.note == longLine) {
-            EXPECT_FALSE(html.contains(QString(overview::kPreviewCharacters + 1, QLatin1Char('x'))));
+            EXPECT_FALSE(
+                html.contains(QString(overview::kPreviewCharacters + 1, QLatin1Char('x'))));
         }
     }
 }

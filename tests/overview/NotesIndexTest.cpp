@@ -53,7 +53,8 @@ TEST_F(Index, ListsExactlyTheShapesWithNotesAndFollowsChanges) {
     ASSERT_EQ(Names(), (std::vector<std::string>{pa, pb}));
     const overview::NoteRow& rowB = index.Rows()[1];
     EXPECT_EQ(rowB.NoteDigits(), QStringLiteral("- - 3"));
-    EXPECT_EQ(rowB.FirstLine(3), QStringLiteral("Review the budget figure"));  // plain text of the RTF
+    EXPECT_EQ(rowB.FirstLine(3),
+              QStringLiteral("Review the budget figure"));  // plain text of the RTF
     EXPECT_EQ(index.Rows()[0].FirstLine(1), QStringLiteral("First line"));
 
     // A rename, a note written, a note cleared.
@@ -104,9 +105,10 @@ TEST_F(Index, SearchFindsAWordInAnyNoteWithTheFindOptions) {
         std::size_t hits;
     };
     const Case cases[] = {
-        {"budget", 0, 2},      {"budget", kWords, 1}, {"Budget", kCase, 2},
-        {"budget", kCase, 0},  {"BUDGETS", 0, 1},     {"", 0, 2},
-        {"missing", 0, 0},     {"Budget", kCase | kWords, 1},
+        {"budget", 0, 2},     {"budget", kWords, 1},
+        {"Budget", kCase, 2}, {"budget", kCase, 0},
+        {"BUDGETS", 0, 1},    {"", 0, 2},
+        {"missing", 0, 0},    {"Budget", kCase | kWords, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(index.Matching(QString::fromUtf8(c.query), c.flags).size(), c.hits)

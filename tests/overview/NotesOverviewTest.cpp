@@ -89,7 +89,8 @@ class NotesOverviewTest : public ::testing::Test {
         m_app = host::HostApplication::Create();
         m_ui = testcommon::TestHostUi(m_app);
         ASSERT_TRUE(m_ui->LoadAddinFolders().isEmpty());
-        m_path = QString::fromStdString(testcommon::CopyTestDrawing(m_dir, kDrawing, "drawing.vsdx"));
+        m_path =
+            QString::fromStdString(testcommon::CopyTestDrawing(m_dir, kDrawing, "drawing.vsdx"));
         m_w = m_ui->OpenFile(m_path);
         ASSERT_NE(m_w, nullptr);
         m_w->resize(1200, 800);
@@ -347,8 +348,8 @@ TEST_F(NotesOverviewTest, SearchFiltersAsTheUserTypesWithTheFindOptions) {
     EXPECT_TRUE(bold(5));
     EXPECT_FALSE(bold(3));
     // ... and scrolled into sight in the narrow pane.
-    EXPECT_TRUE(o.table->viewport()->rect().intersects(
-        o.table->visualRect(o.Model()->index(0, 5))));
+    EXPECT_TRUE(
+        o.table->viewport()->rect().intersects(o.table->visualRect(o.Model()->index(0, 5))));
 
     struct Case {
         const char* query;
@@ -357,10 +358,16 @@ TEST_F(NotesOverviewTest, SearchFiltersAsTheUserTypesWithTheFindOptions) {
         int rows;
     };
     const Case cases[] = {
-        {"", false, false, 3},         {"the", false, false, 2},   {"the", false, true, 2},
-        {"Quarterly", true, false, 1}, {"quarterly", true, false, 0},
-        {"financ", false, false, 1},   {"financ", false, true, 0}, {"FINANCE", false, true, 1},
-        {"second line", false, false, 1}, {"nowhere", false, false, 0},
+        {"", false, false, 3},
+        {"the", false, false, 2},
+        {"the", false, true, 2},
+        {"Quarterly", true, false, 1},
+        {"quarterly", true, false, 0},
+        {"financ", false, false, 1},
+        {"financ", false, true, 0},
+        {"FINANCE", false, true, 1},
+        {"second line", false, false, 1},
+        {"nowhere", false, false, 0},
     };
     for (const Case& c : cases) {
         o.matchCase->setChecked(c.matchCase);

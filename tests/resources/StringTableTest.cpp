@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,7 +86,8 @@ TEST(StringTable, EveryIdTheSourcesLookUpHasAText) {
     const std::regex lookup(
         R"((?:LoadResString|WithNumber)\(\s*(\d+)|\b(?:captionId|tipId)\s*=\s*(\d+)|\bk\w*Id\s*=\s*(\d+))");
     std::set<int> ids;
-    const std::filesystem::path top = std::filesystem::path(JOTLET_TEST_DATA).parent_path().parent_path();
+    const std::filesystem::path top =
+        std::filesystem::path(JOTLET_TEST_DATA).parent_path().parent_path();
     for (const char* room : {"addin", "window", "settings", "find", "files", "spell", "about",
                              "overview", "notes", "support", "resources"}) {
         if (!std::filesystem::exists(top / room)) {

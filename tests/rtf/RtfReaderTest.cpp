@@ -141,11 +141,11 @@ TEST(RtfReader, PlainTextOfTheDocumentAgreesWithTheFastPath) {
     // without tables or pictures, except that the fast path gives a list
     // paragraph's marker, which the editor draws beside it (QTextDocument
     // shows no-break spaces as spaces in its plain text).
-    for (const char* file : {"rtfpipe/Issue42.rtf", "rtfjs/paragraph-properties.rtf",
-                             "rtfjs/colors.rtf", "rtfpipe/List.rtf", "striprtf/bytes.rtf",
-                             "rtfpipe/rtf2xml__japanese.rtf", "osxcart/RtfInterpreterTest_21.rtf",
-                             "rtfjs/infer-double-width.rtf", "striprtf/specialchars.rtf",
-                             "rtfpipe/Issue53.rtf", "faults/pntext-bullets.rtf"}) {
+    for (const char* file :
+         {"rtfpipe/Issue42.rtf", "rtfjs/paragraph-properties.rtf", "rtfjs/colors.rtf",
+          "rtfpipe/List.rtf", "striprtf/bytes.rtf", "rtfpipe/rtf2xml__japanese.rtf",
+          "osxcart/RtfInterpreterTest_21.rtf", "rtfjs/infer-double-width.rtf",
+          "striprtf/specialchars.rtf", "rtfpipe/Issue53.rtf", "faults/pntext-bullets.rtf"}) {
         SCOPED_TRACE(file);
         const std::string rtf = ReadFile(kData / file);
         QTextDocument doc;

@@ -33,7 +33,7 @@ struct OptionsHolder : settings::IOptionsTarget {
     try {                                                    \
         statement;                                           \
         ADD_FAILURE() << "no error raised";                  \
-    } catch (const base::RuntimeError& e) {               \
+    } catch (const base::RuntimeError& e) {                  \
         EXPECT_EQ(e.Number(), number);                       \
         EXPECT_EQ(e.Description(), description);             \
     }

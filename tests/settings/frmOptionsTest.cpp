@@ -76,7 +76,7 @@ TEST_F(OptionsDialogFixture, EveryCaptionFitsItsControl) {
     OptionsHolder controller;
     Show(controller, [](frmOptions& d) {
         QAbstractButton* const captioned[] = {d.optTextStorageType[0], d.optTextStorageType[1],
-                                               d.chkMarkSpelling};
+                                              d.chkMarkSpelling};
         for (QAbstractButton* b : captioned) {
             EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
             EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()))

@@ -40,7 +40,8 @@ QStringList Words(const QString& text) {
 }
 
 // Characters of the editor's text in a given format, e.g. bold.
-bool AllOf(RichTextBox& box, int start, int length, const std::function<bool(const QTextCharFormat&)>& test) {
+bool AllOf(RichTextBox& box, int start, int length,
+           const std::function<bool(const QTextCharFormat&)>& test) {
     for (int i = start; i < start + length; ++i) {
         QTextCursor c(box.Document());
         c.setPosition(i + 1);
@@ -251,8 +252,10 @@ TEST_F(SpellMarksTest, ContextMenuCorrectsTheWordUnderThePointer) {
     QAction* world = nullptr;
     QAction* ignoreAll = nullptr;
     for (QAction* a : menu->actions()) {
-        if (a->text() == "world") world = a;
-        if (a->text() == "Ignore All") ignoreAll = a;
+        if (a->text() == "world")
+            world = a;
+        if (a->text() == "Ignore All")
+            ignoreAll = a;
     }
     ASSERT_NE(world, nullptr);
     ASSERT_NE(ignoreAll, nullptr);
@@ -263,7 +266,8 @@ TEST_F(SpellMarksTest, ContextMenuCorrectsTheWordUnderThePointer) {
     at.setPosition(15);
     std::unique_ptr<QMenu> second(marks.CreateContextMenu(box.Editor()->cursorRect(at).center()));
     for (QAction* a : second->actions()) {
-        if (a->text() == "Ignore All") a->trigger();
+        if (a->text() == "Ignore All")
+            a->trigger();
     }
     EXPECT_TRUE(Marked(box).isEmpty());
 }
@@ -316,7 +320,8 @@ TEST_F(SpellCheckerTest, TheDialogWalksTheNoteAndWritesTheAnswers) {
     EXPECT_EQ(modal.Shown(), std::vector<QString>{"Spelling"});
     EXPECT_EQ(seen, QStringList({"Teh", "wrld", "qzxv"}));
     EXPECT_EQ(box.Text(), "The world is qzxv.");
-    EXPECT_TRUE(AllOf(box, 0, 3, [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; }));
+    EXPECT_TRUE(
+        AllOf(box, 0, 3, [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; }));
 }
 
 TEST_F(SpellCheckerTest, AMissingDictionaryIsAnErrorNamingIt) {

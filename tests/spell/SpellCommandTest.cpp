@@ -41,9 +41,8 @@ class SpellCommand : public ::testing::Test {
   protected:
     void SetUp() override {
         modHtmlHelpFunctions::SetProgramFileFolder(QStringLiteral("/opt/jotlet/addons"));
-        checker.OnCheck([this] {
-            log.push_back("check, pointer " + std::to_string(pointer.MousePointer()));
-        });
+        checker.OnCheck(
+            [this] { log.push_back("check, pointer " + std::to_string(pointer.MousePointer())); });
     }
     void TearDown() override { modHtmlHelpFunctions::SetProgramFileFolder(QString()); }
 
@@ -81,7 +80,9 @@ TEST_F(SpellCommand, SavesPreparesTheCheckerInOrderAndSaysWhenDone) {
 }
 
 TEST_F(SpellCommand, AMissingDictionaryIsNamedAndEverythingIsRestored) {
-    checker.OnCheck([] { throw base::RuntimeError(53, "The spelling dictionary /x/en_US.dic was not found."); });
+    checker.OnCheck([] {
+        throw base::RuntimeError(53, "The spelling dictionary /x/en_US.dic was not found.");
+    });
     spell::ButtonSpellCheckerClick(target);
     EXPECT_TRUE(target.enabled);
     EXPECT_EQ(pointer.MousePointer(), vbDefault);

@@ -121,15 +121,15 @@ TEST_F(ErrorReport, TrappedReportsWhatTheActionThrowsAndGoesOn) {
     });
     EXPECT_FALSE(finished);
     EXPECT_EQ(steps, 2);
-    EXPECT_EQ(OnlyBox().text,
-              QStringLiteral("Problem in Window.Initialize\r\nError Number: ") +
-                  QString::number(hostapi::HostError::ObjectDeleted) +
-                  QStringLiteral("\r\nError Description: Shape deleted"));
+    EXPECT_EQ(OnlyBox().text, QStringLiteral("Problem in Window.Initialize\r\nError Number: ") +
+                                  QString::number(hostapi::HostError::ObjectDeleted) +
+                                  QStringLiteral("\r\nError Description: Shape deleted"));
 
     m_boxes.Clear();
     EXPECT_FALSE(modErrorHandling::Trapped("m", "p", [] { throw 42; }));
-    EXPECT_EQ(OnlyBox().text,
-              QStringLiteral("Problem in m.p\r\nError Number: 51\r\nError Description: Unknown error"));
+    EXPECT_EQ(
+        OnlyBox().text,
+        QStringLiteral("Problem in m.p\r\nError Number: 51\r\nError Description: Unknown error"));
 }
 
 TEST_F(ErrorReport, CatchAllFormOutsideAHandlerReportsNumberZero) {
