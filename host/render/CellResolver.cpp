@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -299,27 +300,41 @@ Sheet CellResolver::SheetOf(pugi::xml_node shape, pugi::xml_node masterShape) {
             id = StyleAttr(masterShape, kind);
         }
         s.styleIds[static_cast<std::size_t>(kind)] = id;
+        s.styleCells[static_cast<std::size_t>(kind)] = &StyleCells(id, kind);
     }
     return s;
 }
 
-const char* CellResolver::StyleValue(int styleId, CellKey key, int kind) {
-    for (int depth = 0; depth < 16 && styleId >= 0; ++depth) {
-        auto it = m_styles.find(styleId);
+const CellSet& CellResolver::StyleCells(int styleId, int kind) {
+    if (styleId < 0) {
+        return m_noCells;
+    }
+    const std::int64_t key = static_cast<std::int64_t>(styleId) * 3 + kind;
+    auto found = m_styleCells.find(key);
+    if (found != m_styleCells.end()) {
+        return found->second;
+    }
+    // Each cell from the nearest style of the chain that has it; the chain
+    // ends at an unknown style, a style that is its own parent, or 16 deep.
+    CellSet merged;
+    for (int depth = 0, id = styleId; depth < 16 && id >= 0; ++depth) {
+        auto it = m_styles.find(id);
         if (it == m_styles.end()) {
-            return nullptr;
+            break;
         }
-        const char* v = CellsOf(it->second).v[static_cast<std::size_t>(key)];
-        if (v != nullptr) {
-            return v;
+        const CellSet& own = CellsOf(it->second);
+        for (std::size_t k = 0; k < merged.v.size(); ++k) {
+            if (merged.v[k] == nullptr) {
+                merged.v[k] = own.v[k];
+            }
         }
         const int parent = StyleAttr(it->second, kind);
-        if (parent == styleId) {
-            return nullptr;
+        if (parent == id) {
+            break;
         }
-        styleId = parent;
+        id = parent;
     }
-    return nullptr;
+    return m_styleCells.emplace(key, merged).first->second;
 }
 
 const char* CellResolver::Value(const Sheet& s, CellKey key) {
@@ -332,8 +347,7 @@ const char* CellResolver::Value(const Sheet& s, CellKey key) {
             return v;
         }
     }
-    const int kind = StyleKindOf(key);
-    return StyleValue(s.styleIds[static_cast<std::size_t>(kind)], key, kind);
+    return s.styleCells[static_cast<std::size_t>(StyleKindOf(key))]->v[k];
 }
 
 QColor CellResolver::Color(const Sheet& s, CellKey key, const QColor& fallback) {

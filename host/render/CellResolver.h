@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -108,13 +109,15 @@ struct CellSet {
     std::array<const char*, kCellCount> v{};
 };
 
-// A shape and the sheets it inherits from.
+// A shape and the sheets it inherits from, as CellResolver::SheetOf makes it.
 struct Sheet {
     pugi::xml_node local;
     pugi::xml_node master;  // its master shape, or null
     const CellSet* localCells = nullptr;
     const CellSet* masterCells = nullptr;     // null without a master shape
     std::array<int, 3> styleIds{-1, -1, -1};  // line, fill and text style; -1 for none
+    // What each of those styles gives, its parents' cells included.
+    std::array<const CellSet*, 3> styleCells{};
 };
 
 // One row of a section as the shape and its master shape hold it; either
@@ -162,11 +165,14 @@ class CellResolver {
 
   private:
     const CellSet& CellsOf(pugi::xml_node sheet);
-    const char* StyleValue(int styleId, CellKey key, int kind);
+    // The cells of that kind a style gives, up its chain of parents.
+    const CellSet& StyleCells(int styleId, int kind);
 
     pugi::xml_node m_doc;
     std::unordered_map<int, pugi::xml_node> m_styles;
     std::unordered_map<const void*, CellSet> m_cells;
+    std::unordered_map<std::int64_t, CellSet> m_styleCells;  // by style ID * 3 + kind
+    const CellSet m_noCells;
 };
 
 }  // namespace render
