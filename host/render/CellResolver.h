@@ -5,7 +5,8 @@
 // its line, fill or text style's, up the chain of the document's style
 // sheets. Rows and sections of the shape merge over its master shape's by IX.
 // Each sheet is read once, in one pass over its children, for the cells the
-// renderer uses. Stored values (V) only.
+// renderer uses, and kept; each scene builder has a resolver of its own.
+// Stored values (V) only.
 
 #include "host/render/ShapeGeometry.h"
 
