@@ -100,6 +100,12 @@ ShapeNode* Page::FindShape(std::int32_t id) const {
     return it == m_byId.end() ? nullptr : it->second;
 }
 
+ShapeNode* Page::ShapeOf(pugi::xml_node shape) const {
+    Refresh();
+    ShapeNode* node = m_shapeIndex->NodeOf(shape);
+    return node != nullptr && node->OwnerPage() == this && !node->IsDeleted() ? node : nullptr;
+}
+
 std::int32_t Page::ShapeCount() const {
     Refresh();
     return static_cast<std::int32_t>(m_byId.size());

@@ -40,6 +40,9 @@ class Page {
     std::vector<ShapeNode*> AllShapes() const;
     // By ID, sub-shapes included; null when none.
     ShapeNode* FindShape(std::int32_t id) const;
+    // The live shape of this page (sub-shapes included) whose <Shape> element
+    // is `shape`; null for any other element.
+    ShapeNode* ShapeOf(pugi::xml_node shape) const;
     std::int32_t ShapeCount() const;
     // The largest shape ID of the page, sub-shapes included; 0 when none.
     std::int32_t MaxShapeId() const;

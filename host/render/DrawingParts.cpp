@@ -92,7 +92,7 @@ PageSetup PageSetupOf(const host::Page& page) {
 DrawingParts::DrawingParts(host::Drawing& drawing) : m_drawing(drawing) {}
 
 RenderPage DrawingParts::BuildPage(const host::Page& page) {
-    RenderPage scene = BuildRenderPage(*this, page.Contents(), PageSetupOf(page));
+    RenderPage scene = BuildRenderPage(*this, page, PageSetupOf(page));
     std::vector<const host::Page*> chain;
     for (std::int32_t back = page.BackPageId(); back >= 0;) {
         const host::Page* behind = m_drawing.FindPage(back);
@@ -108,7 +108,7 @@ RenderPage DrawingParts::BuildPage(const host::Page& page) {
     }
     std::vector<RenderItem> items;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        RenderPage bg = BuildRenderPage(*this, (*it)->Contents(), PageSetupOf(**it));
+        RenderPage bg = BuildRenderPage(*this, **it, PageSetupOf(**it));
         for (RenderItem& item : bg.items) {
             item.topIndex = -1;
             items.push_back(std::move(item));
@@ -123,10 +123,6 @@ RenderPage DrawingParts::BuildPage(const host::Page& page) {
 pugi::xml_node DrawingParts::DocumentRoot() {
     pugi::xml_document* doc = m_drawing.Parts().TryXml(m_drawing.DocumentPart());
     return doc != nullptr ? doc->document_element() : pugi::xml_node();
-}
-
-pugi::xml_node DrawingParts::MasterContents(int masterId) {
-    return m_drawing.MasterContents(masterId);
 }
 
 std::string DrawingParts::PartOf(pugi::xml_node partRoot) {

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the scene builder reads of an open drawing, through the drawing
-// model and its package: the document (style sheets, colours), the masters,
-// the theme and the pictures. It reads the model's own DOM, so edits show at
-// the next build; the package's size limits apply to everything it reads.
+// What the scene builder reads of an open drawing besides its pages and
+// masters, through the drawing model and its package: the document (style
+// sheets, colours), the theme and the pictures. It reads the model's own
+// DOM, so edits show at the next build; the package's size limits apply to
+// everything it reads.
 
 #include "host/render/RenderScene.h"
 
@@ -27,7 +28,6 @@ class DrawingParts final : public IDrawingParts {
     RenderPage BuildPage(const host::Page& page);
 
     pugi::xml_node DocumentRoot() override;
-    pugi::xml_node MasterContents(int masterId) override;
     // Decoded once per picture part and shared by every later build; a part
     // that is missing, damaged or over the package's limits is a null image.
     std::shared_ptr<const QImage> RelatedImage(pugi::xml_node partRoot,

@@ -33,9 +33,10 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
                const PaintOptions& options = {});
 
 // Paints the page into `image` (its device pixel ratio honoured) in
-// horizontal bands on up to `threads` threads (0: one per core, at most 16).
-// Each band is painted in full by one thread, so the result matches a single
-// PaintPage call; the image is not cleared first.
+// `threads` horizontal bands (0: one per core; at most 16), shared out among
+// up to eight threads (base::ParallelFor). Each band is painted in full by
+// one thread, so the result matches a single PaintPage call; the image is
+// not cleared first.
 // `afterBand(firstRow, endRow)`, when given, is called by each band's thread
 // once its band is painted (rows in image pixels), for work over the page
 // that keeps to those rows.

@@ -23,8 +23,11 @@
 
 #include "host/render/SceneText.h"
 
-namespace render {
+namespace host {
+class Page;
+}
 
+namespace render {
 
 struct RenderItem {
     int topIndex = -1;  // the top-level shape this piece belongs to
@@ -73,14 +76,13 @@ struct RenderPage {
     int shapeCount = 0;  // every shape, sub-shapes included
 };
 
-// What the scene builder reads of a drawing besides the page itself.
+// What the scene builder reads of a drawing besides its pages and masters,
+// which it reads through the drawing model.
 class IDrawingParts {
   public:
     virtual ~IDrawingParts() = default;
     // <VisioDocument> root (style sheets, colours); null when absent.
     virtual pugi::xml_node DocumentRoot() = 0;
-    // <MasterContents> root of the master with that ID; null when unknown.
-    virtual pugi::xml_node MasterContents(int masterId) = 0;
     // The picture that relationship `relId` of the part rooted at `partRoot`
     // points to, decoded; null (or a null image) when there is none or it
     // cannot be decoded.
@@ -105,13 +107,14 @@ struct PageSetup {
     QPointF shadowOffset{0.125, -0.125};  // the page's default shadow offset, paper inches
 };
 
-// Builds the scene of the page whose <PageContents> root is given, in paper
-// inches. Never throws on odd content: unknown rows, cells and parts draw nothing.
-// Large pages are built in runs of shapes on several threads (`threads` of
-// them; 0 chooses by the page's size), each calling `parts` one at a time;
-// the scene is the same however many build it.
-RenderPage BuildRenderPage(IDrawingParts& parts, pugi::xml_node pageContents,
-                           const PageSetup& setup, int threads = 0);
+// Builds the scene of `page` in paper inches from its live DOM; each shape
+// inherits from the master shape the drawing model links it to. Never
+// throws on odd content: unknown rows, cells and parts draw nothing. Large
+// pages are built in runs of shapes on several threads (`threads` runs; 0
+// chooses by the page's size), each calling `parts` one at a time; the scene
+// is the same however many build it.
+RenderPage BuildRenderPage(IDrawingParts& parts, const host::Page& page, const PageSetup& setup,
+                           int threads = 0);
 
 // A colour cell's stored value: "#rrggbb", a palette index (the document's
 // colour table beyond 23); invalid for "Themed" and unknown values.

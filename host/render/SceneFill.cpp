@@ -8,11 +8,69 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
 
 namespace render {
+namespace {
+
+// The stops of the shape's FillGradient rows, by position.
+QGradientStops GradientStopsOf(CellResolver& cells, const Sheet& s) {
+    QGradientStops stops;
+    for (const pugi::xml_node row : cells.FillGradientRows(s)) {
+        auto cellOf = [&](const char* name) {
+            return row.find_child_by_attribute("Cell", "N", name).attribute("V").value();
+        };
+        QColor c = ParseColor(cellOf("GradientStopColor"), cells.DocumentRoot());
+        if (!c.isValid()) {
+            continue;
+        }
+        const double trans =
+            std::clamp(CellNumber(cellOf("GradientStopColorTrans"), 0), 0.0, 1.0);
+        c.setAlphaF(static_cast<float>(1.0 - trans));
+        const double pos = std::clamp(CellNumber(cellOf("GradientStopPosition"), 0), 0.0, 1.0);
+        // Stops at one position keep their order.
+        while (!stops.isEmpty() && stops.back().first > pos) {
+            stops.pop_back();
+        }
+        stops.append({pos, c});
+    }
+    return stops;
+}
+
+// The brush of a fill: a gradient (its stops, or an older gradient
+// pattern), a hatch or dot pattern, else none (the plain colour).
+// `dotColor` becomes what the fill looks like from afar.
+QBrush FillBrush(CellResolver& cells, const Sheet& s, int pattern, const QColor& foreground,
+                 const QRectF& box, const QTransform& toPage, QColor& dotColor) {
+    QColor background = cells.Color(s, kFillBkgnd, QColor(Qt::white));
+    const double bgTrans = std::clamp(cells.Num(s, kFillBkgndTrans, 0), 0.0, 1.0);
+    background.setAlphaF(static_cast<float>(1.0 - bgTrans));
+    GradientSpec grad;
+    if (pattern == 1 && cells.Num(s, kFillGradientEnabled, 0) != 0) {
+        grad.stops = GradientStopsOf(cells, s);
+        grad.direction = static_cast<int>(cells.Num(s, kFillGradientDir, 0));
+        grad.angle = cells.Num(s, kFillGradientAngle, 0);
+    } else if (pattern >= 25) {
+        grad = PatternGradient(pattern, foreground, background);
+    }
+    if (!grad.stops.isEmpty()) {
+        dotColor = MeanColor(grad.stops);
+        return GradientBrush(grad, box, toPage);
+    }
+    if (pattern >= 2 && pattern <= 24) {
+        return PatternBrush(pattern, foreground, background);
+    }
+    return QBrush();
+}
+
+bool IsThemed(const char* value) {
+    return value != nullptr && std::strcmp(value, "Themed") == 0;
+}
+
+}  // namespace
 
 QBrush GradientBrush(const GradientSpec& grad, const QRectF& box, const QTransform& toPage) {
     if (grad.stops.isEmpty()) {
@@ -174,6 +232,76 @@ QColor MeanColor(const QGradientStops& stops) {
     const double n = static_cast<double>(stops.size());
     return QColor::fromRgbF(static_cast<float>(r / n), static_cast<float>(g / n),
                             static_cast<float>(b / n), static_cast<float>(a / n));
+}
+
+ThemeColors ThemeColors::Of(IDrawingParts& parts) {
+    ThemeColors theme;
+    const QColor accent = parts.ThemeAccent();
+    if (accent.isValid()) {
+        theme.fill = accent;
+        theme.line = accent.darker(140);
+    }
+    for (std::size_t i = 1; i < theme.variation.size(); ++i) {
+        theme.variation[i] = parts.ThemeVariationColor(static_cast<int>(i));
+    }
+    return theme;
+}
+
+QColor ThemeColors::QuickStyle(int value, const QColor& fallback) const {
+    if ((value >= 100 && value <= 106) || (value >= 200 && value <= 206)) {
+        const QColor& c = variation[static_cast<std::size_t>(value % 100 + 1)];
+        if (c.isValid()) {
+            return c;
+        }
+    }
+    return fallback;
+}
+
+bool ApplyShapeFill(CellResolver& cells, const Sheet& s, const ThemeColors& theme,
+                    const QRectF& box, const QTransform& toPage, RenderItem& item) {
+    const double pattern = cells.Num(s, kFillPattern, 1);
+    if (pattern == 0 && !IsThemed(cells.Value(s, kFillPattern))) {
+        return false;
+    }
+    const QColor themed = theme.QuickStyle(
+        static_cast<int>(cells.Num(s, kQuickStyleFillColor, -1)), theme.fill);
+    QColor c = cells.Color(s, kFillForegnd, themed);
+    const double trans = std::clamp(cells.Num(s, kFillForegndTrans, 0), 0.0, 1.0);
+    c.setAlphaF(static_cast<float>(1.0 - trans));
+    item.fillColor = c;
+    item.fillBrush =
+        FillBrush(cells, s, static_cast<int>(pattern), c, box, toPage, item.fillColor);
+    return true;
+}
+
+bool ApplyShapeLine(CellResolver& cells, const Sheet& s, const ThemeColors& theme,
+                    RenderItem& item) {
+    const char* patternText = cells.Value(s, kLinePattern);
+    const int pattern =
+        IsThemed(patternText) ? 1 : static_cast<int>(CellNumber(patternText, 1));
+    if (pattern == 0) {
+        return false;
+    }
+    const QColor themed =
+        theme.QuickStyle(static_cast<int>(cells.Num(s, kQuickStyleLineColor, -1)), QColor());
+    QColor c = cells.Color(s, kLineColor, themed.isValid() ? themed.darker(140) : theme.line);
+    const double trans = std::clamp(cells.Num(s, kLineColorTrans, 0), 0.0, 1.0);
+    c.setAlphaF(static_cast<float>(1.0 - trans));
+    double weight = cells.Num(s, kLineWeight, 0.01);
+    if (!(weight > 0)) {
+        weight = 0.01;
+    }
+    const char* capText = cells.Value(s, kLineCap);
+    const Qt::PenCapStyle cap = CapOf(static_cast<int>(CellNumber(capText, 0)));
+    item.pen = QPen(c, weight, Qt::SolidLine, cap, Qt::RoundJoin);
+    item.thinPen = QPen(c, 0, Qt::SolidLine, cap, Qt::RoundJoin);
+    ApplyLinePattern(item.pen, pattern);
+    ApplyLinePattern(item.thinPen, pattern);
+    if (capText != nullptr) {
+        item.pen.setCapStyle(cap);
+        item.thinPen.setCapStyle(cap);
+    }
+    return true;
 }
 
 }  // namespace render

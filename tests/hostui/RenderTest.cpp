@@ -24,7 +24,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -178,24 +181,90 @@ TEST(RenderScene, Colors) {
     EXPECT_FALSE(render::ParseColor(nullptr, root).isValid());
 }
 
-// A drawing held in memory: the document, masters and pages as XML text.
-class MemoryParts : public render::IDrawingParts {
+// A drawing written from XML text (the document, masters and one page of
+// shapes) and opened in the model, as the window opens a file.
+class MemoryParts {
   public:
-    explicit MemoryParts(const char* documentXml) { m_doc.load_string(documentXml); }
-    void AddMaster(int id, const char* xml) { m_masters[id].load_string(xml); }
-    pugi::xml_node DocumentRoot() override { return m_doc.document_element(); }
-    pugi::xml_node MasterContents(int id) override {
-        auto it = m_masters.find(id);
-        return it == m_masters.end() ? pugi::xml_node() : it->second.document_element();
+    explicit MemoryParts(const char* documentXml) : m_document(documentXml) {}
+    void AddMaster(int id, const char* xml) { m_masters[id] = xml; }
+    // Any other part: a picture, a relationships part.
+    void AddPart(const std::string& name, std::string bytes) {
+        m_otherParts.emplace_back(name, std::move(bytes));
     }
-    std::shared_ptr<const QImage> RelatedImage(pugi::xml_node, const std::string&) override {
-        return nullptr;
+
+    // The page of a new drawing whose one page holds `shapesXml`; the one
+    // opened before is closed.
+    const host::Page& Open(const std::string& shapesXml) {
+        m_parts.reset();
+        m_drawing.reset();
+        const std::string path = m_dir.filePath(QStringLiteral("memory.vsdx")).toStdString();
+        WriteDrawing(path, shapesXml);
+        m_drawing = host::Drawing::Open(path);
+        m_parts = std::make_unique<render::DrawingParts>(*m_drawing);
+        return *m_drawing->TabOrder().front();
     }
-    QColor ThemeAccent() override { return QColor(1, 2, 3); }
+    render::DrawingParts& Parts() { return *m_parts; }
 
   private:
-    pugi::xml_document m_doc;
-    std::map<int, pugi::xml_document> m_masters;
+    void WriteDrawing(const std::string& path, const std::string& shapesXml) const {
+        const std::string rel = "http://schemas.microsoft.com/visio/2010/relationships/";
+        auto rels = [&](const std::vector<std::pair<std::string, std::string>>& targets) {
+            std::string xml =
+                "<Relationships "
+                "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
+            for (const auto& [id, typeAndTarget] : targets) {
+                const std::size_t space = typeAndTarget.find(' ');
+                xml += "<Relationship Id='" + id + "' Type='" + rel +
+                       typeAndTarget.substr(0, space) + "' Target='" +
+                       typeAndTarget.substr(space + 1) + "'/>";
+            }
+            return xml + "</Relationships>";
+        };
+        const std::string ns =
+            " xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+            "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"[Content_Types].xml",
+             "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+             "<Default Extension='xml' ContentType='application/xml'/></Types>"},
+            {"_rels/.rels", rels({{"rId1", "document visio/document.xml"}})},
+            {"visio/document.xml", m_document},
+            {"visio/_rels/document.xml.rels",
+             rels({{"rId1", "pages pages/pages.xml"}, {"rId2", "masters masters/masters.xml"}})},
+            {"visio/pages/pages.xml", "<Pages" + ns +
+                                          "><Page ID='0' Name='Page-1'><Rel r:id='rId1'/>"
+                                          "</Page></Pages>"},
+            {"visio/pages/_rels/pages.xml.rels", rels({{"rId1", "page page1.xml"}})},
+            {"visio/pages/page1.xml", "<PageContents" + ns + "><Shapes>" + shapesXml +
+                                          "</Shapes></PageContents>"},
+        };
+        std::string masters = "<Masters" + ns + ">";
+        std::vector<std::pair<std::string, std::string>> masterRels;
+        for (const auto& [id, xml] : m_masters) {
+            const std::string n = std::to_string(id);
+            masters += "<Master ID='" + n + "'><Rel r:id='rId" + n + "'/></Master>";
+            masterRels.emplace_back("rId" + n, "master master" + n + ".xml");
+            entries.emplace_back("visio/masters/master" + n + ".xml", xml);
+        }
+        entries.emplace_back("visio/masters/masters.xml", masters + "</Masters>");
+        entries.emplace_back("visio/masters/_rels/masters.xml.rels", rels(masterRels));
+        entries.insert(entries.end(), m_otherParts.begin(), m_otherParts.end());
+        int err = 0;
+        zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(zip, nullptr);
+        for (const auto& [name, bytes] : entries) {
+            zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+            ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
+        }
+        ASSERT_EQ(zip_close(zip), 0);
+    }
+
+    std::string m_document;
+    std::map<int, std::string> m_masters;
+    std::vector<std::pair<std::string, std::string>> m_otherParts;
+    QTemporaryDir m_dir;
+    std::unique_ptr<host::Drawing> m_drawing;
+    std::unique_ptr<render::DrawingParts> m_parts;
 };
 
 const char* const kRect =
@@ -207,10 +276,8 @@ const char* const kRect =
     "<Row T='RelLineTo' IX='5'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row></Section>";
 
 render::RenderPage Build(MemoryParts& parts, const std::string& shapesXml) {
-    pugi::xml_document page;
-    const std::string xml = "<PageContents><Shapes>" + shapesXml + "</Shapes></PageContents>";
-    page.load_string(xml.c_str());
-    return render::BuildRenderPage(parts, page.document_element(), render::PageSetup{QSizeF(10, 10)});
+    const host::Page& page = parts.Open(shapesXml);
+    return render::BuildRenderPage(parts.Parts(), page, render::PageSetup{QSizeF(10, 10)});
 }
 
 TEST(RenderScene, PinLocPinAngleAndFlipsPlaceTheShape) {
@@ -284,6 +351,47 @@ TEST(RenderScene, MastersAndStylesSupplyWhatTheShapeLacks) {
     EXPECT_EQ(page.items[1].text->text, QStringLiteral("From master"));
 }
 
+// A sub-shape of a group instance inherits from the master's sub-shape its
+// MasterShape names (through the group's Master), cell by cell: one cell of
+// a row its own, the row's other cells, its size, its text and its line
+// style the master shape's.
+TEST(RenderScene, SubShapesInheritFromTheMasterShapeTheyName) {
+    MemoryParts parts(
+        "<VisioDocument><StyleSheets><StyleSheet ID='3'><Cell N='LineColor' V='#00ff00'/>"
+        "<Cell N='LineWeight' V='0.05'/></StyleSheet></StyleSheets></VisioDocument>");
+    parts.AddMaster(
+        7, (std::string("<MasterContents><Shapes><Shape ID='5' Type='Group'>"
+                        "<Cell N='Width' V='4'/><Cell N='Height' V='4'/>"
+                        "<Cell N='FillForegnd' V='#0000ff'/><Text>Group</Text><Shapes>"
+                        "<Shape ID='6' LineStyle='3'><Cell N='PinX' V='0.5'/>"
+                        "<Cell N='PinY' V='0.5'/><Cell N='Width' V='1'/><Cell N='Height' V='1'/>"
+                        "<Cell N='FillForegnd' V='#ff0000'/><Section N='Character'><Row IX='0'>"
+                        "<Cell N='Color' V='#ff00ff'/><Cell N='Size' V='0.1'/></Row></Section>") +
+            kRect + "<Text>Sub</Text></Shape></Shapes></Shape></Shapes></MasterContents>")
+               .c_str());
+    const render::RenderPage page =
+        Build(parts,
+              "<Shape ID='1' Master='7'><Cell N='PinX' V='2'/><Cell N='PinY' V='2'/><Text/>"
+              "<Shapes><Shape ID='2' MasterShape='6'><Cell N='FillForegnd' V='#ffff00'/>"
+              "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.25'/></Row></Section>"
+              "</Shape></Shapes></Shape>");
+    ASSERT_EQ(page.items.size(), 2u);  // the sub-shape's geometry and text
+    const render::RenderItem& g = page.items[0];
+    EXPECT_EQ(g.fillColor, QColor(255, 255, 0));
+    EXPECT_EQ(g.pen.color(), QColor(0, 255, 0));
+    EXPECT_DOUBLE_EQ(g.pen.widthF(), 0.05);
+    EXPECT_EQ(g.fill.boundingRect(), QRectF(0, 0, 1, 1));
+    ASSERT_TRUE(page.items[1].text);
+    const render::RenderText& text = *page.items[1].text;
+    EXPECT_EQ(text.text, QStringLiteral("Sub"));
+    ASSERT_EQ(text.runs.size(), 1u);
+    EXPECT_DOUBLE_EQ(text.runs[0].look.size, 18);
+    EXPECT_EQ(text.runs[0].look.color, QColor(255, 0, 255));
+    ASSERT_EQ(page.tops.size(), 1u);
+    ASSERT_EQ(page.tops[0].subShapes.size(), 1u);
+    EXPECT_EQ(page.tops[0].subShapes[0].id, 2);
+}
+
 TEST(RenderScene, HiddenAndDeletedPiecesDrawNothing) {
     MemoryParts parts("<VisioDocument/>");
     const std::string size = "<Cell N='Width' V='1'/><Cell N='Height' V='1'/>";
@@ -321,13 +429,10 @@ TEST(RenderScene, APageBuiltOnSeveralThreadsIsTheSameScene) {
                                    "'><Cell N='Width' V='0.1'/><Cell N='Height' V='0.1'/>" + pin +
                                    kRect + "</Shape>";
     }
-    pugi::xml_document page;
-    const std::string xml = "<PageContents><Shapes>" + shapes + "</Shapes></PageContents>";
-    ASSERT_TRUE(page.load_string(xml.c_str()));
+    const host::Page& page = parts.Open(shapes);
     const render::PageSetup setup{QSizeF(12, 14)};
-    const render::RenderPage one = render::BuildRenderPage(parts, page.document_element(), setup, 1);
-    const render::RenderPage four =
-        render::BuildRenderPage(parts, page.document_element(), setup, 4);
+    const render::RenderPage one = render::BuildRenderPage(parts.Parts(), page, setup, 1);
+    const render::RenderPage four = render::BuildRenderPage(parts.Parts(), page, setup, 4);
     ASSERT_EQ(one.tops.size(), 3000u);
     ASSERT_EQ(four.tops.size(), one.tops.size());
     ASSERT_EQ(four.items.size(), one.items.size());
@@ -608,6 +713,34 @@ TEST(DrawingParts, PicturesAreDecodedOnceAndSharedByLaterBuilds) {
     const Pictures again = PicturesOf(opened.Tab(0));
     ASSERT_EQ(again.images.size(), 1u);
     EXPECT_EQ(again.images[0].get(), first.images[0].get());
+}
+
+// A picture in a master's group that an instance draws from the master
+// comes through the master's relationships, not the page's.
+TEST(DrawingParts, APictureOfAMastersSubShapeComesThroughTheMaster) {
+    QImage red(4, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    MemoryParts parts("<VisioDocument/>");
+    parts.AddMaster(7,
+                    "<MasterContents><Shapes><Shape ID='5' Type='Group'><Cell N='Width' V='2'/>"
+                    "<Cell N='Height' V='2'/><Shapes><Shape ID='6' Type='Foreign'>"
+                    "<Cell N='PinX' V='1'/><Cell N='PinY' V='1'/><Cell N='Width' V='1'/>"
+                    "<Cell N='Height' V='1'/><ForeignData ForeignType='Bitmap'>"
+                    "<Rel r:id='rIdPicture'/></ForeignData></Shape></Shapes></Shape></Shapes>"
+                    "</MasterContents>");
+    parts.AddPart("visio/masters/_rels/master7.xml.rels",
+                  "<Relationships "
+                  "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+                  "<Relationship Id='rIdPicture' Type='http://schemas.openxmlformats.org/"
+                  "officeDocument/2006/relationships/image' Target='../media/picture.png'/>"
+                  "</Relationships>");
+    parts.AddPart("visio/media/picture.png", PngOf(red).toStdString());
+    const render::RenderPage page =
+        Build(parts, "<Shape ID='1' Master='7'><Cell N='PinX' V='3'/><Cell N='PinY' V='3'/></Shape>");
+    const Pictures pictures = PicturesOf(page);
+    ASSERT_EQ(pictures.images.size(), 1u);
+    EXPECT_EQ(pictures.images[0]->size(), QSize(4, 2));
+    EXPECT_EQ(pictures.placeholders, 0);
 }
 
 // The renderer reads through the package, so its size limits hold: a picture
