@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     const QImage ours(QString::fromLocal8Bit(argv[1]));
     const QImage peer(QString::fromLocal8Bit(argv[2]));
     if (ours.isNull() || peer.isNull()) {
-        std::fprintf(stderr, "compare-pictures: cannot read %s\n", ours.isNull() ? argv[1] : argv[2]);
+        std::fprintf(stderr, "compare-pictures: cannot read %s\n",
+                     ours.isNull() ? argv[1] : argv[2]);
         return 2;
     }
     const coarse::Comparison c = coarse::Compare(ours, peer);

@@ -41,7 +41,8 @@ void BM_SaveNoteIntoSelectedShapes(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("synthetic.vsdx"));
     hostui::bench::WriteSyntheticDrawing(path.toStdString(), static_cast<int>(state.range(0)));
-    qputenv(hostui::kHostSettingsVariable, dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+    qputenv(hostui::kHostSettingsVariable,
+            dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
     auto app = host::HostApplication::Create();
     auto ui = std::make_unique<hostui::HostUi>(app);
     ui->SetErrorReporter([](const QString&, const QString&) {});

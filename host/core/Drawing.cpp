@@ -116,8 +116,8 @@ void Drawing::LoadPages(const std::string& pagesPart, const Progress& progress,
     for (pugi::xml_node p : pageNodes) {
         auto it = pageRels.find(p.child("Rel").attribute("r:id").value());
         if (it == pageRels.end() || !pkg.HasPart(it->second)) {
-            const char* name = p.attribute("Name") ? p.attribute("Name").value()
-                                                   : p.attribute("NameU").value();
+            const char* name =
+                p.attribute("Name") ? p.attribute("Name").value() : p.attribute("NameU").value();
             fail("the contents of page '" + std::string(name) + "' are missing");
         }
         pugi::xml_document& contents = pkg.Xml(it->second);

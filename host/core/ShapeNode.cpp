@@ -134,8 +134,7 @@ void ShapeNode::ForgetCells() const {
     m_cells.reset();
 }
 
-std::optional<ShapeNode::CellPlace> ShapeNode::Locate(std::string_view name,
-                                                     bool localOnly) const {
+std::optional<ShapeNode::CellPlace> ShapeNode::Locate(std::string_view name, bool localOnly) const {
     const CellName cn = ParseCellName(name);
     if (!cn.valid) {
         return std::nullopt;

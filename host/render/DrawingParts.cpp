@@ -43,10 +43,11 @@ QImage MetafileImage(const std::string& bytes) {
     QSize pixels;
     if (himetric.width() > 0 && himetric.height() > 0) {
         const double perHimetric = 192 / 2540.0;
-        const double fit = std::min(
-            1.0, 4096 / (std::max(himetric.width(), himetric.height()) * perHimetric));
-        pixels = QSize(std::max(1, static_cast<int>(std::lround(himetric.width() * perHimetric * fit))),
-                       std::max(1, static_cast<int>(std::lround(himetric.height() * perHimetric * fit))));
+        const double fit =
+            std::min(1.0, 4096 / (std::max(himetric.width(), himetric.height()) * perHimetric));
+        pixels = QSize(
+            std::max(1, static_cast<int>(std::lround(himetric.width() * perHimetric * fit))),
+            std::max(1, static_cast<int>(std::lround(himetric.height() * perHimetric * fit))));
     }
     return metafile::Render(*format, view, pixels);
 }
@@ -182,7 +183,8 @@ std::shared_ptr<const QImage> DrawingParts::RelatedImage(pugi::xml_node partRoot
     }
     auto image = std::make_shared<QImage>();
     try {
-        const std::string bytes = package.HasPart(target) ? package.ReadPart(target) : std::string();
+        const std::string bytes =
+            package.HasPart(target) ? package.ReadPart(target) : std::string();
         if (!bytes.empty() && bytes.size() <= 0x7fffffff) {
             image->loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                                 static_cast<int>(bytes.size()));

@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void Fail(const QString& outPath, const QString& why) {
     throw base::RuntimeError(hostapi::HostError::InvalidOperation,
-                                ("Cannot write \"" + outPath + "\": " + why).toStdString());
+                             ("Cannot write \"" + outPath + "\": " + why).toStdString());
 }
 
 void Commit(QSaveFile& file, const QByteArray& bytes, const QString& outPath) {
@@ -38,8 +38,9 @@ void PaintPageOverlays(QPainter& painter, const RenderPage& page, const QTransfo
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1);
     for (const PageOverlay& overlay : overlays) {
-        const auto top = std::find_if(page.tops.begin(), page.tops.end(),
-                                      [&](const RenderTopShape& t) { return t.id == overlay.shapeId; });
+        const auto top =
+            std::find_if(page.tops.begin(), page.tops.end(),
+                         [&](const RenderTopShape& t) { return t.id == overlay.shapeId; });
         if (top == page.tops.end() || overlay.picture.isNull()) {
             continue;
         }
@@ -86,7 +87,8 @@ QByteArray PageSvg(const RenderPage& page, const std::vector<PageOverlay>& overl
 
 bool IsPageExportPath(const QString& outPath) {
     const QString ext = QFileInfo(outPath).suffix().toLower();
-    return ext == QLatin1String("png") || ext == QLatin1String("pdf") || ext == QLatin1String("svg");
+    return ext == QLatin1String("png") || ext == QLatin1String("pdf") ||
+           ext == QLatin1String("svg");
 }
 
 void ExportPage(const RenderPage& page, const QString& outPath, double pixelsPerInch,

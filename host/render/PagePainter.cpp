@@ -263,13 +263,15 @@ void PaintPageInto(QImage& image, const RenderPage& page, const QTransform& page
         return;
     }
     const int step = (rows + threads - 1) / threads;
-    base::ParallelFor(static_cast<std::size_t>(threads), [&](std::size_t band) {
-        const int y0 = static_cast<int>(band) * step;
-        const int y1 = std::min(rows, y0 + step);
-        if (y0 < y1) {
-            paintBand(y0, y1);
-        }
-    });
+    // Painting is all computation: every band may have a core of its own.
+    base::ParallelFor(static_cast<std::size_t>(threads), base::ThreadLimit{16},
+                      [&](std::size_t band) {
+                          const int y0 = static_cast<int>(band) * step;
+                          const int y1 = std::min(rows, y0 + step);
+                          if (y0 < y1) {
+                              paintBand(y0, y1);
+                          }
+                      });
 }
 
 }  // namespace render

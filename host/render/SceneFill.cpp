@@ -27,8 +27,7 @@ QGradientStops GradientStopsOf(CellResolver& cells, const Sheet& s) {
         if (!c.isValid()) {
             continue;
         }
-        const double trans =
-            std::clamp(CellNumber(cellOf("GradientStopColorTrans"), 0), 0.0, 1.0);
+        const double trans = std::clamp(CellNumber(cellOf("GradientStopColorTrans"), 0), 0.0, 1.0);
         c.setAlphaF(static_cast<float>(1.0 - trans));
         const double pos = std::clamp(CellNumber(cellOf("GradientStopPosition"), 0), 0.0, 1.0);
         // Stops at one position keep their order.
@@ -83,8 +82,7 @@ QBrush GradientBrush(const GradientSpec& grad, const QRectF& box, const QTransfo
         const QPointF d(std::cos(grad.angle), -std::sin(grad.angle));
         // The first stop lies on the box's corner furthest back along the
         // direction, the last on the corner furthest ahead.
-        const double reach =
-            std::abs(box.width() / 2 * d.x()) + std::abs(box.height() / 2 * d.y());
+        const double reach = std::abs(box.width() / 2 * d.x()) + std::abs(box.height() / 2 * d.y());
         QLinearGradient g(c - reach * d, c + reach * d);
         g.setStops(grad.stops);
         brush = QBrush(g);
@@ -98,8 +96,7 @@ QBrush GradientBrush(const GradientSpec& grad, const QRectF& box, const QTransfo
     return brush;
 }
 
-GradientSpec PatternGradient(int fillPattern, const QColor& foreground,
-                             const QColor& background) {
+GradientSpec PatternGradient(int fillPattern, const QColor& foreground, const QColor& background) {
     GradientSpec grad;
     if (fillPattern < 25 || fillPattern > 40) {
         return grad;
@@ -140,12 +137,12 @@ GradientSpec PatternGradient(int fillPattern, const QColor& foreground,
 
 QBrush PatternBrush(int fillPattern, const QColor& foreground, const QColor& background) {
     static constexpr std::array<Qt::BrushStyle, 23> kStyles = {
-        Qt::Dense4Pattern, Qt::HorPattern,     Qt::VerPattern,       Qt::FDiagPattern,
-        Qt::BDiagPattern,  Qt::CrossPattern,   Qt::DiagCrossPattern, Qt::Dense5Pattern,
-        Qt::Dense6Pattern, Qt::Dense3Pattern,  Qt::Dense2Pattern,    Qt::Dense7Pattern,
-        Qt::HorPattern,    Qt::VerPattern,     Qt::FDiagPattern,     Qt::BDiagPattern,
-        Qt::CrossPattern,  Qt::DiagCrossPattern, Qt::Dense5Pattern,  Qt::Dense6Pattern,
-        Qt::Dense4Pattern, Qt::Dense3Pattern,  Qt::Dense2Pattern};
+        Qt::Dense4Pattern, Qt::HorPattern,       Qt::VerPattern,       Qt::FDiagPattern,
+        Qt::BDiagPattern,  Qt::CrossPattern,     Qt::DiagCrossPattern, Qt::Dense5Pattern,
+        Qt::Dense6Pattern, Qt::Dense3Pattern,    Qt::Dense2Pattern,    Qt::Dense7Pattern,
+        Qt::HorPattern,    Qt::VerPattern,       Qt::FDiagPattern,     Qt::BDiagPattern,
+        Qt::CrossPattern,  Qt::DiagCrossPattern, Qt::Dense5Pattern,    Qt::Dense6Pattern,
+        Qt::Dense4Pattern, Qt::Dense3Pattern,    Qt::Dense2Pattern};
     if (fillPattern < 2 || fillPattern > 24) {
         return QBrush(foreground);
     }
@@ -177,28 +174,28 @@ QBrush PatternBrush(int fillPattern, const QColor& foreground, const QColor& bac
 void ApplyLinePattern(QPen& pen, int linePattern) {
     // Dash and gap lengths in line widths, as the patterns look on paper.
     static const std::array<QList<qreal>, 22> kDashes = {{
-        {6, 3},                    // 2 dash
-        {1, 2},                    // 3 dot
-        {6, 2, 1, 2},              // 4 dash dot
-        {6, 2, 1, 2, 1, 2},        // 5 dash dot dot
-        {12, 6},                   // 6 long dash
-        {12, 3, 3, 3},             // 7 long dash, short dash
-        {16, 4},                   // 8 very long dash
-        {1, 5},                    // 9 sparse dots
-        {12, 3, 1, 3, 1, 3},       // 10 long dash dot dot
-        {3, 3},                    // 11 short dash
-        {12, 3, 3, 3, 3, 3},       // 12 long dash, two short
-        {2, 2},                    // 13 dense short dash
-        {20, 4},                   // 14
-        {20, 4, 4, 4},             // 15
-        {20, 4, 1, 4},             // 16
-        {20, 4, 1, 4, 1, 4},       // 17
-        {4, 4},                    // 18
-        {8, 4, 1, 4},              // 19
-        {8, 4, 1, 4, 1, 4},        // 20
-        {1, 1},                    // 21
-        {8, 8},                    // 22
-        {16, 8},                   // 23
+        {6, 3},               // 2 dash
+        {1, 2},               // 3 dot
+        {6, 2, 1, 2},         // 4 dash dot
+        {6, 2, 1, 2, 1, 2},   // 5 dash dot dot
+        {12, 6},              // 6 long dash
+        {12, 3, 3, 3},        // 7 long dash, short dash
+        {16, 4},              // 8 very long dash
+        {1, 5},               // 9 sparse dots
+        {12, 3, 1, 3, 1, 3},  // 10 long dash dot dot
+        {3, 3},               // 11 short dash
+        {12, 3, 3, 3, 3, 3},  // 12 long dash, two short
+        {2, 2},               // 13 dense short dash
+        {20, 4},              // 14
+        {20, 4, 4, 4},        // 15
+        {20, 4, 1, 4},        // 16
+        {20, 4, 1, 4, 1, 4},  // 17
+        {4, 4},               // 18
+        {8, 4, 1, 4},         // 19
+        {8, 4, 1, 4, 1, 4},   // 20
+        {1, 1},               // 21
+        {8, 8},               // 22
+        {16, 8},              // 23
     }};
     if (linePattern < 2 || linePattern > 23) {
         return;
@@ -263,22 +260,20 @@ bool ApplyShapeFill(CellResolver& cells, const Sheet& s, const ThemeColors& them
     if (pattern == 0 && !IsThemed(cells.Value(s, kFillPattern))) {
         return false;
     }
-    const QColor themed = theme.QuickStyle(
-        static_cast<int>(cells.Num(s, kQuickStyleFillColor, -1)), theme.fill);
+    const QColor themed =
+        theme.QuickStyle(static_cast<int>(cells.Num(s, kQuickStyleFillColor, -1)), theme.fill);
     QColor c = cells.Color(s, kFillForegnd, themed);
     const double trans = std::clamp(cells.Num(s, kFillForegndTrans, 0), 0.0, 1.0);
     c.setAlphaF(static_cast<float>(1.0 - trans));
     item.fillColor = c;
-    item.fillBrush =
-        FillBrush(cells, s, static_cast<int>(pattern), c, box, toPage, item.fillColor);
+    item.fillBrush = FillBrush(cells, s, static_cast<int>(pattern), c, box, toPage, item.fillColor);
     return true;
 }
 
 bool ApplyShapeLine(CellResolver& cells, const Sheet& s, const ThemeColors& theme,
                     RenderItem& item) {
     const char* patternText = cells.Value(s, kLinePattern);
-    const int pattern =
-        IsThemed(patternText) ? 1 : static_cast<int>(CellNumber(patternText, 1));
+    const int pattern = IsThemed(patternText) ? 1 : static_cast<int>(CellNumber(patternText, 1));
     if (pattern == 0) {
         return false;
     }

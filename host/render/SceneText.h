@@ -23,7 +23,7 @@ constexpr double kTextUnitsPerPoint = 8;
 
 // The character format of a run of text.
 struct TextLook {
-    QString family;  // empty: the default sans face
+    QString family;                                // empty: the default sans face
     QFont::StyleHint styleHint = QFont::AnyStyle;  // the face's class, for fallbacks
     double size = 12;                              // points
     bool bold = false;
@@ -31,8 +31,8 @@ struct TextLook {
     bool underline = false;
     bool strikeOut = false;
     bool smallCaps = false;
-    int position = 0;   // 0 normal, 1 superscript, 2 subscript
-    int letterCase = 0; // 0 as typed, 1 all capitals, 2 initial capitals
+    int position = 0;    // 0 normal, 1 superscript, 2 subscript
+    int letterCase = 0;  // 0 as typed, 1 all capitals, 2 initial capitals
     QColor color = Qt::black;
     bool operator==(const TextLook& o) const;
     bool operator!=(const TextLook& o) const { return !(*this == o); }
@@ -66,10 +66,10 @@ struct TextParagraph {
 };
 
 struct RenderText {
-    QString text;  // paragraphs end in '\n'; U+2028 breaks a line inside one
-    QTransform toPage;  // text units (y down) to page
-    QRectF rect;        // the block inside its margins, in text units
-    int flags = 0;      // vertical alignment | Qt::TextWordWrap | Qt::TextDontClip
+    QString text;         // paragraphs end in '\n'; U+2028 breaks a line inside one
+    QTransform toPage;    // text units (y down) to page
+    QRectF rect;          // the block inside its margins, in text units
+    int flags = 0;        // vertical alignment | Qt::TextWordWrap | Qt::TextDontClip
     double heightIn = 0;  // height of the first run's font in paper inches, for the level of detail
     std::vector<TextRun> runs;  // covering `text` in order; at least one
     std::vector<TextParagraph> paragraphs;

@@ -95,4 +95,20 @@ TEST(ParallelFor, WorkerCountIsBetweenOneAndEight) {
     EXPECT_LE(base::WorkerCount(3), 3u);
 }
 
+TEST(ParallelFor, AThreadLimitBoundsTheWorkersAndTheCoresBoundTheLimit) {
+    EXPECT_EQ(base::WorkerCount(1000, base::ThreadLimit{1000}), base::UsableCores());
+    EXPECT_EQ(base::WorkerCount(1000, base::ThreadLimit{1}), 1u);
+    // Two threads at most, however many pieces and cores: count the threads
+    // that ran a piece.
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    base::ParallelFor(200, base::ThreadLimit{2}, [&](std::size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_GE(threads.size(), 1u);
+    EXPECT_LE(threads.size(), 2u);
+}
+
 }  // namespace

@@ -22,6 +22,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -29,10 +33,6 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QMenu>
-#include <QMenuBar>
-#include <QProgressDialog>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -266,8 +266,7 @@ TEST_F(HostWindowTest, ABurstOfChangesIsShownOnceAndNotesKeepThePageAsItIs) {
              s.Cells("User.JotNote1")->SetFormula("\"a note\"");
          },
          false},
-        {"a name", [](host::HostShape& s) { s.Rename(s.Name() + " renamed"); },
-         false},
+        {"a name", [](host::HostShape& s) { s.Rename(s.Name() + " renamed"); }, false},
         {"a place", [](host::HostShape& s) { s.Cells("PinX")->SetFormula("1.5"); }, true},
     };
     for (const Case& c : cases) {
@@ -508,8 +507,8 @@ TEST_F(HostWindowTest, SettingsAnEarlierVersionKeptElsewhereAreTakenOver) {
     QSettings earlier(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Jotlet"),
                       QStringLiteral("jotlet-host"));
     EXPECT_EQ(earlier.value(QStringLiteral("RecentFiles")).toStringList(), QStringList{path});
-    for (const auto& [name, value] :
-         {std::pair{"XDG_CONFIG_HOME", savedConfig}, std::pair{hostui::kHostSettingsVariable, savedFile}}) {
+    for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", savedConfig},
+                                      std::pair{hostui::kHostSettingsVariable, savedFile}}) {
         if (value.isNull()) {
             qunsetenv(name);
         } else {
@@ -530,7 +529,8 @@ TEST_F(HostWindowTest, StatusBarCountsShapesInTheSingularAndThePlural) {
     };
     EXPECT_TRUE(status().contains(QStringLiteral("7 shapes"))) << status().toStdString();
     w->CoreWindow().Select({PageOf(w).Shapes()[0]});
-    EXPECT_TRUE(status().contains(QStringLiteral("7 shapes, 1 selected"))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("7 shapes, 1 selected")))
+        << status().toStdString();
     // Keep one shape: delete all but the first.
     std::vector<host::ShapeNode*> rest(PageOf(w).Shapes().begin() + 1, PageOf(w).Shapes().end());
     w->CoreWindow().Select(rest);

@@ -42,7 +42,8 @@ std::string Solid(int width, int height, QColor colour) {
 
 // Opaque, half-transparent and fully transparent pixels.
 std::string Mixed(int width, int height, QColor colour) {
-    return Png(width, height, colour, [](int x, int y) { return (x + y) % 3 == 0 ? 0 : (x * 37 + y * 11) % 256; });
+    return Png(width, height, colour,
+               [](int x, int y) { return (x + y) % 3 == 0 ? 0 : (x * 37 + y * 11) % 256; });
 }
 
 struct Case {
@@ -70,7 +71,8 @@ std::vector<hostui::OverlayEntry> Entries(hostui::OverlayLayer& layer, const Cas
         entry.shapeId = i + 1;
         const double x = c.start.x() + (i % columns) * c.pitch;
         const double y = c.start.y() + (i / columns) * c.pitch;
-        entry.box = QRectF(x / 10, -(y + c.pitch * 0.7) / 10, c.pitch * 0.7 / 10, c.pitch * 0.7 / 10);
+        entry.box =
+            QRectF(x / 10, -(y + c.pitch * 0.7) / 10, c.pitch * 0.7 / 10, c.pitch * 0.7 / 10);
         entry.corner = corners[i % 4];
         entry.sprite = layer.Picture(c.pictures[static_cast<std::size_t>(i) % c.pictures.size()]);
         entries.push_back(entry);
@@ -128,12 +130,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OverlayLayerPaint,
     ::testing::Values(
         Case{"SolidApart", {Solid(16, 16, Qt::red)}, 30, 40, {10, 10}},
-        Case{"SolidOverlapping", {Solid(16, 16, Qt::red), Solid(16, 16, Qt::green)}, 800, 6.3, {3, 3}},
-        Case{"SolidOverTheEdges", {Solid(16, 16, Qt::red), Solid(9, 13, Qt::yellow)}, 400, 22.5, {-12, -9}},
-        Case{"MixedOverlapping", {Mixed(16, 16, Qt::red), Solid(16, 16, Qt::green)}, 800, 6.3, {3, 3}},
-        Case{"WiderThanAWord", {Solid(70, 5, Qt::red), Mixed(81, 7, Qt::cyan)}, 300, 9.1, {-30, -2}},
+        Case{"SolidOverlapping",
+             {Solid(16, 16, Qt::red), Solid(16, 16, Qt::green)},
+             800,
+             6.3,
+             {3, 3}},
+        Case{"SolidOverTheEdges",
+             {Solid(16, 16, Qt::red), Solid(9, 13, Qt::yellow)},
+             400,
+             22.5,
+             {-12, -9}},
+        Case{"MixedOverlapping",
+             {Mixed(16, 16, Qt::red), Solid(16, 16, Qt::green)},
+             800,
+             6.3,
+             {3, 3}},
+        Case{
+            "WiderThanAWord", {Solid(70, 5, Qt::red), Mixed(81, 7, Qt::cyan)}, 300, 9.1, {-30, -2}},
         Case{"ManyInBands", {Solid(16, 16, Qt::red), Solid(16, 16, Qt::green)}, 6000, 1.3, {0, 0}},
-        Case{"ManyMixedInBands", {Mixed(16, 16, Qt::red), Solid(12, 12, Qt::green)}, 6000, 1.3, {0, 0}}),
+        Case{"ManyMixedInBands",
+             {Mixed(16, 16, Qt::red), Solid(12, 12, Qt::green)},
+             6000,
+             1.3,
+             {0, 0}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 // The layer keeps where it placed its entries from redraw to redraw: each
@@ -142,8 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
 // painter draws, painted in uneven bands of rows on several threads.
 TEST(OverlayLayer, RedrawsAfterEachChangeMatchThePainter) {
     hostui::OverlayLayer layer;
-    const Case dense{"dense", {Solid(16, 16, Qt::red), Solid(48, 16, Qt::green)}, 3000, 2.1, {0, 0}};
-    const Case mixed{"mixed", {Mixed(16, 16, Qt::red), Solid(32, 16, Qt::green)}, 2900, 2.3, {-4, 2}};
+    const Case dense{
+        "dense", {Solid(16, 16, Qt::red), Solid(48, 16, Qt::green)}, 3000, 2.1, {0, 0}};
+    const Case mixed{
+        "mixed", {Mixed(16, 16, Qt::red), Solid(32, 16, Qt::green)}, 2900, 2.3, {-4, 2}};
     struct Step {
         const char* what;
         const Case* entries;  // null: the same entries as before

@@ -51,9 +51,8 @@ class OverlayWindowTest : public ::testing::Test {
             QString::fromStdString(testcommon::CopyTestDrawing(m_dir, name, "drawing.vsdx"));
         m_app = host::HostApplication::Create();
         m_ui = std::make_unique<hostui::HostUi>(m_app);
-        m_ui->SetErrorReporter([](const QString&, const QString& text) {
-            ADD_FAILURE() << text.toStdString();
-        });
+        m_ui->SetErrorReporter(
+            [](const QString&, const QString& text) { ADD_FAILURE() << text.toStdString(); });
         m_w = m_ui->OpenFile(path);
         ASSERT_NE(m_w, nullptr);
         m_w->resize(1000, 700);
@@ -108,8 +107,8 @@ class OverlayWindowTest : public ::testing::Test {
 TEST_F(OverlayWindowTest, APictureKeepsItsSizeAtEveryZoomAndIsHitBeforeItsShape) {
     Open("libvisio__color-boxes.vsdx");
     auto shape = Shape(1, 1);
-    m_w->CoreWindow().SetShapeOverlay(*shape, {Png(QColor(255, 0, 255), 16),
-                                               hostapi::OverlayCorner::TopLeft, "<b>Note</b> 1"});
+    m_w->CoreWindow().SetShapeOverlay(
+        *shape, {Png(QColor(255, 0, 255), 16), hostapi::OverlayCorner::TopLeft, "<b>Note</b> 1"});
     const QRectF at = PlaceOf(shape->ID());
     ASSERT_FALSE(at.isNull());
     EXPECT_EQ(at.size(), QSizeF(16, 16));

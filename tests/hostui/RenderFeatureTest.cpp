@@ -206,7 +206,8 @@ TEST(RenderFeatures, RunsAndParagraphsKeepTheirFormats) {
 // The colour at a page point (inches, y up).
 QColor At(const QImage& image, double x, double y) {
     const double pageHeight = image.height() / kDpi;
-    return QColor(image.pixel(static_cast<int>(x * kDpi), static_cast<int>((pageHeight - y) * kDpi)));
+    return QColor(
+        image.pixel(static_cast<int>(x * kDpi), static_cast<int>((pageHeight - y) * kDpi)));
 }
 
 double Distance(const QColor& a, const QColor& b) {
@@ -223,9 +224,9 @@ TEST(RenderFeatures, GradientsRunFromTheirFirstStopToTheirLast) {
         double x, y;
         QColor expected;
     } cases[] = {
-        {"linear, top", 4.25, 9.45, Qt::red},         {"linear, bottom", 4.25, 7.55, Qt::blue},
-        {"pattern 25, left", 2.3, 5.5, Qt::green},    {"pattern 25, right", 6.2, 5.5, Qt::white},
-        {"radial, centre", 4.25, 2.5, Qt::yellow},    {"radial, corner", 2.3, 1.55, Qt::black},
+        {"linear, top", 4.25, 9.45, Qt::red},      {"linear, bottom", 4.25, 7.55, Qt::blue},
+        {"pattern 25, left", 2.3, 5.5, Qt::green}, {"pattern 25, right", 6.2, 5.5, Qt::white},
+        {"radial, centre", 4.25, 2.5, Qt::yellow}, {"radial, corner", 2.3, 1.55, Qt::black},
     };
     for (const auto& c : cases) {
         EXPECT_LT(Distance(At(f.image, c.x, c.y), c.expected), 60) << c.where;

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -235,8 +235,8 @@ class MemoryParts {
                                           "><Page ID='0' Name='Page-1'><Rel r:id='rId1'/>"
                                           "</Page></Pages>"},
             {"visio/pages/_rels/pages.xml.rels", rels({{"rId1", "page page1.xml"}})},
-            {"visio/pages/page1.xml", "<PageContents" + ns + "><Shapes>" + shapesXml +
-                                          "</Shapes></PageContents>"},
+            {"visio/pages/page1.xml",
+             "<PageContents" + ns + "><Shapes>" + shapesXml + "</Shapes></PageContents>"},
         };
         std::string masters = "<Masters" + ns + ">";
         std::vector<std::pair<std::string, std::string>> masterRels;
@@ -423,11 +423,11 @@ TEST(RenderScene, APageBuiltOnSeveralThreadsIsTheSameScene) {
     for (int i = 0; i < 3000; ++i) {
         const std::string pin = "<Cell N='PinX' V='" + std::to_string(1 + i % 50 * 0.2) +
                                 "'/><Cell N='PinY' V='" + std::to_string(1 + i / 50 * 0.2) + "'/>";
-        shapes += i % 3 == 0 ? "<Shape ID='" + std::to_string(i + 1) + "' Master='1'>" + pin +
-                                   "</Shape>"
-                             : "<Shape ID='" + std::to_string(i + 1) +
-                                   "'><Cell N='Width' V='0.1'/><Cell N='Height' V='0.1'/>" + pin +
-                                   kRect + "</Shape>";
+        shapes += i % 3 == 0
+                      ? "<Shape ID='" + std::to_string(i + 1) + "' Master='1'>" + pin + "</Shape>"
+                      : "<Shape ID='" + std::to_string(i + 1) +
+                            "'><Cell N='Width' V='0.1'/><Cell N='Height' V='0.1'/>" + pin + kRect +
+                            "</Shape>";
     }
     const host::Page& page = parts.Open(shapes);
     const render::PageSetup setup{QSizeF(12, 14)};
@@ -735,8 +735,8 @@ TEST(DrawingParts, APictureOfAMastersSubShapeComesThroughTheMaster) {
                   "officeDocument/2006/relationships/image' Target='../media/picture.png'/>"
                   "</Relationships>");
     parts.AddPart("visio/media/picture.png", PngOf(red).toStdString());
-    const render::RenderPage page =
-        Build(parts, "<Shape ID='1' Master='7'><Cell N='PinX' V='3'/><Cell N='PinY' V='3'/></Shape>");
+    const render::RenderPage page = Build(
+        parts, "<Shape ID='1' Master='7'><Cell N='PinX' V='3'/><Cell N='PinY' V='3'/></Shape>");
     const Pictures pictures = PicturesOf(page);
     ASSERT_EQ(pictures.images.size(), 1u);
     EXPECT_EQ(pictures.images[0]->size(), QSize(4, 2));
