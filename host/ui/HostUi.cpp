@@ -419,10 +419,20 @@ void HostUi::WindowClosed(host::HostWindow& window) {
 }
 
 host::HostWindow* HostUi::PaneOfWidget(QObject* object) const {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) {
+        return nullptr;
+    }
     for (QObject* o = object; o != nullptr; o = o->parent()) {
         auto* dock = qobject_cast<QDockWidget*>(o);
         if (dock == nullptr || !dock->property("jotletPane").toBool()) {
             continue;
+        }
+        // A dialog or message box opened from the pane is a window of its own
+        // (its parent is in the pane, its keys are not): only widgets in the
+        // dock's own window belong to the pane, floating or docked.
+        if (widget->window() != dock->window()) {
+            return nullptr;
         }
         for (const auto& [window, view] : m_windows) {
             if (!view || window->IsClosed()) {

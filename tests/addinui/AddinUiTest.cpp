@@ -27,12 +27,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -726,6 +729,37 @@ INSTANTIATE_TEST_SUITE_P(
         PaneKey{"CtrlAltDelete", Qt::Key_Delete, Qt::ControlModifier | Qt::AltModifier, false,
                 "bc def"}),
     [](const ::testing::TestParamInfo<PaneKey>& key) { return std::string(key.param.name); });
+
+// A file dialog opened from the pane takes its own keys: Ctrl+V pastes into
+// its file name box, not into the note behind it, and Ctrl+A selects the
+// box's text.
+TEST_F(AddinUiTest, KeysInAFileDialogOfThePaneStayInTheDialog) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("kept"));
+    Key(pane.Edit(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(pane.Tool(kFileMenu, "mnuNote1").Caption(), QStringLiteral("Note &1 *"));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    QFileDialog dialog(pane.form);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    dialog.open();
+    box->setFocus();
+    box->setText(QStringLiteral("name"));
+    Key(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("name"));
+    Key(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), QStringLiteral("pasted"));
+    dialog.close();
+    EXPECT_EQ(pane.editor->Text(), QStringLiteral("kept"));
+    ClickShape(w, 1);
+    EXPECT_TRUE(m_boxes.Shown().empty()) << "no edit pending behind the dialog";
+}
 
 TEST_F(AddinUiTest, TheDocksCloseButtonAsksOnceAndTheAddinCleansUpAtTheNextIdle) {
     hostui::DrawingMainWindow* w = OpenAndStart();

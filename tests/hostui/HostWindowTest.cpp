@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -698,6 +700,53 @@ TEST_F(HostWindowTest, KeysInAnAddinPaneGoToTheAddinFirst) {
     QTest::keyClick(w->View(), Qt::Key_Escape);
     EXPECT_EQ(m_log.keys.size(), offered);
     EXPECT_TRUE(w->CoreWindow().SelectedShapes().empty());
+}
+
+// A dialog opened from a pane is a window of its own: its keys are its own,
+// not the pane's, even though its parent is the pane's widget.
+TEST_F(HostWindowTest, KeysInADialogOpenedFromAPaneAreNotThePanes) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::shared_ptr<hostapi::IWindow> pane =
+        m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon);
+    auto* paneEdit = new QLineEdit;
+    platform::SetParent(platform::HandleOf(paneEdit), pane->WindowHandle32());
+    w->show();
+    m_log.consume = {0x41, 0x56};  // A and V: the add-in's select-all and paste
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+
+    for (const bool fileDialog : {true, false}) {
+        SCOPED_TRACE(fileDialog ? "file dialog" : "dialog");
+        std::unique_ptr<QDialog> dialog;
+        QLineEdit* box = nullptr;
+        if (fileDialog) {
+            auto* files = new QFileDialog(paneEdit);
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            dialog.reset(files);
+            box = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        } else {
+            dialog = std::make_unique<QDialog>(paneEdit);
+            box = new QLineEdit(dialog.get());
+        }
+        ASSERT_NE(box, nullptr);
+        dialog->open();
+        box->setFocus();
+        box->setText(QStringLiteral("name"));
+        const std::size_t offered = m_log.keys.size();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), QStringLiteral("name"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), QStringLiteral("clip"));
+        EXPECT_EQ(m_log.keys.size(), offered) << "no key of the dialog offered to the add-in";
+        dialog->close();
+    }
+
+    // The pane's own widget still offers its keys first.
+    paneEdit->setFocus();
+    QTest::keyClick(paneEdit, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_FALSE(m_log.keys.empty());
+    EXPECT_EQ(m_log.keys.back().wParam, 0x56u);
+    EXPECT_TRUE(paneEdit->text().isEmpty()) << "consumed by the add-in";
 }
 
 TEST_F(HostWindowTest, IdleIsRaisedOnceTheEventsAreHandled) {
