@@ -105,6 +105,9 @@ frmJotNotesMain::frmJotNotesMain(QWidget* parent) : QWidget(parent) {
     abUIControl = new platform::CommandBar(this);
     window::BuildCommandBar(*abUIControl);
     txtCurrentNote = new platform::RichTextBox(this);
+    // The pane's keystroke handling swallows Ctrl+Z and Ctrl+Shift+Z: the
+    // menu's undo and redo work by click only and promise no key.
+    txtCurrentNote->SetUndoKeysInMenu(false);
     m_binder = new platform::CommandBarBinder(*abUIControl, *this);
     connect(abUIControl, &platform::CommandBar::ToolClick, this,
             [this](platform::Tool& tool) { abUIControl_ToolClick(tool); });

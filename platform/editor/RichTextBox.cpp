@@ -1,12 +1,16 @@
 #include "RichTextBox.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
@@ -158,6 +162,24 @@ class NoteTextEdit : public QTextEdit {
   public:
     explicit NoteTextEdit(QWidget* parent) : QTextEdit(parent) {}
 
+    bool undoKeysInMenu = true;
+
+    // QTextEdit's own menu; the undo and redo entries without their keys
+    // unless they are shown.
+    QMenu* StandardMenu(const QPoint& viewportPos) {
+        QMenu* menu = createStandardContextMenu(viewport()->mapTo(this, viewportPos));
+        if (!undoKeysInMenu) {
+            for (QAction* action : menu->actions()) {
+                const QString name = action->objectName();
+                if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")) {
+                    action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
+                    action->setShortcut(QKeySequence());
+                }
+            }
+        }
+        return menu;
+    }
+
     QMimeData* SelectionMimeData() const { return createMimeDataFromSelection(); }
     void PasteFrom(const QMimeData& source) {
         if (!isReadOnly() && canInsertFromMimeData(&source)) {
@@ -187,6 +209,12 @@ class NoteTextEdit : public QTextEdit {
             return;
         }
         QTextEdit::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = StandardMenu(event->pos());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
     }
 
     bool canInsertFromMimeData(const QMimeData* source) const override {
@@ -859,6 +887,14 @@ void RichTextBox::SetOverwriteMode(bool overwrite) {
 
 QTextDocument* RichTextBox::Document() const {
     return m_doc;
+}
+
+QMenu* RichTextBox::CreateStandardContextMenu(const QPoint& viewportPos) const {
+    return m_edit->StandardMenu(viewportPos);
+}
+
+void RichTextBox::SetUndoKeysInMenu(bool shown) {
+    m_edit->undoKeysInMenu = shown;
 }
 
 QTextEdit* RichTextBox::Editor() const {

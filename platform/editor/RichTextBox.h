@@ -14,6 +14,8 @@
 #include "platform/editor/TextSearch.h"
 
 class QImage;
+class QMenu;
+class QPoint;
 class QPrinter;
 class QTextCharFormat;
 class QTextDocument;
@@ -189,6 +191,14 @@ class JOTLET_PLATFORM_API RichTextBox : public QWidget {
     // key filter and layout.
     QTextDocument* Document() const;
     QTextEdit* Editor() const;
+
+    // The editor's own context menu (undo, redo, the clipboard, select all)
+    // for a point of the editor's viewport; the caller owns it. Where the
+    // undo and redo keys are taken before the editor sees them,
+    // SetUndoKeysInMenu(false) leaves their keys out of the menu (the
+    // entries still work).
+    QMenu* CreateStandardContextMenu(const QPoint& viewportPos) const;
+    void SetUndoKeysInMenu(bool shown);
 
     // Runs a change of how the text looks that is no change of the note
     // (marks drawn over the text's layout): it raises no Change.

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -759,6 +760,37 @@ TEST_F(AddinUiTest, KeysInAFileDialogOfThePaneStayInTheDialog) {
     EXPECT_EQ(pane.editor->Text(), QStringLiteral("kept"));
     ClickShape(w, 1);
     EXPECT_TRUE(m_boxes.Shown().empty()) << "no edit pending behind the dialog";
+}
+
+// The note's context menu shows undo and redo without the keys the pane
+// swallows; the entries work by click.
+TEST_F(AddinUiTest, TheNotesMenuPromisesNoUndoKeyThePaneSwallows) {
+    hostui::DrawingMainWindow* w = OpenAndStart();
+    ASSERT_NE(w, nullptr);
+    const NotesPane pane = ThePane(w);
+    ASSERT_NE(pane.form, nullptr);
+    ClickShape(w, 0);
+    Type(pane, QStringLiteral("typed"));
+    Key(pane.Edit(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(pane.editor->Text(), QStringLiteral("typed")) << "the pane swallows Ctrl+Z";
+
+    QWidget* viewport = pane.Edit()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
+    QAction* redo = menu->findChild<QAction*>(QStringLiteral("edit-redo"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    for (QAction* a : {undo, redo}) {
+        EXPECT_FALSE(a->text().contains(QLatin1Char('\t'))) << a->text().toStdString();
+        EXPECT_TRUE(a->shortcut().isEmpty());
+    }
+    undo->trigger();
+    menu->close();
+    EXPECT_NE(pane.editor->Text(), QStringLiteral("typed"));
 }
 
 TEST_F(AddinUiTest, TheDocksCloseButtonAsksOnceAndTheAddinCleansUpAtTheNextIdle) {
