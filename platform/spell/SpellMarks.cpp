@@ -2,11 +2,15 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include "base/RuntimeError.h"
 #include "platform/editor/RichTextBox.h"
@@ -135,12 +139,46 @@ std::pair<int, int> SpellMarks::MarkedWordAt(int position) const {
     return {-1, 0};
 }
 
+namespace {
+
+// Whether a point of the editor's viewport lies on the glyphs of the text
+// [start, start + length) of one paragraph: the nearest position to a point
+// below the text or right of a line's end is no word under the pointer.
+bool OnGlyphs(QTextEdit* edit, const QPoint& viewportPos, int start, int length) {
+    const QTextBlock block = edit->document()->findBlock(start);
+    const QTextLayout* layout = block.layout();
+    if (!block.isValid() || layout == nullptr || length <= 0) {
+        return false;
+    }
+    const QPointF inDocument = QPointF(viewportPos) + QPointF(edit->horizontalScrollBar()->value(),
+                                                              edit->verticalScrollBar()->value());
+    const QPointF at = inDocument - layout->position();
+    const int from = start - block.position();
+    const int to = from + length;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int lineFrom = std::max(from, line.textStart());
+        const int lineTo = std::min(to, line.textStart() + line.textLength());
+        if (lineFrom >= lineTo || at.y() < line.y() || at.y() >= line.y() + line.height()) {
+            continue;
+        }
+        const qreal x1 = line.cursorToX(lineFrom);
+        const qreal x2 = line.cursorToX(lineTo);
+        if (at.x() >= std::min(x1, x2) && at.x() < std::max(x1, x2)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 QMenu* SpellMarks::CreateContextMenu(const QPoint& viewportPos) {
     QTextEdit* edit = m_editor.Editor();
-    QMenu* menu = edit->createStandardContextMenu(edit->viewport()->mapTo(edit, viewportPos));
+    QMenu* menu = m_editor.CreateStandardContextMenu(viewportPos);
     const int position = edit->cursorForPosition(viewportPos).position();
     const auto [start, length] = MarkedWordAt(position);
-    if (start < 0) {
+    if (start < 0 || !OnGlyphs(edit, viewportPos, start, length)) {
         return menu;
     }
     const QString word = m_editor.Document()->toPlainText().mid(start, length);

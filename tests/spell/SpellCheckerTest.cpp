@@ -272,6 +272,42 @@ TEST_F(SpellMarksTest, ContextMenuCorrectsTheWordUnderThePointer) {
     EXPECT_TRUE(Marked(box).isEmpty());
 }
 
+// Only a marked word really under the pointer has corrections: the nearest
+// position to a point below the text or past a line's end is the last word's
+// end, and no word is under the pointer there.
+TEST_F(SpellMarksTest, ContextMenuOffersCorrectionsOnlyOnTheWordsGlyphs) {
+    RichTextBox box;
+    box.resize(400, 200);
+    SpellMarks marks(box);
+    marks.SetDictionaryFiles(MainDictionary(), CustomDictionary());
+    box.SetTextRTF(R"({\rtf1\ansi A good wrld})");
+    QCoreApplication::processEvents();
+    QTextCursor at(box.Document());
+    at.setPosition(8);
+    const QRect inWord = box.Editor()->cursorRect(at);
+    at.setPosition(box.TextLength());
+    const QRect end = box.Editor()->cursorRect(at);
+    struct Case {
+        const char* name;
+        QPoint point;
+        bool corrections;
+    };
+    for (const Case& c : {Case{"on the word", inWord.center(), true},
+                          Case{"below the text", QPoint(inWord.center().x(), 180), false},
+                          Case{"past the line's end", end.center() + QPoint(40, 0), false}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QMenu> menu(marks.CreateContextMenu(c.point));
+        QAction* world = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == "world" || a->text() == "Ignore All") {
+                world = a;
+            }
+        }
+        EXPECT_EQ(world != nullptr, c.corrections);
+    }
+    EXPECT_EQ(box.Text(), "A good wrld");
+}
+
 class SpellCheckerTest : public SpellFiles {
   protected:
     void Prepare(QtSpellChecker& checker, RichTextBox& box) {
