@@ -1,5 +1,6 @@
 #include "files/C_CommonDlg.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include "base/RuntimeError.h"
@@ -40,10 +41,10 @@ void C_CommonDlg::Show(bool save) {
         }
         return;
     }
-    if (chosen->size() > MaxFileSize - 1) {
+    if (QFile::encodeName(*chosen).size() > MaxFileSize - 1) {
         throw base::RuntimeError(kBufferTooSmall,
                                  "The path chosen is longer than the dialog's buffer of " +
-                                     std::to_string(MaxFileSize) + " characters");
+                                     std::to_string(MaxFileSize) + " bytes");
     }
     FileName = *chosen;
 }

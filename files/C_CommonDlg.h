@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 
 #include "platform/window/WindowRegistry.h"
@@ -15,6 +16,8 @@ namespace files {
 inline constexpr std::int32_t cdlCancel = 32755;
 // The error of a chosen path longer than the buffer MaxFileSize gives it.
 inline constexpr std::int32_t kBufferTooSmall = 0x3003;
+// The longest path the file system takes, its end mark included, in bytes.
+inline constexpr std::int16_t kPlatformMaxPath = PATH_MAX;
 
 class C_CommonDlg {
   public:
@@ -28,9 +31,9 @@ class C_CommonDlg {
     QString DefaultExt;
     QString InitDir;
     std::int32_t Flags = 0;  // dialog option flags, passed unchanged
-    // Characters the chosen path may take, its end mark included: a longer
-    // path fails with kBufferTooSmall.
-    std::int16_t MaxFileSize = 260;
+    // Bytes the chosen path may take in the file system's encoding, its end
+    // mark included: a longer path fails with kBufferTooSmall.
+    std::int16_t MaxFileSize = kPlatformMaxPath;
     QString FileTitle;  // never set; no title is asked for
     bool CancelError = false;
     platform::WindowHandle OwnerWindow = 0;

@@ -144,7 +144,8 @@ TEST_F(FileHelpers, TheCommonDialogTakesThePreselectedPatternAsDefaultExtension)
     EXPECT_EQ(dialog.FileName, Path("chosen.rtf"));
 }
 
-TEST_F(FileHelpers, TheCommonDialogCancelsLoudlyOnlyWhenAskedAndRefusesAPathLongerThanItsBuffer) {
+TEST_F(FileHelpers,
+       TheCommonDialogCancelsLoudlyOnlyWhenAskedAndRefusesAPathLongerThanThePlatformTakes) {
     files::C_CommonDlg dialog;
     dialog.FileName = QStringLiteral("start");
     dialogs.QueueCancel();
@@ -155,11 +156,31 @@ TEST_F(FileHelpers, TheCommonDialogCancelsLoudlyOnlyWhenAskedAndRefusesAPathLong
     dialogs.QueueCancel();
     EXPECT_EQ(testcommon::ErrorNumberOf([&] { dialog.ShowOpen(); }), files::cdlCancel);
 
-    dialogs.QueuePath(QStringLiteral("/") + QString(259, u'x'));
-    EXPECT_EQ(testcommon::ErrorNumberOf([&] { dialog.ShowOpen(); }), files::kBufferTooSmall);
-    dialogs.QueuePath(QStringLiteral("/") + QString(258, u'x'));
-    dialog.ShowOpen();
-    EXPECT_EQ(dialog.FileName.size(), 259);
+    // The file system's limit counts bytes: a path of 300 characters is a
+    // legal one, as is one of PATH_MAX - 1 bytes; "\u00e9" takes two.
+    ASSERT_GT(files::kPlatformMaxPath, 300);
+    const int max = files::kPlatformMaxPath - 1;
+    struct Case {
+        QString path;
+        bool taken;
+    };
+    for (const Case& c : {Case{QStringLiteral("/") + QString(299, u'x'), true},
+                          Case{QStringLiteral("/") + QString(max - 1, u'x'), true},
+                          Case{QStringLiteral("/") + QString(max, u'x'), false},
+                          Case{QStringLiteral("/") + QString((max + 1) / 2, u'\u00e9'), false},
+                          Case{QStringLiteral("/") + QString((max - 1) / 2, u'\u00e9'), true}}) {
+        SCOPED_TRACE(c.path.size());
+        dialog.FileName = QStringLiteral("start");
+        dialogs.QueuePath(c.path);
+        if (c.taken) {
+            dialog.ShowOpen();
+            EXPECT_EQ(dialog.FileName, c.path);
+        } else {
+            EXPECT_EQ(testcommon::ErrorNumberOf([&] { dialog.ShowOpen(); }),
+                      files::kBufferTooSmall);
+            EXPECT_EQ(dialog.FileName, QStringLiteral("start"));
+        }
+    }
 }
 
 TEST_F(FileHelpers, ImportAsksForAFileToOpenInTheDocumentsFolder) {
