@@ -112,22 +112,28 @@ struct ByteTable {
     bool asciiSame = false;  // every byte below 0x80 is its own character
 };
 
+// Each byte's character is what the converter gives for that byte alone.
+// Some converters (cp1255's) keep a letter back in case a point follows it
+// that they could join it with; the flush after the byte gives it out.
 std::unique_ptr<ByteTable> BuildTable(const char* name) {
     iconv_t cd = iconv_open("UTF-8", name);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return nullptr;
     auto table = std::make_unique<ByteTable>();
+    constexpr auto kFailed = static_cast<std::size_t>(-1);
     for (int b = 0; b < 256; ++b) {
         char in = static_cast<char>(b);
-        char outBuf[8];
+        char outBuf[16];
         char* inPtr = &in;
         std::size_t inLeft = 1;
         char* outPtr = outBuf;
         std::size_t outLeft = sizeof outBuf;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        bool failed = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == kFailed;
+        if (!failed)
+            failed = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == kFailed;
         auto n = static_cast<std::size_t>(outPtr - outBuf);
-        if (r == static_cast<std::size_t>(-1) || n == 0 || n > 4) {
+        if (failed || n == 0 || n > 4) {
             std::copy(kReplacement, kReplacement + 3, table->utf8[b].begin());
             table->length[b] = 3;
         } else {

@@ -387,6 +387,9 @@ void RtfParser::AppendUnicode(std::int32_t value) {
     char32_t cp = value < -32768 || value > 65535
                       ? char32_t{0xFFFD}
                       : static_cast<char32_t>(value < 0 ? value + 65536 : value);
+    // The last two code points of each plane are no characters.
+    const auto character = [](char32_t c) { return (c & 0xFFFE) == 0xFFFE ? char32_t{0xFFFD} : c; };
+    cp = character(cp);
     FlushBytes();
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         if (m_highSurrogate)
@@ -398,7 +401,7 @@ void RtfParser::AppendUnicode(std::int32_t value) {
         if (m_highSurrogate) {
             const char32_t full = 0x10000 + ((m_highSurrogate - 0xD800) << 10) + (cp - 0xDC00);
             m_highSurrogate = 0;
-            base::AppendUtf8(m_text, full);
+            base::AppendUtf8(m_text, character(full));
         } else {
             base::AppendUtf8(m_text, 0xFFFD);
         }

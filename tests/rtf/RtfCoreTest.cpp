@@ -310,7 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "Tom & Jerry\n!"},
         TextCase{"UnicodeOutOfRangeDropsItsFallback",
                  Doc("a\\u99999999999?b\\u-70000?c\\u65535?d\\u-32768?e"),
-                 "a\uFFFDb\uFFFDc\uFFFFd\u8000e"},
+                 "a\uFFFDb\uFFFDc\uFFFDd\u8000e"},
+        // Negative values are UTF-16 units written signed; what is no
+        // character (the last two of a plane, a lone low surrogate) becomes
+        // U+FFFD.
+        TextCase{"NegativeUnicodeIsAnUnsignedUnit",
+                 Doc("\\u-4064?a\\u-1?b\\u-2?c\\u65534?d\\u-10177?\\u-8193?e\\u-9216?f"),
+                 "\uF020a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf"},
         TextCase{"AnsiFontInDoubleByteDocument",
                  "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1 Mincho;}"
                  "{\\f2\\fcharset1 X;}}\\f0 J\\'e4rvi\\f1\\'82\\'a0\\f2\\'82\\'a0\\f9\\'82\\'a0}",
