@@ -249,6 +249,9 @@ constexpr KeywordTable::Entry kEntries[] = {
     {"par", Symbol, Kw::Par},
     {"sect", Symbol, Kw::Par},
     {"page", Symbol, Kw::Par},
+    // A column's text ends where the next column's begins: a paragraph of
+    // its own, as the columns are read one after the other.
+    {"column", Symbol, Kw::Par},
     {"line", Symbol, Kw::Line},
     {"tab", Symbol, Kw::Tab},
     {"cell", Symbol, Kw::Cell, 0},

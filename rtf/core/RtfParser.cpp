@@ -19,8 +19,9 @@ std::string DescribeProblems(const ParseProblems& problems) {
         return "The RTF text ends before all its groups are closed; what could be read is "
                "shown.";
     }
-    if (problems.unbalanced) {
-        return "The RTF text has a closing brace too many; the text after it is not shown.";
+    if (problems.textAfterEnd) {
+        return "The RTF text goes on after the end of its document; the text after the end is "
+               "not shown.";
     }
     return {};
 }
@@ -140,11 +141,8 @@ void RtfParser::Parse() {
                 OnGroupStart(token);
                 break;
             case TokenType::GroupEnd: {
-                if (m_depth == 0) {
-                    // More closing braces than opening ones: ignore.
-                    m_problems.unbalanced = true;
-                    break;
-                }
+                if (m_depth == 0)
+                    break;  // a closing brace before the document: nothing is lost
                 OnGroupEnd(token.offset + 1);
                 if (m_depth == 0 && started) {
                     NoteWhatFollowsTheEnd();
@@ -184,10 +182,11 @@ finished:
 
 void RtfParser::NoteWhatFollowsTheEnd() {
     // The document's group is closed: like RichEdit, stop at its closing
-    // brace; anything but white space after it is reported.
+    // brace; anything but white space, NULs (padding of a fixed-size
+    // buffer) and braces after it is reported.
     const std::string_view rest = m_tokenizer.Input().substr(m_tokenizer.Position());
-    if (rest.find_first_not_of(std::string_view(" \t\r\n}\0", 7)) != std::string_view::npos)
-        m_problems.unbalanced = true;
+    if (rest.find_first_not_of(std::string_view(" \t\r\n\f\v}\0", 9)) != std::string_view::npos)
+        m_problems.textAfterEnd = true;
 }
 
 void RtfParser::DeliverFootnotes() {

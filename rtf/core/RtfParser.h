@@ -23,11 +23,13 @@ struct KeywordInfo;
 
 // What went wrong while reading; the content read so far is always delivered.
 struct ParseProblems {
-    bool truncated = false;   // input ended inside open groups
-    bool unbalanced = false;  // text follows the document's closing "}"
-    bool tooDeep = false;     // groups beyond the nesting limit were skipped
+    bool truncated = false;  // input ended inside open groups
+    // Text follows the end of the document (its closing "}", or one too
+    // many before it); white space, NULs and braces there are not counted.
+    bool textAfterEnd = false;
+    bool tooDeep = false;  // groups beyond the nesting limit were skipped
 
-    bool Any() const { return truncated || unbalanced || tooDeep; }
+    bool Any() const { return truncated || textAfterEnd || tooDeep; }
 };
 
 // What the problems mean to the reader of the note, as one sentence; empty

@@ -322,6 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NotRtfUnchanged", "just text {\\b not}", "just text {\\b not}"},
         TextCase{"TruncatedShowsWhatWasRead", "{\\rtf1 abc{\\b def", "abcdef"},
         TextCase{"ExtraBraceEndsDocument", "{\\rtf1 abc}} tail", "abc"},
+        TextCase{"ColumnBreakEndsAParagraph",
+                 Doc("\\cols2 left\\column right\\par{\\b a}\\column\\column b"),
+                 "left\nright\na\n\nb"},
         TextCase{"SkippedRestOfTheDocumentEndsIt", "{\\rtf{{{}}}a\\*\\x b}{c}", "a"},
         TextCase{"ByteOrderMarkBeforeTheDocument", "\xEF\xBB\xBF\r\n{\\rtf1 a}", "a"},
         TextCase{"LoneBackslashAtEnd", "{\\rtf1 a\\", "a"}),
@@ -439,17 +442,23 @@ TEST(RtfParser, ReportsTruncationAndTextAfterTheEnd) {
     struct Case {
         std::string rtf;
         bool truncated;
-        bool unbalanced;
+        bool textAfterEnd;
     };
-    for (const Case& c : {Case{"{\\rtf1 a}", false, false}, Case{"{\\rtf1 a}\r\n}\n", false, false},
-                          Case{"{\\rtf1 {a}", true, false}, Case{"{\\rtf1 a}b", false, true},
-                          Case{"{\\rtf1 a}{\\rtf1 b}", false, true},
-                          Case{"{\\rtf1 {\\pict\\pngblip 89", true, false}}) {
+    for (const Case& c :
+         {Case{"{\\rtf1 a}", false, false}, Case{"{\\rtf1 a}\r\n}\n", false, false},
+          Case{std::string("{\\rtf1 a}\0\0 \f\v\t\0", 16), false, false},
+          Case{"{\\rtf1 {a}", true, false}, Case{"{\\rtf1 a}b", false, true},
+          Case{"{\\rtf1 a}{\\rtf1 b}", false, true}, Case{"{\\rtf1 a}}\r\n x", false, true},
+          Case{"{\\rtf1 {\\pict\\pngblip 89", true, false}}) {
         CountingSink sink;
         rtf::RtfParser parser(c.rtf, sink);
         parser.Parse();
         EXPECT_EQ(parser.Problems().truncated, c.truncated) << c.rtf;
-        EXPECT_EQ(parser.Problems().unbalanced, c.unbalanced) << c.rtf;
+        EXPECT_EQ(parser.Problems().textAfterEnd, c.textAfterEnd) << c.rtf;
+        // Text after the end is named as such, not as a brace too many.
+        const std::string said = rtf::DescribeProblems(parser.Problems());
+        EXPECT_EQ(said.find("after the end") != std::string::npos, c.textAfterEnd) << said;
+        EXPECT_EQ(said.find("brace"), std::string::npos) << said;
     }
 }
 

@@ -400,7 +400,9 @@ TEST(RtfReader, BadInputIsShownWithAClearMessage) {
          {Case{"plain {text}", false, "plain {text}"}, Case{"", true, ""},
           Case{" \r\n", true, " \n"}, Case{"{\\rtf1 {\\b cut off", false, "cut off"},
           Case{"{\\rtf1 done}} more", false, "done"}, Case{deep, false, "a"},
-          Case{"{\\rtf1 fine\\par}", true, "fine"}}) {
+          Case{"{\\rtf1 fine\\par}", true, "fine"},
+          Case{std::string("{\\rtf1 fine}\r\n\0", 15), true, "fine"},
+          Case{"{\\rtf1 left\\column right}", true, "left\nright"}}) {
         QTextDocument doc;
         const rtf::ReadResult r = rtf::ReadRtfIntoDocument(c.input, doc);
         EXPECT_EQ(r.ok, c.ok) << c.input.substr(0, 40);
