@@ -235,6 +235,9 @@ void RtfParser::OnFlag(const KeywordInfo& word, bool on) {
         case Kw::PnBody:
             OnPnLevel(word);
             return;
+        case Kw::EndnoteNumbering:
+            m_footnotes.SetEndnoteStyle(static_cast<ListStyle>(word.arg));
+            return;
         case Kw::PictureKind:
             if (Cur().dest == Dest::Pict)
                 m_picture.SetKind(static_cast<PictureKind>(word.arg));
@@ -407,7 +410,7 @@ void RtfParser::OnSymbol(const KeywordInfo& word) {
             // The automatic number of a footnote: the next one in the text,
             // its own inside a footnote.
             if (TakesText())
-                EmitText(std::to_string(m_footnotes.MarkNumber()));
+                EmitText(m_footnotes.MarkText(m_footnotes.Depth() == 0 && NextNoteIsEndnote()));
             return;
         default:
             return;

@@ -1,10 +1,41 @@
-// Footnotes, kept until the document's text is done.
+// Footnotes and endnotes, kept until the document's text is done.
 #include "rtf/core/RtfFootnotes.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rtf {
+
+namespace {
+
+// A note's number as the reader sees it: 1, 2; i, ii; a, b.
+std::string NumberText(int n, ListStyle style) {
+    if ((style == ListStyle::LowerRoman || style == ListStyle::UpperRoman) && n > 0 && n < 4000) {
+        static constexpr std::pair<int, const char*> kRoman[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        std::string text;
+        for (const auto& [value, digits] : kRoman) {
+            for (; n >= value; n -= value)
+                text += digits;
+        }
+        if (style == ListStyle::UpperRoman) {
+            for (char& c : text)
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return text;
+    }
+    if ((style == ListStyle::LowerAlpha || style == ListStyle::UpperAlpha) && n > 0) {
+        // a..z, then aa..zz, as the letters go round.
+        const char first = style == ListStyle::LowerAlpha ? 'a' : 'A';
+        return std::string(static_cast<std::size_t>((n - 1) / 26 + 1),
+                           static_cast<char>(first + (n - 1) % 26));
+    }
+    return std::to_string(n);
+}
+
+}  // namespace
 
 // Keeps what the parser delivers while a footnote is read, to hand it on
 // after the document's text.
@@ -105,25 +136,43 @@ class Footnotes::Recorder final : public RtfSink {
 Footnotes::Footnotes() = default;
 Footnotes::~Footnotes() = default;
 
-RtfSink& Footnotes::Begin(const RtfSink& sink, std::size_t depth) {
-    if (!m_recorder)
-        m_recorder = std::make_unique<Recorder>(sink);
+std::string Footnotes::MarkText(bool nextIsEndnote) const {
+    if (m_depth)
+        return m_open == m_endRecorder.get() ? NumberText(m_endCount, m_endnoteStyle)
+                                             : std::to_string(m_count);
+    return nextIsEndnote ? NumberText(m_endCount + 1, m_endnoteStyle) : std::to_string(m_count + 1);
+}
+
+RtfSink& Footnotes::Begin(const RtfSink& sink, std::size_t depth, bool endnote) {
+    std::unique_ptr<Recorder>& recorder = endnote ? m_endRecorder : m_recorder;
+    if (!recorder)
+        recorder = std::make_unique<Recorder>(sink);
     m_depth = depth;
-    ++m_count;
-    return *m_recorder;
+    ++(endnote ? m_endCount : m_count);
+    m_open = recorder.get();
+    return *recorder;
 }
 
 void Footnotes::End(const ParaFormat& para) {
-    m_recorder->EndFootnote(para);
+    m_open->EndFootnote(para);
+    m_open = nullptr;
     m_depth = 0;
 }
 
 bool Footnotes::Empty() const {
-    return !m_recorder || m_recorder->Empty();
+    return (!m_recorder || m_recorder->Empty()) && (!m_endRecorder || m_endRecorder->Empty());
 }
 
 ParaFormat Footnotes::Replay(RtfSink& sink) const {
-    return m_recorder ? m_recorder->Replay(sink) : ParaFormat{};
+    const bool footnotes = m_recorder && !m_recorder->Empty();
+    ParaFormat last = footnotes ? m_recorder->Replay(sink) : ParaFormat{};
+    if (m_endRecorder && !m_endRecorder->Empty()) {
+        // The last footnote's paragraph ends where the endnotes begin.
+        if (footnotes)
+            sink.ParagraphEnd(last);
+        last = m_endRecorder->Replay(sink);
+    }
+    return last;
 }
 
 }  // namespace rtf

@@ -141,6 +141,12 @@ constexpr KeywordTable::Entry kEntries[] = {
     {"shprslt", Destination, Kw::Shown},
     {"shp", Destination, Kw::Shown},
     {"shppict", Destination, Kw::Shown},
+    // How the document numbers its endnotes.
+    {"aftnnar", Flag, Kw::EndnoteNumbering, Arg(ListStyle::Decimal)},
+    {"aftnnrlc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::LowerRoman)},
+    {"aftnnruc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::UpperRoman)},
+    {"aftnnalc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::LowerAlpha)},
+    {"aftnnauc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::UpperAlpha)},
     // The document's code page and the classes of its fonts.
     {"ansi", Flag, Kw::CodePage, 1252},
     {"mac", Flag, Kw::CodePage, 10000},

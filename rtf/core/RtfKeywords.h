@@ -56,7 +56,8 @@ enum class Kw : std::uint8_t {
     PnStyle,     // arg: the ListStyle of a \pn list
     PnContinue,  // \pnlvlcont: a paragraph of the list without a number
     PnBody,
-    PictureKind,  // arg: a PictureKind
+    PictureKind,       // arg: a PictureKind
+    EndnoteNumbering,  // arg: the ListStyle of the endnotes' numbers
     // Values.
     AnsiCodePage,
     DefaultFont,

@@ -4,6 +4,7 @@
 #include "rtf/core/RtfParser.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/Utf8.h"
 #include "rtf/core/CodePage.h"
@@ -270,12 +271,64 @@ void RtfParser::SkipGroup() {
     m_fresh = false;
 }
 
+namespace {
+
+// True when the control words at the start of a \footnote group (what
+// follows the word itself) include \ftnalt, which makes it an endnote.
+bool EndnoteWordFollows(std::string_view rest) {
+    std::size_t i = 0;
+    for (;;) {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\r' || rest[i] == '\n'))
+            ++i;
+        if (i + 1 >= rest.size() || rest[i] != '\\' ||
+            !std::isalpha(static_cast<unsigned char>(rest[i + 1]))) {
+            return false;
+        }
+        const std::size_t start = ++i;
+        while (i < rest.size() && std::isalpha(static_cast<unsigned char>(rest[i])))
+            ++i;
+        if (rest.substr(start, i - start) == "ftnalt")
+            return true;
+        if (i < rest.size() && rest[i] == '-')
+            ++i;
+        while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])))
+            ++i;
+        if (i < rest.size() && rest[i] == ' ')
+            ++i;
+    }
+}
+
+}  // namespace
+
+bool RtfParser::NextNoteIsEndnote() {
+    // The mark in the text comes before the note's group, which says what
+    // kind of note it is; the next \footnote word is looked up once.
+    const std::string_view input = m_tokenizer.Input();
+    const std::size_t here = m_tokenizer.Position();
+    if (m_nextNote != std::string_view::npos && m_nextNote < here) {
+        constexpr std::string_view kWord = "\\footnote";
+        std::size_t at = here;
+        for (;;) {
+            at = input.find(kWord, at);
+            if (at == std::string_view::npos)
+                break;
+            at += kWord.size();
+            if (at >= input.size() || !std::isalpha(static_cast<unsigned char>(input[at])))
+                break;
+        }
+        m_nextNote = at;
+        m_nextNoteIsEndnote = at != std::string_view::npos && EndnoteWordFollows(input.substr(at));
+    }
+    return m_nextNote != std::string_view::npos && m_nextNoteIsEndnote;
+}
+
 void RtfParser::StartFootnote() {
     if (m_footnotes.Depth() != 0 || Cur().dest != Dest::Text || m_depth < 2) {
         return;  // a footnote inside a footnote is part of its text
     }
     Flush();
-    m_out = &m_footnotes.Begin(m_sink, m_depth);
+    const bool endnote = EndnoteWordFollows(m_tokenizer.Input().substr(m_tokenizer.Position()));
+    m_out = &m_footnotes.Begin(m_sink, m_depth, endnote);
     // A footnote is text of its own, outside the paragraph that refers to it.
     Mut().para = ParaFormat{};
 }

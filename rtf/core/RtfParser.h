@@ -144,6 +144,7 @@ class RtfParser {
     bool Shows() const;
     bool TakesText() const;
     void StartFootnote();
+    bool NextNoteIsEndnote();
     void EndFootnote();
     void DeliverFootnotes();
     void NoteWhatFollowsTheEnd();
@@ -184,6 +185,10 @@ class RtfParser {
     std::size_t m_markerDepth = 0;  // the depth of its group, 0 outside one
 
     Footnotes m_footnotes;
+    // Where the next \footnote word ends, npos when there is none; 0 before
+    // it is looked for.
+    std::size_t m_nextNote = 0;
+    bool m_nextNoteIsEndnote = false;
     bool m_bodyEndsParagraph = false;  // the last content delivered was a paragraph end
     bool m_bodyHasContent = false;
 

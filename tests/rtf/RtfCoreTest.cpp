@@ -304,6 +304,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\\footnote\\intbl x{\\footnote y}}c\\par"),
                  "a1bc\n1 one\ntwo\nxy"},
         TextCase{"FootnoteWithoutBodyParagraphEnd", Doc("a{\\footnote n}"), "a\nn"},
+        TextCase{"EndnotesNumberedOnTheirOwnAfterTheFootnotes",
+                 Doc("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} f1}"
+                     "b{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} e1}"
+                     "c{\\super\\chftn}{\\footnote \\pard\\plain\\chftn  f2}"
+                     "d{\\super\\chftn}{\\footnote\\pard\\fs20 \\ftnalt{\\super\\chftn} e2}\\par"),
+                 "a1bic2dii\n1 f1\n2 f2\ni e1\nii e2"},
+        TextCase{
+            "EndnotesNumberedAsTheDocumentSays",
+            Doc("\\aftnnar a\\chftn{\\footnote\\ftnalt\\chftn  e}b\\chftn{\\footnote\\chftn  f}"),
+            "a1b1\n1 f\n1 e"},
         TextCase{"HtmlRtfTextIsText",
                  Doc("{\\*\\htmltag64 <p>}Tom {\\*\\htmltag84 &amp;}\\htmlrtf &\\htmlrtf0  "
                      "Jerry\\htmlrtf\\par\\htmlrtf0{\\*\\mhtmltag <b>}!"),
