@@ -393,6 +393,7 @@ void RtfParser::OnSymbol(const KeywordInfo& word) {
                 Flush();
                 m_out->CellEnd(ResolvedPara(), word.arg != 0);
                 Delivered(false);
+                m_paraStarted = false;
             }
             return;
         case Kw::Row:
@@ -400,6 +401,7 @@ void RtfParser::OnSymbol(const KeywordInfo& word) {
                 Flush();
                 m_out->RowEnd(ResolvedPara(), word.arg != 0);
                 Delivered(false);
+                m_paraStarted = false;
             }
             return;
         case Kw::Char:

@@ -2,40 +2,11 @@
 #include "rtf/core/RtfFootnotes.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "rtf/core/RtfListTables.h"
+
 namespace rtf {
-
-namespace {
-
-// A note's number as the reader sees it: 1, 2; i, ii; a, b.
-std::string NumberText(int n, ListStyle style) {
-    if ((style == ListStyle::LowerRoman || style == ListStyle::UpperRoman) && n > 0 && n < 4000) {
-        static constexpr std::pair<int, const char*> kRoman[] = {
-            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-        std::string text;
-        for (const auto& [value, digits] : kRoman) {
-            for (; n >= value; n -= value)
-                text += digits;
-        }
-        if (style == ListStyle::UpperRoman) {
-            for (char& c : text)
-                c = static_cast<char>(c - 'a' + 'A');
-        }
-        return text;
-    }
-    if ((style == ListStyle::LowerAlpha || style == ListStyle::UpperAlpha) && n > 0) {
-        // a..z, then aa..zz, as the letters go round.
-        const char first = style == ListStyle::LowerAlpha ? 'a' : 'A';
-        return std::string(static_cast<std::size_t>((n - 1) / 26 + 1),
-                           static_cast<char>(first + (n - 1) % 26));
-    }
-    return std::to_string(n);
-}
-
-}  // namespace
 
 // Keeps what the parser delivers while a footnote is read, to hand it on
 // after the document's text.
@@ -138,9 +109,10 @@ Footnotes::~Footnotes() = default;
 
 std::string Footnotes::MarkText(bool nextIsEndnote) const {
     if (m_depth)
-        return m_open == m_endRecorder.get() ? NumberText(m_endCount, m_endnoteStyle)
+        return m_open == m_endRecorder.get() ? ListNumberText(m_endCount, m_endnoteStyle)
                                              : std::to_string(m_count);
-    return nextIsEndnote ? NumberText(m_endCount + 1, m_endnoteStyle) : std::to_string(m_count + 1);
+    return nextIsEndnote ? ListNumberText(m_endCount + 1, m_endnoteStyle)
+                         : std::to_string(m_count + 1);
 }
 
 RtfSink& Footnotes::Begin(const RtfSink& sink, std::size_t depth, bool endnote) {

@@ -2,6 +2,7 @@
 #include "rtf/core/RtfListTables.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rtf {
 
@@ -31,6 +32,41 @@ ListStyle StyleFromNfc(int nfc) {
 
 }  // namespace
 
+std::string ListNumberText(int n, ListStyle style) {
+    if ((style == ListStyle::LowerRoman || style == ListStyle::UpperRoman) && n > 0 && n < 4000) {
+        static constexpr std::pair<int, const char*> kRoman[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        std::string text;
+        for (const auto& [value, digits] : kRoman) {
+            for (; n >= value; n -= value)
+                text += digits;
+        }
+        if (style == ListStyle::UpperRoman) {
+            for (char& c : text)
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return text;
+    }
+    if ((style == ListStyle::LowerAlpha || style == ListStyle::UpperAlpha) && n > 0) {
+        // a..z, then aa..zz, as the letters go round.
+        const char first = style == ListStyle::LowerAlpha ? 'a' : 'A';
+        return std::string(static_cast<std::size_t>((n - 1) / 26 + 1),
+                           static_cast<char>(first + (n - 1) % 26));
+    }
+    return std::to_string(n);
+}
+
+std::string ListTables::NextMarker(int ls, int level, ListStyle style) {
+    level = std::clamp(level, 0, 8);
+    std::array<int, 9>& counts = m_counts.try_emplace(ls, std::array<int, 9>{}).first->second;
+    const int n = ++counts[static_cast<std::size_t>(level)];
+    std::fill(counts.begin() + level + 1, counts.end(), 0);
+    if (style == ListStyle::Bullet)
+        return "\xE2\x80\xA2\t";
+    return ListNumberText(n, style) + ".\t";
+}
+
 ListStyle ListTables::StyleOf(int ls, int level) const {
     const auto it = m_overrides.find(ls);
     const int listId = it == m_overrides.end() ? 0 : it->second;
@@ -39,6 +75,13 @@ ListStyle ListTables::StyleOf(int ls, int level) const {
             return def.levels[std::clamp(level, 0, 8)];
     }
     return ListStyle::Bullet;
+}
+
+bool ListTables::Defines(int ls) const {
+    const auto it = m_overrides.find(ls);
+    return it != m_overrides.end() &&
+           std::any_of(m_lists.begin(), m_lists.end(),
+                       [&](const ListDef& def) { return def.id == it->second; });
 }
 
 void ListTables::BeginList() {

@@ -329,6 +329,8 @@ void RtfParser::StartFootnote() {
     Flush();
     const bool endnote = EndnoteWordFollows(m_tokenizer.Input().substr(m_tokenizer.Position()));
     m_out = &m_footnotes.Begin(m_sink, m_depth, endnote);
+    m_bodyParaStarted = m_paraStarted;
+    m_paraStarted = false;
     // A footnote is text of its own, outside the paragraph that refers to it.
     Mut().para = ParaFormat{};
 }
@@ -337,12 +339,26 @@ void RtfParser::EndFootnote() {
     Flush();
     m_footnotes.End(ResolvedPara());
     m_out = &m_sink;
+    m_paraStarted = m_bodyParaStarted;
 }
 
 void RtfParser::ParagraphEnd() {
     Flush();
     m_out->ParagraphEnd(ResolvedPara());
     Delivered(true);
+    m_paraStarted = false;
+}
+
+void RtfParser::MarkListParagraph() {
+    // A paragraph of a list the tables define, without a marker of its own
+    // (\listtext): its marker is the one its level shows. A list the tables
+    // do not define shows none: what it would show is not known.
+    m_paraStarted = true;
+    const ParaFormat para = ResolvedPara();
+    if (para.listKey <= 0 || !m_lists.Defines(para.listKey))
+        return;
+    const std::string marker = m_lists.NextMarker(para.listKey, para.listLevel, para.listStyle);
+    m_out->ListMarker(marker, Cur().chr, para);
 }
 
 void RtfParser::Delivered(bool paragraphEnd) {
@@ -389,6 +405,9 @@ void RtfParser::Flush() {
         m_text.clear();
         return;
     }
+    if (!m_paraStarted && Cur().para.listKey > 0)
+        MarkListParagraph();
+    m_paraStarted = true;
     const State& s = Cur();
     m_out->Text(m_text, s.chr, s.para);
     Delivered(false);
@@ -414,9 +433,15 @@ void RtfParser::EndListMarker() {
     }
     m_markerSymbol = false;
     const State& s = Cur();
-    m_out->ListMarker(m_marker, s.chr, Resolved(s.para));
+    const ParaFormat para = Resolved(s.para);
+    m_out->ListMarker(m_marker, s.chr, para);
     Delivered(false);
     m_marker.clear();
+    // The paragraph counts in its list, for the paragraphs after it that
+    // come without a marker.
+    if (!m_paraStarted && para.listKey > 0)
+        m_lists.NextMarker(para.listKey, para.listLevel, para.listStyle);
+    m_paraStarted = true;
 }
 
 void RtfParser::EmitText(std::string_view utf8) {

@@ -150,6 +150,7 @@ class RtfParser {
     void NoteWhatFollowsTheEnd();
     void EndListMarker();
     void ParagraphEnd();
+    void MarkListParagraph();
     // Notes that content reached the sink itself (not a footnote's recorder).
     void Delivered(bool paragraphEnd);
     ParaFormat ResolvedPara() const;
@@ -179,10 +180,12 @@ class RtfParser {
     int m_bytesCodePage = 0;
     std::string m_text;
     char32_t m_highSurrogate = 0;
-    int m_skipFallback = 0;         // \ucN characters still to skip after \uN
-    bool m_markerSymbol = false;    // the pending list marker is in a symbol font
-    std::string m_marker;           // the list marker read so far
-    std::size_t m_markerDepth = 0;  // the depth of its group, 0 outside one
+    int m_skipFallback = 0;          // \ucN characters still to skip after \uN
+    bool m_markerSymbol = false;     // the pending list marker is in a symbol font
+    std::string m_marker;            // the list marker read so far
+    std::size_t m_markerDepth = 0;   // the depth of its group, 0 outside one
+    bool m_paraStarted = false;      // the paragraph has a marker or text so far
+    bool m_bodyParaStarted = false;  // the same of the text a footnote interrupts
 
     Footnotes m_footnotes;
     // Where the next \footnote word ends, npos when there is none; 0 before
