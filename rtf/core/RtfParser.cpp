@@ -386,7 +386,11 @@ ParaFormat RtfParser::Resolved(ParaFormat para) const {
 void RtfParser::FlushBytes() {
     if (m_bytes.empty())
         return;
-    AppendDecoded(m_bytesCodePage, m_bytes, m_text);
+    if (m_bytesCodePage == kSymbolCodePage) {
+        AppendSymbolDecoded(m_bytes, m_text);
+    } else {
+        AppendDecoded(m_bytesCodePage, m_bytes, m_text);
+    }
     m_bytes.clear();
 }
 
@@ -488,9 +492,16 @@ void RtfParser::AppendTextBytes(std::string_view bytes) {
     if (bytes.empty())
         return;  // control bytes only: no text, in whatever font
     const State& s = Cur();
-    if (s.dest == Dest::ListText && m_fonts.IsSymbol(s.chr.font))
-        m_markerSymbol = true;
     const int cp = m_fonts.CodePageOf(s.chr.font);
+    if (s.dest == Dest::ListText && m_fonts.IsSymbol(s.chr.font)) {
+        // The Symbol font's glyphs are characters of their own; those of
+        // other symbol fonts, and the Symbol font's without one, are not.
+        const auto unshown = [](char c) {
+            return SymbolFontChar(static_cast<unsigned char>(c)) == 0;
+        };
+        if (cp != kSymbolCodePage || std::any_of(bytes.begin(), bytes.end(), unshown))
+            m_markerSymbol = true;
+    }
     if (!m_bytes.empty() && cp != m_bytesCodePage)
         FlushBytes();
     m_bytesCodePage = cp;
@@ -513,8 +524,9 @@ void RtfParser::OnText(std::string_view text, std::uint8_t textBytes) {
                 return static_cast<unsigned char>(c) < 0x20 && c != '\t';
             };
             const bool controls = (textBytes & kControlBytes) != 0;
+            const int codePage = m_fonts.CodePageOf(s.chr.font);
             if (textBytes == 0 && m_bytes.empty() && s.dest == Dest::Text &&
-                KeepsAscii(m_fonts.CodePageOf(s.chr.font))) {
+                codePage != kSymbolCodePage && KeepsAscii(codePage)) {
                 // ASCII as it is (a pending lead byte would pair with the
                 // first of these, hence the check).
                 m_text.append(text);

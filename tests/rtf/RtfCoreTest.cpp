@@ -299,12 +299,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "\\pard\\ls2 dot\\par\\pard\\ls9 unknown\\par\\pard plain\\ls1  late"),
             "1.\tone\n2.\ttwo 2\ni.\tsub\nii.\tsub\n3.\tthree\n\n\u2022\tdot\n"
             "unknown\nplain late\nn\nm"},
+        TextCase{"SymbolFontShowsItsLetters",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fnil symbol;}"
+                 "{\\f3\\fcharset2 Wingdings;}{\\f4\\fcharset2 Symbol MT;}}"
+                 "\\f1 a\\'70 = 2p\\'b4r\\f2 W\\f3 a\\f4 b\\f0 a\\par"
+                 "{\\listtext\\f1 a)\\tab}x\\par{\\listtext\\f1\\'f0\\tab}y}",
+                 "\u03b1\u03c0 = 2\u03c0\u00d7\u03c1\u03a9a\u03b2a\n\u03b1)\tx\n\u2022\ty"},
         TextCase{"AMarkerIsOneWholeAcrossGroups",
-                 "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1 0{\\*\\x y}n\\tab}x}",
+                 "{\\rtf1{\\fonttbl{\\f1 Wingdings;}}{\\pntext\\f1 0{\\*\\x y}n\\tab}x}",
                  "\u2022\tx"},
         TextCase{"ControlBytesAreNoPartOfAFontName",
-                 "{\\rtf1{\\fonttbl{\\f3 Sym\x01"
-                 "bol;}}{\\pntext\\f3 b\\tab}x}",
+                 "{\\rtf1{\\fonttbl{\\f3 Wing\x01"
+                 "dings;}}{\\pntext\\f3 b\\tab}x}",
                  "\u2022\tx"},
         TextCase{"ControlBytesInASymbolFontMakeNoBullet",
                  "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1\x01\\f0 r\\tab}x}",

@@ -383,6 +383,23 @@ TEST(RtfReader, CorpusPicturesLoad) {
     }
 }
 
+TEST(RtfReader, SymbolFontAndNotesReadAsThePlainTextReadsThem) {
+    struct Case {
+        std::string rtf;
+        QString text;
+    };
+    for (const Case& c :
+         {Case{"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1 a\\'b4p\\f0 a}",
+               QString::fromUtf8("\u03b1\u00d7\u03c0a")},
+          Case{Doc("a\\chftn{\\footnote\\ftnalt\\chftn  e}b\\chftn{\\footnote\\chftn  f}"),
+               QString::fromUtf8("aib1\n1 f\ni e")}}) {
+        QTextDocument doc;
+        EXPECT_TRUE(rtf::ReadRtfIntoDocument(c.rtf, doc).ok);
+        EXPECT_EQ(doc.toPlainText(), c.text);
+        EXPECT_EQ(QString::fromStdString(rtf::RtfToPlainText(c.rtf)), c.text);
+    }
+}
+
 TEST(RtfReader, BadInputIsShownWithAClearMessage) {
     struct Case {
         std::string input;
