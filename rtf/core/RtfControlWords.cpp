@@ -136,6 +136,13 @@ void RtfParser::OnDestination(const KeywordInfo& word, bool opensGroup) {
             if (opensGroup)
                 StartFootnote();
             return;
+        case Kw::LevelText:
+            if (!opensGroup || dest != Dest::ListTable) {
+                SkipGroup();
+                return;
+            }
+            Mut().dest = Dest::LevelText;
+            return;
         case Kw::ListText:
             if (!opensGroup || dest != Dest::Text) {
                 SkipGroup();

@@ -86,7 +86,7 @@ constexpr KeywordTable::Entry kEntries[] = {
     {"do", Destination, Kw::Skip},
     {"nonesttables", Destination, Kw::Skip},
     {"listname", Destination, Kw::Skip},
-    {"leveltext", Destination, Kw::Skip},
+    {"leveltext", Destination, Kw::LevelText},
     {"levelnumbers", Destination, Kw::Skip},
     {"falt", Destination, Kw::Skip},
     {"panose", Destination, Kw::Skip},

@@ -36,7 +36,8 @@ enum class Kw : std::uint8_t {
     NestTableProps,
     Footnote,
     ListText,
-    Shown,  // groups whose content is read as it stands (fields, results, shapes)
+    LevelText,  // a list level's marker, its numbers as placeholders
+    Shown,      // groups whose content is read as it stands (fields, results, shapes)
     // Flags.
     CodePage,    // arg: the document's code page
     FontFamily,  // arg: a FontFamily

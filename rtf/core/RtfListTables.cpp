@@ -2,7 +2,10 @@
 #include "rtf/core/RtfListTables.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+
+#include "rtf/core/CodePage.h"
 
 namespace rtf {
 
@@ -64,24 +67,47 @@ std::string ListTables::NextMarker(int ls, int level, ListStyle style) {
     std::fill(counts.begin() + level + 1, counts.end(), 0);
     if (style == ListStyle::Bullet)
         return "\xE2\x80\xA2\t";
-    return ListNumberText(n, style) + ".\t";
+    const ListDef* def = DefOf(ls);
+    const std::string& text = def ? def->texts[level] : std::string();
+    const auto length = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+    if (length == 0 || text.size() < 1u + length)
+        return ListNumberText(n, style) + ".\t";
+    // The level's text: its placeholders are the numbers of the levels they
+    // name, each in that level's style (an upper level not met yet is at 1).
+    std::string marker;
+    std::string bytes;
+    for (std::size_t i = 1; i <= length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c > 8) {
+            bytes.push_back(static_cast<char>(c));
+            continue;
+        }
+        AppendDecoded(1252, bytes, marker);
+        bytes.clear();
+        marker += ListNumberText(std::max(counts[c], 1), def->levels[c]);
+    }
+    AppendDecoded(1252, bytes, marker);
+    return marker + "\t";
+}
+
+const ListTables::ListDef* ListTables::DefOf(int ls) const {
+    const auto it = m_overrides.find(ls);
+    if (it == m_overrides.end())
+        return nullptr;
+    for (const ListDef& def : m_lists) {
+        if (def.id == it->second)
+            return &def;
+    }
+    return nullptr;
 }
 
 ListStyle ListTables::StyleOf(int ls, int level) const {
-    const auto it = m_overrides.find(ls);
-    const int listId = it == m_overrides.end() ? 0 : it->second;
-    for (const ListDef& def : m_lists) {
-        if (def.id == listId)
-            return def.levels[std::clamp(level, 0, 8)];
-    }
-    return ListStyle::Bullet;
+    const ListDef* def = DefOf(ls);
+    return def ? def->levels[std::clamp(level, 0, 8)] : ListStyle::Bullet;
 }
 
 bool ListTables::Defines(int ls) const {
-    const auto it = m_overrides.find(ls);
-    return it != m_overrides.end() &&
-           std::any_of(m_lists.begin(), m_lists.end(),
-                       [&](const ListDef& def) { return def.id == it->second; });
+    return DefOf(ls) != nullptr;
 }
 
 void ListTables::BeginList() {
@@ -97,6 +123,11 @@ void ListTables::SetListId(int id) {
 void ListTables::SetLevelNumbering(int nfc) {
     if (!m_lists.empty() && m_level >= 0 && m_level < 9)
         m_lists.back().levels[m_level] = StyleFromNfc(nfc);
+}
+
+void ListTables::AppendLevelText(std::string_view bytes) {
+    if (!m_lists.empty() && m_level >= 0 && m_level < 9)
+        m_lists.back().texts[m_level].append(bytes);
 }
 
 void ListTables::BeginOverride() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,9 @@ class ListTables {
     void SetListId(int id);
     // The numbering (\levelnfc) of the level being read.
     void SetLevelNumbering(int nfc);
+    // Bytes of the \leveltext of the level being read: a length byte, then
+    // the marker, in which bytes 0 to 8 stand for the numbers of those levels.
+    void AppendLevelText(std::string_view bytes);
 
     // \listoverridetable: each \listoverride ties an \ls number to a list.
     void BeginOverride();
@@ -40,8 +44,9 @@ class ListTables {
     void EndOverrideGroup();
 
     // Counts a paragraph of list ls at level (a deeper level starts again
-    // under it) and returns its marker as the level's style shows it: "1.",
-    // "a.", a bullet, each with its tab.
+    // under it) and returns its marker as the level's text shows it ("1)",
+    // "2.1."), or without one as its style does ("1.", "a.", a bullet), each
+    // with its tab.
     std::string NextMarker(int ls, int level, ListStyle style);
 
   private:
@@ -50,7 +55,11 @@ class ListTables {
         ListStyle levels[9] = {ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet,
                                ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet,
                                ListStyle::Bullet, ListStyle::Bullet, ListStyle::Bullet};
+        std::string texts[9];  // each level's \leveltext bytes, as written
     };
+
+    // The list ls stands for, or nullptr.
+    const ListDef* DefOf(int ls) const;
 
     std::vector<ListDef> m_lists;
     int m_level = -1;                          // the level of the last list being read

@@ -257,8 +257,11 @@ void RtfParser::OnGroupEnd(std::size_t endOffset) {
     }
     if (m_depth == m_footnotes.Depth())
         EndFootnote();
-    if (m_depth == 1)
+    if (m_depth == 1) {
+        // The document's text ends in the paragraph format it ends with.
+        Flush();
         m_lastPara = ResolvedPara();
+    }
     PopGroup();
 }
 
@@ -550,6 +553,9 @@ void RtfParser::OnText(std::string_view text, std::uint8_t textBytes) {
         case Dest::PnAffix:
             m_pnTexts.Append(text);
             return;
+        case Dest::LevelText:
+            m_lists.AppendLevelText(text);
+            return;
         case Dest::ColorTable:
             m_colors.Text(text);
             return;
@@ -566,9 +572,13 @@ void RtfParser::OnHexByte(unsigned char byte) {
         m_fonts.NameByte(static_cast<char>(byte));
         return;
     }
-    if (Cur().dest == Dest::PnAffix) {
+    if (Cur().dest == Dest::PnAffix || Cur().dest == Dest::LevelText) {
         const char c = static_cast<char>(byte);
-        m_pnTexts.Append(std::string_view(&c, 1));
+        if (Cur().dest == Dest::PnAffix) {
+            m_pnTexts.Append(std::string_view(&c, 1));
+        } else {
+            m_lists.AppendLevelText(std::string_view(&c, 1));
+        }
         return;
     }
     if (!TakesText())

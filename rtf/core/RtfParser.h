@@ -80,8 +80,9 @@ class RtfParser {
         ListOverrideTable,
         Pn,
         Pict,
-        ListText,  // \pntext, \listtext: a list paragraph's marker
-        PnAffix,   // \pntxta, \pntxtb inside \pn: text around its number
+        ListText,   // \pntext, \listtext: a list paragraph's marker
+        PnAffix,    // \pntxta, \pntxtb inside \pn: text around its number
+        LevelText,  // \leveltext inside \listlevel: the level's marker
     };
 
     // What a group sets; a group that opens inherits its parent's.

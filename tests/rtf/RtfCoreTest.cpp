@@ -289,15 +289,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\\listtext\\pard\\plain 1.\\tab}two\\par{\\pntext\\f1 2)\\tab}three\\par"
                  "{\\listtext\\f2 l\\tab}four\\par{\\*\\pn{\\pntext x}}five}",
                  "\u2022\tone\n1.\ttwo\n2)\tthree\n\u2022\tfour\nfive"},
+        TextCase{"ListParagraphWithoutLevelTextNumberedByItsStyle",
+                 Doc("{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc4}}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\\pard\\ls1 x\\par y"),
+                 "a.\tx\nb.\ty"},
         TextCase{
             "ListParagraphsWithoutListTextGetTheirLevelsMarker",
-            Doc("{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0}{\\listlevel\\levelnfc2}}"
+            Doc("{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00);}}"
+                "{\\listlevel\\levelnfc2{\\leveltext\\'04\\'00.\\'01.;}}}"
                 "{\\list\\listid8{\\listlevel\\levelnfc23}}}{\\*\\listoverridetable"
                 "{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}}"
                 "\\pard\\ls1 {\\listtext 1.\\tab}one\\par two{\\footnote n\\par m} 2\\par"
                 "\\ilvl1 sub\\par\\ilvl1 sub\\par\\ilvl0 three\\par\\par"
                 "\\pard\\ls2 dot\\par\\pard\\ls9 unknown\\par\\pard plain\\ls1  late"),
-            "1.\tone\n2.\ttwo 2\ni.\tsub\nii.\tsub\n3.\tthree\n\n\u2022\tdot\n"
+            "1.\tone\n2)\ttwo 2\n2.i.\tsub\n2.ii.\tsub\n3)\tthree\n\n\u2022\tdot\n"
             "unknown\nplain late\nn\nm"},
         TextCase{"SymbolFontShowsItsLetters",
                  "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fnil symbol;}"
