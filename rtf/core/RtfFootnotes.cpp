@@ -107,6 +107,31 @@ class Footnotes::Recorder final : public RtfSink {
 Footnotes::Footnotes() = default;
 Footnotes::~Footnotes() = default;
 
+bool Footnotes::OpensEndnote(std::string_view rest) {
+    const auto letter = [&](std::size_t at) {
+        return at < rest.size() &&
+               ((rest[at] >= 'a' && rest[at] <= 'z') || (rest[at] >= 'A' && rest[at] <= 'Z'));
+    };
+    std::size_t i = 0;
+    for (;;) {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\r' || rest[i] == '\n'))
+            ++i;
+        if (i >= rest.size() || rest[i] != '\\' || !letter(i + 1))
+            return false;
+        const std::size_t start = ++i;
+        while (letter(i))
+            ++i;
+        if (rest.substr(start, i - start) == "ftnalt")
+            return true;
+        if (i < rest.size() && rest[i] == '-')
+            ++i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
+            ++i;
+        if (i < rest.size() && rest[i] == ' ')
+            ++i;
+    }
+}
+
 std::string Footnotes::MarkText(bool nextIsEndnote) const {
     if (m_depth)
         return m_open == m_endRecorder.get() ? ListNumberText(m_endCount, m_endnoteStyle)

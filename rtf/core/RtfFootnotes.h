@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "rtf/core/RtfFormats.h"
 #include "rtf/core/RtfSink.h"
@@ -17,6 +18,11 @@ class Footnotes {
   public:
     Footnotes();
     ~Footnotes();
+
+    // True when the control words at the start of a \footnote group (rest:
+    // what follows the word itself) include \ftnalt, which makes it an
+    // endnote.
+    static bool OpensEndnote(std::string_view rest);
 
     // The depth of the open \footnote group; 0 outside one.
     std::size_t Depth() const { return m_depth; }

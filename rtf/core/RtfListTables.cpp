@@ -69,8 +69,8 @@ std::string ListTables::NextMarker(int ls, int level, ListStyle style) {
         return "\xE2\x80\xA2\t";
     const ListDef* def = DefOf(ls);
     const std::string& text = def ? def->texts[level] : std::string();
-    const auto length = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
-    if (length == 0 || text.size() < 1u + length)
+    const std::size_t length = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+    if (length == 0 || text.size() < 1 + length)
         return ListNumberText(n, style) + ".\t";
     // The level's text: its placeholders are the numbers of the levels they
     // name, each in that level's style (an upper level not met yet is at 1).

@@ -4,7 +4,6 @@
 #include "rtf/core/RtfParser.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/Utf8.h"
 #include "rtf/core/CodePage.h"
@@ -274,35 +273,6 @@ void RtfParser::SkipGroup() {
     m_fresh = false;
 }
 
-namespace {
-
-// True when the control words at the start of a \footnote group (what
-// follows the word itself) include \ftnalt, which makes it an endnote.
-bool EndnoteWordFollows(std::string_view rest) {
-    std::size_t i = 0;
-    for (;;) {
-        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\r' || rest[i] == '\n'))
-            ++i;
-        if (i + 1 >= rest.size() || rest[i] != '\\' ||
-            !std::isalpha(static_cast<unsigned char>(rest[i + 1]))) {
-            return false;
-        }
-        const std::size_t start = ++i;
-        while (i < rest.size() && std::isalpha(static_cast<unsigned char>(rest[i])))
-            ++i;
-        if (rest.substr(start, i - start) == "ftnalt")
-            return true;
-        if (i < rest.size() && rest[i] == '-')
-            ++i;
-        while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])))
-            ++i;
-        if (i < rest.size() && rest[i] == ' ')
-            ++i;
-    }
-}
-
-}  // namespace
-
 bool RtfParser::NextNoteIsEndnote() {
     // The mark in the text comes before the note's group, which says what
     // kind of note it is; the next \footnote word is looked up once.
@@ -316,11 +286,13 @@ bool RtfParser::NextNoteIsEndnote() {
             if (at == std::string_view::npos)
                 break;
             at += kWord.size();
-            if (at >= input.size() || !std::isalpha(static_cast<unsigned char>(input[at])))
+            const char next = at < input.size() ? input[at] : ' ';
+            if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')))
                 break;
         }
         m_nextNote = at;
-        m_nextNoteIsEndnote = at != std::string_view::npos && EndnoteWordFollows(input.substr(at));
+        m_nextNoteIsEndnote =
+            at != std::string_view::npos && Footnotes::OpensEndnote(input.substr(at));
     }
     return m_nextNote != std::string_view::npos && m_nextNoteIsEndnote;
 }
@@ -330,7 +302,8 @@ void RtfParser::StartFootnote() {
         return;  // a footnote inside a footnote is part of its text
     }
     Flush();
-    const bool endnote = EndnoteWordFollows(m_tokenizer.Input().substr(m_tokenizer.Position()));
+    const bool endnote =
+        Footnotes::OpensEndnote(m_tokenizer.Input().substr(m_tokenizer.Position()));
     m_out = &m_footnotes.Begin(m_sink, m_depth, endnote);
     m_bodyParaStarted = m_paraStarted;
     m_paraStarted = false;
