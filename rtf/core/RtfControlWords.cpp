@@ -136,6 +136,13 @@ void RtfParser::OnDestination(const KeywordInfo& word, bool opensGroup) {
             if (opensGroup)
                 StartFootnote();
             return;
+        case Kw::LevelText:
+            if (!opensGroup || dest != Dest::ListTable) {
+                SkipGroup();
+                return;
+            }
+            Mut().dest = Dest::LevelText;
+            return;
         case Kw::ListText:
             if (!opensGroup || dest != Dest::Text) {
                 SkipGroup();
@@ -234,6 +241,9 @@ void RtfParser::OnFlag(const KeywordInfo& word, bool on) {
         case Kw::PnContinue:
         case Kw::PnBody:
             OnPnLevel(word);
+            return;
+        case Kw::EndnoteNumbering:
+            m_footnotes.SetEndnoteStyle(static_cast<ListStyle>(word.arg));
             return;
         case Kw::PictureKind:
             if (Cur().dest == Dest::Pict)
@@ -390,6 +400,7 @@ void RtfParser::OnSymbol(const KeywordInfo& word) {
                 Flush();
                 m_out->CellEnd(ResolvedPara(), word.arg != 0);
                 Delivered(false);
+                m_paraStarted = false;
             }
             return;
         case Kw::Row:
@@ -397,6 +408,7 @@ void RtfParser::OnSymbol(const KeywordInfo& word) {
                 Flush();
                 m_out->RowEnd(ResolvedPara(), word.arg != 0);
                 Delivered(false);
+                m_paraStarted = false;
             }
             return;
         case Kw::Char:
@@ -407,7 +419,7 @@ void RtfParser::OnSymbol(const KeywordInfo& word) {
             // The automatic number of a footnote: the next one in the text,
             // its own inside a footnote.
             if (TakesText())
-                EmitText(std::to_string(m_footnotes.MarkNumber()));
+                EmitText(m_footnotes.MarkText(m_footnotes.Depth() == 0 && NextNoteIsEndnote()));
             return;
         default:
             return;

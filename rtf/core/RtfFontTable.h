@@ -12,6 +12,18 @@
 
 namespace rtf {
 
+// The code page CodePageOf gives for text in the Symbol font: its bytes are
+// glyphs whose Unicode characters SymbolFontChar gives (Greek letters,
+// mathematical signs), not characters of a Windows code page.
+inline constexpr int kSymbolCodePage = 42;
+
+// The Unicode character a byte of the Symbol font shows; 0 for a byte that
+// shows none or nothing Unicode has (the font's logo glyphs).
+char32_t SymbolFontChar(unsigned char byte);
+// Appends bytes of the Symbol font as the characters they show, as UTF-8;
+// bytes without one are read as cp1252, as other text is.
+void AppendSymbolDecoded(std::string_view bytes, std::string& out);
+
 class FontTable {
   public:
     // The font with \f number, or nullptr.
@@ -24,7 +36,9 @@ class FontTable {
     void SetDefaultFont(int number);
     void SetDocumentCodePage(int codePage);
 
-    // The code page of text in a font (-1: the default font).
+    // The code page of text in a font (-1: the default font); kSymbolCodePage
+    // for the Symbol font (by name, or \fcharset2 under a name no other
+    // symbol font has).
     int CodePageOf(int font) {
         if (font == m_cachedFont)
             return m_cachedCodePage;

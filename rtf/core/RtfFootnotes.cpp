@@ -1,8 +1,10 @@
-// Footnotes, kept until the document's text is done.
+// Footnotes and endnotes, kept until the document's text is done.
 #include "rtf/core/RtfFootnotes.h"
 
 #include <string>
 #include <vector>
+
+#include "rtf/core/RtfListTables.h"
 
 namespace rtf {
 
@@ -105,25 +107,69 @@ class Footnotes::Recorder final : public RtfSink {
 Footnotes::Footnotes() = default;
 Footnotes::~Footnotes() = default;
 
-RtfSink& Footnotes::Begin(const RtfSink& sink, std::size_t depth) {
-    if (!m_recorder)
-        m_recorder = std::make_unique<Recorder>(sink);
+bool Footnotes::OpensEndnote(std::string_view rest) {
+    const auto letter = [&](std::size_t at) {
+        return at < rest.size() &&
+               ((rest[at] >= 'a' && rest[at] <= 'z') || (rest[at] >= 'A' && rest[at] <= 'Z'));
+    };
+    std::size_t i = 0;
+    for (;;) {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\r' || rest[i] == '\n'))
+            ++i;
+        if (i >= rest.size() || rest[i] != '\\' || !letter(i + 1))
+            return false;
+        const std::size_t start = ++i;
+        while (letter(i))
+            ++i;
+        if (rest.substr(start, i - start) == "ftnalt")
+            return true;
+        if (i < rest.size() && rest[i] == '-')
+            ++i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
+            ++i;
+        if (i < rest.size() && rest[i] == ' ')
+            ++i;
+    }
+}
+
+std::string Footnotes::MarkText(bool nextIsEndnote) const {
+    if (m_depth)
+        return m_open == m_endRecorder.get() ? ListNumberText(m_endCount, m_endnoteStyle)
+                                             : std::to_string(m_count);
+    return nextIsEndnote ? ListNumberText(m_endCount + 1, m_endnoteStyle)
+                         : std::to_string(m_count + 1);
+}
+
+RtfSink& Footnotes::Begin(const RtfSink& sink, std::size_t depth, bool endnote) {
+    std::unique_ptr<Recorder>& recorder = endnote ? m_endRecorder : m_recorder;
+    if (!recorder)
+        recorder = std::make_unique<Recorder>(sink);
     m_depth = depth;
-    ++m_count;
-    return *m_recorder;
+    ++(endnote ? m_endCount : m_count);
+    m_open = recorder.get();
+    return *recorder;
 }
 
 void Footnotes::End(const ParaFormat& para) {
-    m_recorder->EndFootnote(para);
+    m_open->EndFootnote(para);
+    m_open = nullptr;
     m_depth = 0;
 }
 
 bool Footnotes::Empty() const {
-    return !m_recorder || m_recorder->Empty();
+    return (!m_recorder || m_recorder->Empty()) && (!m_endRecorder || m_endRecorder->Empty());
 }
 
 ParaFormat Footnotes::Replay(RtfSink& sink) const {
-    return m_recorder ? m_recorder->Replay(sink) : ParaFormat{};
+    const bool footnotes = m_recorder && !m_recorder->Empty();
+    ParaFormat last = footnotes ? m_recorder->Replay(sink) : ParaFormat{};
+    if (m_endRecorder && !m_endRecorder->Empty()) {
+        // The last footnote's paragraph ends where the endnotes begin.
+        if (footnotes)
+            sink.ParagraphEnd(last);
+        last = m_endRecorder->Replay(sink);
+    }
+    return last;
 }
 
 }  // namespace rtf

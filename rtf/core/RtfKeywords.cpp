@@ -86,7 +86,7 @@ constexpr KeywordTable::Entry kEntries[] = {
     {"do", Destination, Kw::Skip},
     {"nonesttables", Destination, Kw::Skip},
     {"listname", Destination, Kw::Skip},
-    {"leveltext", Destination, Kw::Skip},
+    {"leveltext", Destination, Kw::LevelText},
     {"levelnumbers", Destination, Kw::Skip},
     {"falt", Destination, Kw::Skip},
     {"panose", Destination, Kw::Skip},
@@ -141,6 +141,12 @@ constexpr KeywordTable::Entry kEntries[] = {
     {"shprslt", Destination, Kw::Shown},
     {"shp", Destination, Kw::Shown},
     {"shppict", Destination, Kw::Shown},
+    // How the document numbers its endnotes.
+    {"aftnnar", Flag, Kw::EndnoteNumbering, Arg(ListStyle::Decimal)},
+    {"aftnnrlc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::LowerRoman)},
+    {"aftnnruc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::UpperRoman)},
+    {"aftnnalc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::LowerAlpha)},
+    {"aftnnauc", Flag, Kw::EndnoteNumbering, Arg(ListStyle::UpperAlpha)},
     // The document's code page and the classes of its fonts.
     {"ansi", Flag, Kw::CodePage, 1252},
     {"mac", Flag, Kw::CodePage, 10000},
@@ -249,6 +255,9 @@ constexpr KeywordTable::Entry kEntries[] = {
     {"par", Symbol, Kw::Par},
     {"sect", Symbol, Kw::Par},
     {"page", Symbol, Kw::Par},
+    // A column's text ends where the next column's begins: a paragraph of
+    // its own, as the columns are read one after the other.
+    {"column", Symbol, Kw::Par},
     {"line", Symbol, Kw::Line},
     {"tab", Symbol, Kw::Tab},
     {"cell", Symbol, Kw::Cell, 0},

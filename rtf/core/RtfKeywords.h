@@ -36,7 +36,8 @@ enum class Kw : std::uint8_t {
     NestTableProps,
     Footnote,
     ListText,
-    Shown,  // groups whose content is read as it stands (fields, results, shapes)
+    LevelText,  // a list level's marker, its numbers as placeholders
+    Shown,      // groups whose content is read as it stands (fields, results, shapes)
     // Flags.
     CodePage,    // arg: the document's code page
     FontFamily,  // arg: a FontFamily
@@ -56,7 +57,8 @@ enum class Kw : std::uint8_t {
     PnStyle,     // arg: the ListStyle of a \pn list
     PnContinue,  // \pnlvlcont: a paragraph of the list without a number
     PnBody,
-    PictureKind,  // arg: a PictureKind
+    PictureKind,       // arg: a PictureKind
+    EndnoteNumbering,  // arg: the ListStyle of the endnotes' numbers
     // Values.
     AnsiCodePage,
     DefaultFont,

@@ -19,8 +19,9 @@ std::string DescribeProblems(const ParseProblems& problems) {
         return "The RTF text ends before all its groups are closed; what could be read is "
                "shown.";
     }
-    if (problems.unbalanced) {
-        return "The RTF text has a closing brace too many; the text after it is not shown.";
+    if (problems.textAfterEnd) {
+        return "The RTF text goes on after the end of its document; the text after the end is "
+               "not shown.";
     }
     return {};
 }
@@ -140,11 +141,8 @@ void RtfParser::Parse() {
                 OnGroupStart(token);
                 break;
             case TokenType::GroupEnd: {
-                if (m_depth == 0) {
-                    // More closing braces than opening ones: ignore.
-                    m_problems.unbalanced = true;
-                    break;
-                }
+                if (m_depth == 0)
+                    break;  // a closing brace before the document: nothing is lost
                 OnGroupEnd(token.offset + 1);
                 if (m_depth == 0 && started) {
                     NoteWhatFollowsTheEnd();
@@ -184,10 +182,11 @@ finished:
 
 void RtfParser::NoteWhatFollowsTheEnd() {
     // The document's group is closed: like RichEdit, stop at its closing
-    // brace; anything but white space after it is reported.
+    // brace; anything but white space, NULs (padding of a fixed-size
+    // buffer) and braces after it is reported.
     const std::string_view rest = m_tokenizer.Input().substr(m_tokenizer.Position());
-    if (rest.find_first_not_of(std::string_view(" \t\r\n}\0", 7)) != std::string_view::npos)
-        m_problems.unbalanced = true;
+    if (rest.find_first_not_of(std::string_view(" \t\r\n\f\v}\0", 9)) != std::string_view::npos)
+        m_problems.textAfterEnd = true;
 }
 
 void RtfParser::DeliverFootnotes() {
@@ -257,8 +256,11 @@ void RtfParser::OnGroupEnd(std::size_t endOffset) {
     }
     if (m_depth == m_footnotes.Depth())
         EndFootnote();
-    if (m_depth == 1)
+    if (m_depth == 1) {
+        // The document's text ends in the paragraph format it ends with.
+        Flush();
         m_lastPara = ResolvedPara();
+    }
     PopGroup();
 }
 
@@ -271,12 +273,40 @@ void RtfParser::SkipGroup() {
     m_fresh = false;
 }
 
+bool RtfParser::NextNoteIsEndnote() {
+    // The mark in the text comes before the note's group, which says what
+    // kind of note it is; the next \footnote word is looked up once.
+    const std::string_view input = m_tokenizer.Input();
+    const std::size_t here = m_tokenizer.Position();
+    if (m_nextNote != std::string_view::npos && m_nextNote < here) {
+        constexpr std::string_view kWord = "\\footnote";
+        std::size_t at = here;
+        for (;;) {
+            at = input.find(kWord, at);
+            if (at == std::string_view::npos)
+                break;
+            at += kWord.size();
+            const char next = at < input.size() ? input[at] : ' ';
+            if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')))
+                break;
+        }
+        m_nextNote = at;
+        m_nextNoteIsEndnote =
+            at != std::string_view::npos && Footnotes::OpensEndnote(input.substr(at));
+    }
+    return m_nextNote != std::string_view::npos && m_nextNoteIsEndnote;
+}
+
 void RtfParser::StartFootnote() {
     if (m_footnotes.Depth() != 0 || Cur().dest != Dest::Text || m_depth < 2) {
         return;  // a footnote inside a footnote is part of its text
     }
     Flush();
-    m_out = &m_footnotes.Begin(m_sink, m_depth);
+    const bool endnote =
+        Footnotes::OpensEndnote(m_tokenizer.Input().substr(m_tokenizer.Position()));
+    m_out = &m_footnotes.Begin(m_sink, m_depth, endnote);
+    m_bodyParaStarted = m_paraStarted;
+    m_paraStarted = false;
     // A footnote is text of its own, outside the paragraph that refers to it.
     Mut().para = ParaFormat{};
 }
@@ -285,12 +315,26 @@ void RtfParser::EndFootnote() {
     Flush();
     m_footnotes.End(ResolvedPara());
     m_out = &m_sink;
+    m_paraStarted = m_bodyParaStarted;
 }
 
 void RtfParser::ParagraphEnd() {
     Flush();
     m_out->ParagraphEnd(ResolvedPara());
     Delivered(true);
+    m_paraStarted = false;
+}
+
+void RtfParser::MarkListParagraph() {
+    // A paragraph of a list the tables define, without a marker of its own
+    // (\listtext): its marker is the one its level shows. A list the tables
+    // do not define shows none: what it would show is not known.
+    m_paraStarted = true;
+    const ParaFormat para = ResolvedPara();
+    if (para.listKey <= 0 || !m_lists.Defines(para.listKey))
+        return;
+    const std::string marker = m_lists.NextMarker(para.listKey, para.listLevel, para.listStyle);
+    m_out->ListMarker(marker, Cur().chr, para);
 }
 
 void RtfParser::Delivered(bool paragraphEnd) {
@@ -318,7 +362,11 @@ ParaFormat RtfParser::Resolved(ParaFormat para) const {
 void RtfParser::FlushBytes() {
     if (m_bytes.empty())
         return;
-    AppendDecoded(m_bytesCodePage, m_bytes, m_text);
+    if (m_bytesCodePage == kSymbolCodePage) {
+        AppendSymbolDecoded(m_bytes, m_text);
+    } else {
+        AppendDecoded(m_bytesCodePage, m_bytes, m_text);
+    }
     m_bytes.clear();
 }
 
@@ -337,6 +385,9 @@ void RtfParser::Flush() {
         m_text.clear();
         return;
     }
+    if (!m_paraStarted && Cur().para.listKey > 0)
+        MarkListParagraph();
+    m_paraStarted = true;
     const State& s = Cur();
     m_out->Text(m_text, s.chr, s.para);
     Delivered(false);
@@ -362,9 +413,15 @@ void RtfParser::EndListMarker() {
     }
     m_markerSymbol = false;
     const State& s = Cur();
-    m_out->ListMarker(m_marker, s.chr, Resolved(s.para));
+    const ParaFormat para = Resolved(s.para);
+    m_out->ListMarker(m_marker, s.chr, para);
     Delivered(false);
     m_marker.clear();
+    // The paragraph counts in its list, for the paragraphs after it that
+    // come without a marker.
+    if (!m_paraStarted && para.listKey > 0)
+        m_lists.NextMarker(para.listKey, para.listLevel, para.listStyle);
+    m_paraStarted = true;
 }
 
 void RtfParser::EmitText(std::string_view utf8) {
@@ -414,9 +471,16 @@ void RtfParser::AppendTextBytes(std::string_view bytes) {
     if (bytes.empty())
         return;  // control bytes only: no text, in whatever font
     const State& s = Cur();
-    if (s.dest == Dest::ListText && m_fonts.IsSymbol(s.chr.font))
-        m_markerSymbol = true;
     const int cp = m_fonts.CodePageOf(s.chr.font);
+    if (s.dest == Dest::ListText && m_fonts.IsSymbol(s.chr.font)) {
+        // The Symbol font's glyphs are characters of their own; those of
+        // other symbol fonts, and the Symbol font's without one, are not.
+        const auto unshown = [](char c) {
+            return SymbolFontChar(static_cast<unsigned char>(c)) == 0;
+        };
+        if (cp != kSymbolCodePage || std::any_of(bytes.begin(), bytes.end(), unshown))
+            m_markerSymbol = true;
+    }
     if (!m_bytes.empty() && cp != m_bytesCodePage)
         FlushBytes();
     m_bytesCodePage = cp;
@@ -439,8 +503,9 @@ void RtfParser::OnText(std::string_view text, std::uint8_t textBytes) {
                 return static_cast<unsigned char>(c) < 0x20 && c != '\t';
             };
             const bool controls = (textBytes & kControlBytes) != 0;
+            const int codePage = m_fonts.CodePageOf(s.chr.font);
             if (textBytes == 0 && m_bytes.empty() && s.dest == Dest::Text &&
-                KeepsAscii(m_fonts.CodePageOf(s.chr.font))) {
+                codePage != kSymbolCodePage && KeepsAscii(codePage)) {
                 // ASCII as it is (a pending lead byte would pair with the
                 // first of these, hence the check).
                 m_text.append(text);
@@ -464,6 +529,9 @@ void RtfParser::OnText(std::string_view text, std::uint8_t textBytes) {
         case Dest::PnAffix:
             m_pnTexts.Append(text);
             return;
+        case Dest::LevelText:
+            m_lists.AppendLevelText(text);
+            return;
         case Dest::ColorTable:
             m_colors.Text(text);
             return;
@@ -480,9 +548,13 @@ void RtfParser::OnHexByte(unsigned char byte) {
         m_fonts.NameByte(static_cast<char>(byte));
         return;
     }
-    if (Cur().dest == Dest::PnAffix) {
+    if (Cur().dest == Dest::PnAffix || Cur().dest == Dest::LevelText) {
         const char c = static_cast<char>(byte);
-        m_pnTexts.Append(std::string_view(&c, 1));
+        if (Cur().dest == Dest::PnAffix) {
+            m_pnTexts.Append(std::string_view(&c, 1));
+        } else {
+            m_lists.AppendLevelText(std::string_view(&c, 1));
+        }
         return;
     }
     if (!TakesText())

@@ -23,11 +23,13 @@ struct KeywordInfo;
 
 // What went wrong while reading; the content read so far is always delivered.
 struct ParseProblems {
-    bool truncated = false;   // input ended inside open groups
-    bool unbalanced = false;  // text follows the document's closing "}"
-    bool tooDeep = false;     // groups beyond the nesting limit were skipped
+    bool truncated = false;  // input ended inside open groups
+    // Text follows the end of the document (its closing "}", or one too
+    // many before it); white space, NULs and braces there are not counted.
+    bool textAfterEnd = false;
+    bool tooDeep = false;  // groups beyond the nesting limit were skipped
 
-    bool Any() const { return truncated || unbalanced || tooDeep; }
+    bool Any() const { return truncated || textAfterEnd || tooDeep; }
 };
 
 // What the problems mean to the reader of the note, as one sentence; empty
@@ -78,8 +80,9 @@ class RtfParser {
         ListOverrideTable,
         Pn,
         Pict,
-        ListText,  // \pntext, \listtext: a list paragraph's marker
-        PnAffix,   // \pntxta, \pntxtb inside \pn: text around its number
+        ListText,   // \pntext, \listtext: a list paragraph's marker
+        PnAffix,    // \pntxta, \pntxtb inside \pn: text around its number
+        LevelText,  // \leveltext inside \listlevel: the level's marker
     };
 
     // What a group sets; a group that opens inherits its parent's.
@@ -142,11 +145,13 @@ class RtfParser {
     bool Shows() const;
     bool TakesText() const;
     void StartFootnote();
+    bool NextNoteIsEndnote();
     void EndFootnote();
     void DeliverFootnotes();
     void NoteWhatFollowsTheEnd();
     void EndListMarker();
     void ParagraphEnd();
+    void MarkListParagraph();
     // Notes that content reached the sink itself (not a footnote's recorder).
     void Delivered(bool paragraphEnd);
     ParaFormat ResolvedPara() const;
@@ -176,12 +181,18 @@ class RtfParser {
     int m_bytesCodePage = 0;
     std::string m_text;
     char32_t m_highSurrogate = 0;
-    int m_skipFallback = 0;         // \ucN characters still to skip after \uN
-    bool m_markerSymbol = false;    // the pending list marker is in a symbol font
-    std::string m_marker;           // the list marker read so far
-    std::size_t m_markerDepth = 0;  // the depth of its group, 0 outside one
+    int m_skipFallback = 0;          // \ucN characters still to skip after \uN
+    bool m_markerSymbol = false;     // the pending list marker is in a symbol font
+    std::string m_marker;            // the list marker read so far
+    std::size_t m_markerDepth = 0;   // the depth of its group, 0 outside one
+    bool m_paraStarted = false;      // the paragraph has a marker or text so far
+    bool m_bodyParaStarted = false;  // the same of the text a footnote interrupts
 
     Footnotes m_footnotes;
+    // Where the next \footnote word ends, npos when there is none; 0 before
+    // it is looked for.
+    std::size_t m_nextNote = 0;
+    bool m_nextNoteIsEndnote = false;
     bool m_bodyEndsParagraph = false;  // the last content delivered was a paragraph end
     bool m_bodyHasContent = false;
 

@@ -2,12 +2,17 @@
 #include "rtf/core/RtfPnTexts.h"
 
 #include "rtf/core/CodePage.h"
+#include "rtf/core/RtfFontTable.h"
 
 namespace rtf {
 
 void PnTexts::EndText(int codePage) {
     std::string text;
-    AppendDecoded(codePage, m_bytes, text);
+    if (codePage == kSymbolCodePage) {
+        AppendSymbolDecoded(m_bytes, text);
+    } else {
+        AppendDecoded(codePage, m_bytes, text);
+    }
     (m_after ? m_suffix : m_prefix) = std::move(text);
     m_bytes.clear();
 }

@@ -24,9 +24,10 @@ class RtfSink {
                               const ParaFormat& para) = 0;
     // The text of a list paragraph's marker ("1.\t", a bullet and a tab), as
     // the document gives it for readers that do not number lists (\pntext,
-    // \listtext), just before the paragraph's text. A marker in a symbol font
-    // arrives as U+2022 and its tab. Sinks that build lists of their own
-    // ignore it.
+    // \listtext), or for a paragraph of a list the tables define that has
+    // none, as its level shows it; just before the paragraph's text. A marker
+    // in a symbol font other than Symbol arrives as U+2022 and its tab. Sinks
+    // that build lists of their own ignore it.
     virtual void ListMarker(std::string_view /*utf8*/, const CharFormat& /*chr*/,
                             const ParaFormat& /*para*/) {}
     // The end of the document; para is the format of its last paragraph.

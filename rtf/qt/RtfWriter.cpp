@@ -437,8 +437,12 @@ class Writer {
         if (m_char.font < 0 || static_cast<std::size_t>(m_char.font) >= m_fonts.size()) {
             return true;
         }
-        const int charset = m_fonts[static_cast<std::size_t>(m_char.font)].charset;
-        return charset == 0 || charset == 2;
+        const Font& font = m_fonts[static_cast<std::size_t>(m_char.font)];
+        // Bytes in the Symbol font are read as the glyphs they show (0xAE an
+        // arrow, not "®"): its other characters go as \uN.
+        return font.charset == 0 ||
+               (font.charset == 2 &&
+                font.family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) != 0);
     }
 
     // --- character formatting ---

@@ -127,6 +127,23 @@ TEST(RtfWriter, WritesFontNamesInTheirOwnCharacterSet) {
     EXPECT_NE(rtf.find("\\f1\\u233?x"), std::string::npos) << rtf;
 }
 
+// Bytes in the Symbol font are its glyphs: its text other than ASCII goes as
+// \uN, so that "®" is not read back as the arrow its byte shows there, while
+// another symbol font keeps its bytes.
+TEST(RtfWriter, WritesSymbolFontTextAsUnicode) {
+    auto doc = NewDocument();
+    QTextCursor c(doc.get());
+    QTextCharFormat symbol;
+    symbol.setFontFamilies({QStringLiteral("Symbol")});
+    c.insertText(QString::fromUtf8("\u03b1\u00ae1"), symbol);
+    QTextCharFormat wingdings;
+    wingdings.setFontFamilies({QStringLiteral("Wingdings")});
+    c.insertText(QString::fromUtf8("\u00e8"), wingdings);
+    const std::string rtf = Write(*doc);
+    EXPECT_NE(rtf.find("\\u945?\\u174?1"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\'e8"), std::string::npos) << rtf;
+}
+
 // A generic family ("Sans Serif", the editor's default) is no font anywhere
 // else: the table names the family the text is drawn with, and its class.
 TEST(RtfWriter, NamesTheFamilyTheTextIsDrawnWith) {

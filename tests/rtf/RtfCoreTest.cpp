@@ -289,12 +289,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\\listtext\\pard\\plain 1.\\tab}two\\par{\\pntext\\f1 2)\\tab}three\\par"
                  "{\\listtext\\f2 l\\tab}four\\par{\\*\\pn{\\pntext x}}five}",
                  "\u2022\tone\n1.\ttwo\n2)\tthree\n\u2022\tfour\nfive"},
+        TextCase{"ListParagraphWithoutLevelTextNumberedByItsStyle",
+                 Doc("{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc4}}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\\pard\\ls1 x\\par y"),
+                 "a.\tx\nb.\ty"},
+        TextCase{
+            "ListParagraphsWithoutListTextGetTheirLevelsMarker",
+            Doc("{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00);}}"
+                "{\\listlevel\\levelnfc2{\\leveltext\\'04\\'00.\\'01.;}}}"
+                "{\\list\\listid8{\\listlevel\\levelnfc23}}}{\\*\\listoverridetable"
+                "{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}}"
+                "\\pard\\ls1 {\\listtext 1.\\tab}one\\par two{\\footnote n\\par m} 2\\par"
+                "\\ilvl1 sub\\par\\ilvl1 sub\\par\\ilvl0 three\\par\\par"
+                "\\pard\\ls2 dot\\par\\pard\\ls9 unknown\\par\\pard plain\\ls1  late"),
+            "1.\tone\n2)\ttwo 2\n2.i.\tsub\n2.ii.\tsub\n3)\tthree\n\n\u2022\tdot\n"
+            "unknown\nplain late\nn\nm"},
+        TextCase{"SymbolFontShowsItsLetters",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fnil symbol;}"
+                 "{\\f3\\fcharset2 Wingdings;}{\\f4\\fcharset2 Symbol MT;}}"
+                 "\\f1 a\\'70 = 2p\\'b4r\\f2 W\\f3 a\\f4 b\\f0 a\\par"
+                 "{\\listtext\\f1 a)\\tab}x\\par{\\listtext\\f1\\'f0\\tab}y}",
+                 "\u03b1\u03c0 = 2\u03c0\u00d7\u03c1\u03a9a\u03b2a\n\u03b1)\tx\n\u2022\ty"},
         TextCase{"AMarkerIsOneWholeAcrossGroups",
-                 "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1 0{\\*\\x y}n\\tab}x}",
+                 "{\\rtf1{\\fonttbl{\\f1 Wingdings;}}{\\pntext\\f1 0{\\*\\x y}n\\tab}x}",
                  "\u2022\tx"},
         TextCase{"ControlBytesAreNoPartOfAFontName",
-                 "{\\rtf1{\\fonttbl{\\f3 Sym\x01"
-                 "bol;}}{\\pntext\\f3 b\\tab}x}",
+                 "{\\rtf1{\\fonttbl{\\f3 Wing\x01"
+                 "dings;}}{\\pntext\\f3 b\\tab}x}",
                  "\u2022\tx"},
         TextCase{"ControlBytesInASymbolFontMakeNoBullet",
                  "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1\x01\\f0 r\\tab}x}",
@@ -304,6 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\\footnote\\intbl x{\\footnote y}}c\\par"),
                  "a1bc\n1 one\ntwo\nxy"},
         TextCase{"FootnoteWithoutBodyParagraphEnd", Doc("a{\\footnote n}"), "a\nn"},
+        TextCase{"EndnotesNumberedOnTheirOwnAfterTheFootnotes",
+                 Doc("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} f1}"
+                     "b{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} e1}"
+                     "c{\\super\\chftn}{\\footnote \\pard\\plain\\chftn  f2}"
+                     "d{\\super\\chftn}{\\footnote\\pard\\fs20 \\ftnalt{\\super\\chftn} e2}\\par"),
+                 "a1bic2dii\n1 f1\n2 f2\ni e1\nii e2"},
+        TextCase{
+            "EndnotesNumberedAsTheDocumentSays",
+            Doc("\\aftnnar a\\chftn{\\footnote\\ftnalt\\chftn  e}b\\chftn{\\footnote\\chftn  f}"),
+            "a1b1\n1 f\n1 e"},
         TextCase{"HtmlRtfTextIsText",
                  Doc("{\\*\\htmltag64 <p>}Tom {\\*\\htmltag84 &amp;}\\htmlrtf &\\htmlrtf0  "
                      "Jerry\\htmlrtf\\par\\htmlrtf0{\\*\\mhtmltag <b>}!"),
@@ -328,6 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NotRtfUnchanged", "just text {\\b not}", "just text {\\b not}"},
         TextCase{"TruncatedShowsWhatWasRead", "{\\rtf1 abc{\\b def", "abcdef"},
         TextCase{"ExtraBraceEndsDocument", "{\\rtf1 abc}} tail", "abc"},
+        TextCase{"ColumnBreakEndsAParagraph",
+                 Doc("\\cols2 left\\column right\\par{\\b a}\\column\\column b"),
+                 "left\nright\na\n\nb"},
         TextCase{"SkippedRestOfTheDocumentEndsIt", "{\\rtf{{{}}}a\\*\\x b}{c}", "a"},
         TextCase{"ByteOrderMarkBeforeTheDocument", "\xEF\xBB\xBF\r\n{\\rtf1 a}", "a"},
         TextCase{"LoneBackslashAtEnd", "{\\rtf1 a\\", "a"}),
@@ -445,17 +479,23 @@ TEST(RtfParser, ReportsTruncationAndTextAfterTheEnd) {
     struct Case {
         std::string rtf;
         bool truncated;
-        bool unbalanced;
+        bool textAfterEnd;
     };
-    for (const Case& c : {Case{"{\\rtf1 a}", false, false}, Case{"{\\rtf1 a}\r\n}\n", false, false},
-                          Case{"{\\rtf1 {a}", true, false}, Case{"{\\rtf1 a}b", false, true},
-                          Case{"{\\rtf1 a}{\\rtf1 b}", false, true},
-                          Case{"{\\rtf1 {\\pict\\pngblip 89", true, false}}) {
+    for (const Case& c :
+         {Case{"{\\rtf1 a}", false, false}, Case{"{\\rtf1 a}\r\n}\n", false, false},
+          Case{std::string("{\\rtf1 a}\0\0 \f\v\t\0", 16), false, false},
+          Case{"{\\rtf1 {a}", true, false}, Case{"{\\rtf1 a}b", false, true},
+          Case{"{\\rtf1 a}{\\rtf1 b}", false, true}, Case{"{\\rtf1 a}}\r\n x", false, true},
+          Case{"{\\rtf1 {\\pict\\pngblip 89", true, false}}) {
         CountingSink sink;
         rtf::RtfParser parser(c.rtf, sink);
         parser.Parse();
         EXPECT_EQ(parser.Problems().truncated, c.truncated) << c.rtf;
-        EXPECT_EQ(parser.Problems().unbalanced, c.unbalanced) << c.rtf;
+        EXPECT_EQ(parser.Problems().textAfterEnd, c.textAfterEnd) << c.rtf;
+        // Text after the end is named as such, not as a brace too many.
+        const std::string said = rtf::DescribeProblems(parser.Problems());
+        EXPECT_EQ(said.find("after the end") != std::string::npos, c.textAfterEnd) << said;
+        EXPECT_EQ(said.find("brace"), std::string::npos) << said;
     }
 }
 

@@ -383,6 +383,23 @@ TEST(RtfReader, CorpusPicturesLoad) {
     }
 }
 
+TEST(RtfReader, SymbolFontAndNotesReadAsThePlainTextReadsThem) {
+    struct Case {
+        std::string rtf;
+        QString text;
+    };
+    for (const Case& c :
+         {Case{"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1 a\\'b4p\\f0 a}",
+               QString::fromUtf8("\u03b1\u00d7\u03c0a")},
+          Case{Doc("a\\chftn{\\footnote\\ftnalt\\chftn  e}b\\chftn{\\footnote\\chftn  f}"),
+               QString::fromUtf8("aib1\n1 f\ni e")}}) {
+        QTextDocument doc;
+        EXPECT_TRUE(rtf::ReadRtfIntoDocument(c.rtf, doc).ok);
+        EXPECT_EQ(doc.toPlainText(), c.text);
+        EXPECT_EQ(QString::fromStdString(rtf::RtfToPlainText(c.rtf)), c.text);
+    }
+}
+
 TEST(RtfReader, BadInputIsShownWithAClearMessage) {
     struct Case {
         std::string input;
@@ -400,7 +417,9 @@ TEST(RtfReader, BadInputIsShownWithAClearMessage) {
          {Case{"plain {text}", false, "plain {text}"}, Case{"", true, ""},
           Case{" \r\n", true, " \n"}, Case{"{\\rtf1 {\\b cut off", false, "cut off"},
           Case{"{\\rtf1 done}} more", false, "done"}, Case{deep, false, "a"},
-          Case{"{\\rtf1 fine\\par}", true, "fine"}}) {
+          Case{"{\\rtf1 fine\\par}", true, "fine"},
+          Case{std::string("{\\rtf1 fine}\r\n\0", 15), true, "fine"},
+          Case{"{\\rtf1 left\\column right}", true, "left\nright"}}) {
         QTextDocument doc;
         const rtf::ReadResult r = rtf::ReadRtfIntoDocument(c.input, doc);
         EXPECT_EQ(r.ok, c.ok) << c.input.substr(0, 40);
