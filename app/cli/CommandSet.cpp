@@ -14,8 +14,8 @@ namespace cli {
 namespace {
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a =
-        ParseArgs(args, {"--page", "--text", "--file", "--rtf-file", "--wait", "--encoding"}, {});
+    const ParsedArgs a = ParseArgs(
+        args, {"--page", "--text", "--file", "--rtf-file", "--wait", "--encoding"}, {}, 3);
     if (a.positional.size() != 3) {
         throw UsageError("set takes a drawing, a shape and a note number");
     }
