@@ -115,9 +115,31 @@ struct Descriptor {
     }
 };
 
+// Up to `count` bytes of the file from `offset` (fewer at its end).
+std::string ReadAt(const std::string& path, int fd, std::uint64_t offset, std::uint64_t count) {
+    std::string out(static_cast<std::size_t>(count), '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n =
+            ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            Fail(path, std::string("cannot read the file: ") + std::strerror(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
+
 // Opens `path` when it names a regular file (through links) of at most
-// `limit` bytes whose first bytes are a package's; throws naming the problem
-// otherwise. A special file is refused by what its name is before it is
+// `limit` bytes whose first and last bytes are a package's; throws naming
+// the problem otherwise. A special file is refused by what its name is before it is
 // opened (opening a pipe waits for a writer, opening a device may act on it),
 // and by what the descriptor is after, should the name change in between.
 void OpenDrawingFile(const std::string& path, std::uint64_t limit, Descriptor& file,
@@ -131,24 +153,17 @@ void OpenDrawingFile(const std::string& path, std::uint64_t limit, Descriptor& f
         Fail(path, std::string("cannot open the file: ") + std::strerror(errno));
     }
     RefuseSpecial(path, st.st_mode);
-    char head[4096];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::pread(file.fd, head + got, sizeof head - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            Fail(path, std::string("cannot read the file: ") + std::strerror(errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+    CheckKind(path, ReadAt(path, file.fd, 0, 4096));
+    // A package ends in its directory's end record, within the last 64 KB
+    // (its comment) and 22 bytes (the record): without it, the file is
+    // refused before it is read whole.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t tail = std::min<std::uint64_t>(size, 65535 + 22);
+    if (ReadAt(path, file.fd, size - tail, tail).find("PK\x05\x06") == std::string::npos) {
+        Fail(path, "damaged ZIP package (no central directory: the file may be truncated)");
     }
-    CheckKind(path, std::string(head, got));
-    if (static_cast<std::uint64_t>(st.st_size) > limit) {
-        FailTooLarge(path, static_cast<std::uint64_t>(st.st_size), limit);
+    if (size > limit) {
+        FailTooLarge(path, size, limit);
     }
 }
 

@@ -60,12 +60,14 @@ class Package {
     // Opening changes nothing on disk.
     // Only a regular file (or a link to one) is read: a folder, a pipe or a
     // device is refused at once, without waiting for a writer, and a file
-    // whose first bytes are not a package's is refused before the rest is
-    // read, as is one larger than the limits allow.
+    // whose first bytes are not a package's, or whose last hold no ZIP
+    // directory, is refused before the rest is read, as is one larger than
+    // the limits allow.
     static std::unique_ptr<Package> Open(const std::string& path, PackageLimits limits = {});
     // Refuses, as Open would, what is no drawing by what the file is and by
-    // its first bytes, reading no more than those: for a caller that does
-    // something first (takes a lock) that should not happen for such a file.
+    // its first and last bytes, reading no more than those: for a caller
+    // that does something first (takes a lock) that should not happen for
+    // such a file.
     static void CheckFile(const std::string& path, PackageLimits limits = {});
     ~Package();
     Package(const Package&) = delete;

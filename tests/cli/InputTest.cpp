@@ -38,10 +38,11 @@ std::vector<std::string> LockFiles(const QTemporaryDir& dir) {
 }  // namespace
 
 // A pipe, a device and a folder are refused at once, naming what they are,
-// and so is a large file that is not a package, by its first bytes; set takes
-// no lock for any of them. The commands run under a time limit, so that one
-// that waits for a pipe's writer fails instead of hanging, and a memory limit
-// below the large file's size, so that one that reads it whole fails too.
+// and so is a large file that is not a package, by its first or last bytes;
+// set takes no lock for any of them. The commands run under a time limit, so
+// that one that waits for a pipe's writer fails instead of hanging, and a
+// memory limit below the large files' size, so that one that reads them
+// whole fails too.
 TEST(CliInput, WhatIsNoRegularDrawingFileIsRefusedAtOnce) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
@@ -49,11 +50,19 @@ TEST(CliInput, WhatIsNoRegularDrawingFileIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string sub = folder + "/folder.vsdx";
     std::filesystem::create_directory(sub);
+    // Sparse files of 1.5 GB (no disk taken): one that does not start as a
+    // package does, and one that does but has no directory at its end.
     const std::string large = folder + "/large.vsdx";
-    const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 1536ll << 20), 0);  // sparse: no disk taken
-    ::close(fd);
+    const std::string largeZip = folder + "/large-zip.vsdx";
+    for (const std::string& path : {large, largeZip}) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        if (path == largeZip) {
+            ASSERT_EQ(::write(fd, "PK\x03\x04", 4), 4);
+        }
+        ASSERT_EQ(::ftruncate(fd, 1536ll << 20), 0);
+        ::close(fd);
+    }
     const std::string link = folder + "/zero.vsdx";
     std::filesystem::create_symlink("/dev/zero", link);
 
@@ -62,8 +71,9 @@ TEST(CliInput, WhatIsNoRegularDrawingFileIsRefusedAtOnce) {
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {"/dev/zero", "is a device"}, {link, "is a device"},        {fifo, "is a pipe"},
-        {sub, "is a folder"},         {large, "not a ZIP package"},
+        {"/dev/zero", "is a device"}, {link, "is a device"},
+        {fifo, "is a pipe"},          {sub, "is a folder"},
+        {large, "not a ZIP package"}, {largeZip, "no central directory"},
     };
     for (const Case& c : cases) {
         const std::vector<std::vector<std::string>> commands = {
