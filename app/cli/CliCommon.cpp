@@ -20,6 +20,7 @@
 
 #include "base/ParallelFor.h"
 #include "host/core/FileIdentity.h"
+#include "host/core/Package.h"
 #include "notes/cells/NoteCells.h"
 #include "rtf/core/RtfToText.h"
 
@@ -41,17 +42,24 @@ std::string ParsedArgs::Value(const std::string& name) const {
 }
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valued,
-                     const std::vector<std::string>& flags) {
+                     const std::vector<std::string>& flags, std::size_t operands) {
     ParsedArgs out;
-    bool optionsDone = false;
+    // How many of the arguments to come are operands whatever they look
+    // like: after "--", as many as the command still lacks.
+    std::size_t shielded = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (optionsDone || a.size() < 2 || a[0] != '-' || a == "-") {
+        if (shielded > 0) {
+            --shielded;
             out.positional.push_back(a);
             continue;
         }
         if (a == "--") {
-            optionsDone = true;
+            shielded = operands > out.positional.size() ? operands - out.positional.size() : 0;
+            continue;
+        }
+        if (a.size() < 2 || a[0] != '-' || a == "-") {
+            out.positional.push_back(a);
             continue;
         }
         std::string name = a;
@@ -301,6 +309,13 @@ std::string Describe(host::ShapeNode& shape) {
 
 std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const ParsedArgs& args) {
     RefuseStandardInput(path);
+    // What is no drawing is refused before a lock is taken for it: taking
+    // one would wait for a pipe's writer, and leave a lock file beside it.
+    try {
+        host::Package::CheckFile(path);
+    } catch (const base::RuntimeError& e) {
+        throw Failure(e.Description());
+    }
     double seconds = 5;
     if (args.Has("--wait")) {
         const std::string text = args.Value("--wait");

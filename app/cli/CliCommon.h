@@ -46,7 +46,11 @@ int RunCommand(const Command& command, const std::vector<std::string>& args);
 
 // Splits arguments into positional ones and --options. `valued` options take
 // the next argument (or --opt=value); `flags` take none. Unknown options and
-// a missing value are usage errors. "--" ends the options.
+// a missing value are usage errors. A command takes `operands` positional
+// arguments: after "--" as many of the arguments as it still lacks are
+// positional whatever they look like (a drawing named "-x.vsdx", a shape
+// named "--all"), and options may follow them, so that "--" may stand before
+// the operands or among them.
 struct ParsedArgs {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options;
@@ -55,7 +59,7 @@ struct ParsedArgs {
     std::string Value(const std::string& name) const;
 };
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valued,
-                     const std::vector<std::string>& flags);
+                     const std::vector<std::string>& flags, std::size_t operands);
 
 // Opens a drawing into the application; errors name the file, and "-" (no
 // drawing is read from standard input) is a usage error. Shows progress on
@@ -121,7 +125,9 @@ std::string InShapeRuns(const std::vector<host::ShapeNode*>& shapes,
 std::string Describe(host::ShapeNode& shape);
 
 // Takes the lock of a drawing a command writes, waiting as long as --wait
-// SECONDS says (default 5); throws Failure naming the holder.
+// SECONDS says (default 5); throws Failure naming the holder, or, before any
+// lock is taken, naming what makes the file no drawing (see
+// host::Package::CheckFile).
 std::unique_ptr<host::DrawingLock> LockDrawing(const std::string& path, const ParsedArgs& args);
 
 // A whole file's bytes ("-" is standard input); throws Failure naming the

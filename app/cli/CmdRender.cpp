@@ -37,7 +37,7 @@ std::vector<render::PageOverlay> BadgesOf(host::HostDocument& doc, const host::P
 }  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page", "--out", "--dpi"}, {"--badges"});
+    const ParsedArgs a = ParseArgs(args, {"--page", "--out", "--dpi"}, {"--badges"}, 1);
     if (a.positional.size() != 1) {
         throw UsageError("render takes one drawing");
     }

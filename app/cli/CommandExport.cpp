@@ -30,7 +30,7 @@ std::string CsvField(const std::string& s) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--format", "--output", "--page"}, {});
+    const ParsedArgs a = ParseArgs(args, {"--format", "--output", "--page"}, {}, 1);
     if (a.positional.size() != 1) {
         throw UsageError("export takes one drawing");
     }

@@ -16,7 +16,7 @@ namespace cli {
 namespace {
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--rtf"});
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--rtf"}, 3);
     if (a.positional.size() != 3) {
         throw UsageError("get takes a drawing, a shape and a note number");
     }

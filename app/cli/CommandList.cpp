@@ -50,7 +50,7 @@ void AppendLine(std::string& out, const std::string& pageName, const host::Shape
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--all"});
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--all"}, 1);
     const bool all = a.Has("--all");
     if (a.positional.size() != 1) {
         throw UsageError("list takes one drawing");

@@ -56,7 +56,7 @@ std::string Clean(std::string s) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--ignore-case", "-i"});
+    const ParsedArgs a = ParseArgs(args, {"--page"}, {"--ignore-case", "-i"}, 2);
     if (a.positional.size() != 2) {
         throw UsageError("search takes a drawing and a pattern");
     }

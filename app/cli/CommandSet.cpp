@@ -14,8 +14,8 @@ namespace cli {
 namespace {
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a =
-        ParseArgs(args, {"--page", "--text", "--file", "--rtf-file", "--wait", "--encoding"}, {});
+    const ParsedArgs a = ParseArgs(
+        args, {"--page", "--text", "--file", "--rtf-file", "--wait", "--encoding"}, {}, 3);
     if (a.positional.size() != 3) {
         throw UsageError("set takes a drawing, a shape and a note number");
     }
@@ -69,10 +69,13 @@ extern const Command kSetCommand = {
     "and saves FILE in place. The save is atomic: on failure FILE is unchanged.\n"
     "SHAPE and --page as for get.\n"
     "\n"
-    "PATH is read as UTF-8 (with or without a byte-order mark) or UTF-16 with a\n"
-    "byte-order mark; other text is refused, naming the first byte that is not\n"
-    "UTF-8, unless --encoding NAME (an iconv name: WINDOWS-1252, ISO-8859-15,\n"
-    "SHIFT_JIS, ...) says how to read it.\n"
+    "PATH is read as UTF-8 (with or without a byte-order mark), or as UTF-16 or\n"
+    "UTF-32 with a byte-order mark; other text is refused, naming the first byte\n"
+    "that is not UTF-8, unless --encoding NAME (an iconv name: WINDOWS-1252,\n"
+    "ISO-8859-15, SHIFT_JIS, ...) says how to read it. A byte-order mark decides\n"
+    "the encoding: an --encoding that names another is refused. Text that does\n"
+    "not read cleanly as NAME (a byte it does not map, a control character, text\n"
+    "without the zero bytes of UTF-16) is refused, naming its offset.\n"
     "\n"
     "FILE is locked while it is read, changed and written (a .~lock.NAME# file\n"
     "beside it says who holds it). When another program holds it, set waits up\n"

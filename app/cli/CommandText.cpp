@@ -14,7 +14,7 @@ namespace cli {
 namespace {
 
 int Run(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {}, {});
+    const ParsedArgs a = ParseArgs(args, {}, {}, 1);
     if (a.positional.size() != 1) {
         throw UsageError("text takes one RTF file (- for standard input)");
     }

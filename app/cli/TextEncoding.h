@@ -6,12 +6,15 @@
 
 namespace cli {
 
-// Without an encoding: UTF-8 (a byte-order mark is dropped) or UTF-16 with a
-// byte-order mark (either order); any other bytes throw Failure naming the
-// first offset that is not UTF-8 and saying how to name the encoding. With
-// `encoding` (an iconv name such as WINDOWS-1252 or ISO-8859-15) the bytes
-// are read in it; a byte it does not map throws Failure naming its offset,
-// and an unknown name throws UsageError. `what` names the file in messages.
+// A byte-order mark decides the encoding: UTF-8, UTF-16 or UTF-32, either
+// order; an `encoding` that names another throws Failure naming both.
+// Without a mark or an encoding the bytes must be UTF-8. With `encoding` (an
+// iconv name such as WINDOWS-1252 or ISO-8859-15) and no mark the bytes are
+// read in it, and must read cleanly: a byte it does not map, a control
+// character other than tab and line or page breaks, or (for UTF-16 and
+// UTF-32) bytes without a zero byte that read as UTF-8 throw Failure naming
+// the offset. An unknown name throws UsageError. `what` names the file in
+// messages.
 std::string DecodeText(const std::string& bytes, const std::string& encoding,
                        const std::string& what);
 

@@ -41,7 +41,10 @@ void PrintHelp(std::FILE* to) {
     }
     std::fprintf(to,
                  "\nRun 'jotlet COMMAND --help' for the arguments of a command,\n"
-                 "'jotlet --version' for the version.\n");
+                 "'jotlet --version' for the version.\n"
+                 "After '--', a command's FILE and its other arguments are taken as they\n"
+                 "are, also when they start with '-' (jotlet list -- -name.vsdx); its\n"
+                 "options go before '--' or after those arguments.\n");
 }
 
 }  // namespace

@@ -37,53 +37,8 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
 
-// The whole file at `path`, and its identity as read: a change during the
-// read shows as a change on disk afterwards.
-std::vector<char> ReadFile(const std::string& path, FileIdentity& identity) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        Fail(path, std::string("cannot open the file: ") + std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        Fail(path, std::string("cannot open the file: ") + std::strerror(e));
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        Fail(path, "is a folder, not a drawing");
-    }
-    std::vector<char> bytes;
-    if (S_ISREG(st.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buf[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            Fail(path, std::string("cannot read the file: ") + std::strerror(e));
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
-    if (::fstat(fd, &st) == 0) {
-        identity = FileIdentity::FromStat(st);
-    }
-    ::close(fd);
-    return bytes;
-}
-
 // Refuses what is recognisably not a .vsdx package by its first bytes.
-void CheckKind(const std::string& path, const std::vector<char>& bytes) {
-    const std::string head(bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
+void CheckKind(const std::string& path, const std::string& head) {
     if (head.empty()) {
         Fail(path, "the file is empty, not a .vsdx drawing");
     }
@@ -103,6 +58,147 @@ void CheckKind(const std::string& path, const std::vector<char>& bytes) {
     if (!StartsWith(head, "PK")) {
         Fail(path, "not a .vsdx drawing (not a ZIP package)");
     }
+}
+
+// A file that is not a regular one is no drawing: what it is instead.
+void RefuseSpecial(const std::string& path, mode_t mode) {
+    if (S_ISREG(mode)) {
+        return;
+    }
+    if (S_ISDIR(mode)) {
+        Fail(path, "is a folder, not a drawing");
+    }
+    if (S_ISFIFO(mode)) {
+        Fail(path, "is a pipe (FIFO), not a drawing file");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        Fail(path, "is a device, not a drawing file");
+    }
+    if (S_ISSOCK(mode)) {
+        Fail(path, "is a socket, not a drawing file");
+    }
+    Fail(path, "is not a regular file, not a drawing file");
+}
+
+// The machine's physical memory (no bound when it cannot be told).
+std::uint64_t PhysicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return UINT64_MAX;
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+// The most bytes a drawing file may hold.
+std::uint64_t FileLimit(const PackageLimits& limits) {
+    return std::min(limits.maxFileBytes, PhysicalMemory());
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+[[noreturn]] void FailTooLarge(const std::string& path, std::uint64_t size, std::uint64_t limit) {
+    Fail(path, "the file holds " + Megabytes(size) +
+                   ", more than this program reads as a drawing on this machine (" +
+                   Megabytes(limit) + ")");
+}
+
+// An open file descriptor, closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// Up to `count` bytes of the file from `offset` (fewer at its end).
+std::string ReadAt(const std::string& path, int fd, std::uint64_t offset, std::uint64_t count) {
+    std::string out(static_cast<std::size_t>(count), '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n =
+            ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            Fail(path, std::string("cannot read the file: ") + std::strerror(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
+
+// Opens `path` when it names a regular file (through links) of at most
+// `limit` bytes whose first and last bytes are a package's; throws naming
+// the problem otherwise. A special file is refused by what its name is before it is
+// opened (opening a pipe waits for a writer, opening a device may act on it),
+// and by what the descriptor is after, should the name change in between.
+void OpenDrawingFile(const std::string& path, std::uint64_t limit, Descriptor& file,
+                     struct stat& st) {
+    if (::stat(path.c_str(), &st) != 0) {
+        Fail(path, std::string("cannot open the file: ") + std::strerror(errno));
+    }
+    RefuseSpecial(path, st.st_mode);
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        Fail(path, std::string("cannot open the file: ") + std::strerror(errno));
+    }
+    RefuseSpecial(path, st.st_mode);
+    CheckKind(path, ReadAt(path, file.fd, 0, 4096));
+    // A package ends in its directory's end record, within the last 64 KB
+    // (its comment) and 22 bytes (the record): without it, the file is
+    // refused before it is read whole.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t tail = std::min<std::uint64_t>(size, 65535 + 22);
+    if (ReadAt(path, file.fd, size - tail, tail).find("PK\x05\x06") == std::string::npos) {
+        Fail(path, "damaged ZIP package (no central directory: the file may be truncated)");
+    }
+    if (size > limit) {
+        FailTooLarge(path, size, limit);
+    }
+}
+
+// The whole file at `path`, and its identity as read: a change during the
+// read shows as a change on disk afterwards.
+std::vector<char> ReadFile(const std::string& path, const PackageLimits& limits,
+                           FileIdentity& identity) {
+    const std::uint64_t limit = FileLimit(limits);
+    Descriptor file;
+    struct stat st {};
+    OpenDrawingFile(path, limit, file, st);
+    std::vector<char> bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(file.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            Fail(path, std::string("cannot read the file: ") + std::strerror(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buf, buf + n);
+        // A file that grows while it is read stops at the limit too.
+        if (bytes.size() > limit) {
+            FailTooLarge(path, bytes.size(), limit);
+        }
+    }
+    if (::fstat(file.fd, &st) == 0) {
+        identity = FileIdentity::FromStat(st);
+    }
+    return bytes;
 }
 
 std::string DirOf(const std::string& path) {
@@ -162,11 +258,16 @@ std::optional<FileIdentity> Replace(const std::string& target, const std::vector
 
 Package::~Package() = default;
 
+void Package::CheckFile(const std::string& path, PackageLimits limits) {
+    Descriptor file;
+    struct stat st {};
+    OpenDrawingFile(path, FileLimit(limits), file, st);
+}
+
 std::unique_ptr<Package> Package::Open(const std::string& path, PackageLimits limits) {
     std::unique_ptr<Package> pkg(new Package());
     pkg->m_path = path;
-    std::vector<char> bytes = ReadFile(path, pkg->m_identity);
-    CheckKind(path, bytes);
+    std::vector<char> bytes = ReadFile(path, limits, pkg->m_identity);
     pkg->m_parts = std::make_unique<PartCache>(limits);
     pkg->m_parts->Adopt(ZipArchive::Open(std::move(bytes), path));
     return pkg;

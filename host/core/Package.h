@@ -45,6 +45,9 @@ struct PackageLimits {
     std::uint64_t maxEntryBytes = 1ull << 30;  // one entry, inflated
     std::uint64_t maxTotalBytes = 4ull << 30;  // all entries read, inflated, together
     std::uint64_t maxXmlBytes = 1ull << 30;    // memory of the parsed XML parts together
+    // The file itself, which is held in memory whole: never more than the
+    // machine's physical memory either.
+    std::uint64_t maxFileBytes = 4ull << 30;
 };
 
 class Package {
@@ -55,7 +58,17 @@ class Package {
     // The file's bytes are read once and kept: a later rewrite of the file by
     // another program changes nothing of what this package reads or saves.
     // Opening changes nothing on disk.
+    // Only a regular file (or a link to one) is read: a folder, a pipe or a
+    // device is refused at once, without waiting for a writer, and a file
+    // whose first bytes are not a package's, or whose last hold no ZIP
+    // directory, is refused before the rest is read, as is one larger than
+    // the limits allow.
     static std::unique_ptr<Package> Open(const std::string& path, PackageLimits limits = {});
+    // Refuses, as Open would, what is no drawing by what the file is and by
+    // its first and last bytes, reading no more than those: for a caller
+    // that does something first (takes a lock) that should not happen for
+    // such a file.
+    static void CheckFile(const std::string& path, PackageLimits limits = {});
     ~Package();
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;

@@ -571,8 +571,10 @@ INSTANTIATE_TEST_SUITE_P(Rtf, CorpusThroughTheCli, ::testing::ValuesIn(CorpusFil
                              return name;
                          });
 
-// --file reads UTF-8 with or without its mark and UTF-16 with a mark; other
-// bytes are refused at their offset unless --encoding says what they are.
+// --file reads UTF-8 with or without its mark and UTF-16 and UTF-32 with a
+// mark; other bytes are refused at their offset unless --encoding says what
+// they are. A mark decides the encoding, and text that does not read cleanly
+// in the encoding named is refused at its offset.
 TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
     QTemporaryDir dir;
     const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
@@ -618,6 +620,41 @@ TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
          "", 1, "not UTF-16 at byte 4"},
         {"bad bytes for the named encoding", "ok \xFF", "UTF-8", 1, "not UTF-8 at byte 3"},
         {"an unknown encoding", "text", "NO-SUCH-CODE", 2, "unknown encoding"},
+        {"an unknown encoding over a mark", "\xEF\xBB\xBFtext", "NO-SUCH-CODE", 2,
+         "unknown encoding"},
+        // A byte-order mark decides; a named encoding must agree with it.
+        {"utf-8 with its mark, named", "\xEF\xBB\xBF" + cafe, "utf-8", 0, cafe},
+        {"utf-8 with its mark, named otherwise", "\xEF\xBB\xBF" + cafe, "WINDOWS-1252", 1,
+         "the byte-order mark of UTF-8, but --encoding names WINDOWS-1252"},
+        {"utf-16le with its mark, named UTF-16",
+         std::string("\xFF\xFE"
+                     "h\0i\0",
+                     6),
+         "UTF-16", 0, "hi"},
+        {"utf-16le with its mark, named big-endian",
+         std::string("\xFF\xFE"
+                     "h\0i\0",
+                     6),
+         "UTF-16BE", 1, "the byte-order mark of UTF-16LE, but --encoding names UTF-16BE"},
+        {"utf-32le", std::string("\xFF\xFE\0\0\xE9\0\0\0\x00\xF6\x01\0", 12), "", 0,
+         "\xC3\xA9\xF0\x9F\x98\x80"},
+        {"utf-32be", std::string("\0\0\xFE\xFF\0\0\0\xE9\0\x01\xF6\x00", 12), "UTF-32", 0,
+         "\xC3\xA9\xF0\x9F\x98\x80"},
+        {"utf-32le named UTF-16", std::string("\xFF\xFE\0\0h\0\0\0", 8), "UTF-16", 1,
+         "the byte-order mark of UTF-32LE, but --encoding names UTF-16"},
+        {"utf-32 beyond Unicode", std::string("\xFF\xFE\0\0h\0\0\0\0\0\x11\0", 12), "", 1,
+         "not UTF-32 at byte 8"},
+        {"utf-32 cut short", std::string("\xFF\xFE\0\0h\0\0\0i\0", 10), "", 1,
+         "not UTF-32 at byte 8"},
+        // Without a mark, text must read cleanly in the encoding named.
+        {"utf-8 named UTF-16", "hello world\n", "UTF-16", 1, "not UTF-16 at byte 0"},
+        {"utf-16le named", std::string("h\0i\0\n\0", 6), "UTF-16LE", 0, "hi\n"},
+        {"utf-16le named WINDOWS-1252", std::string("h\0i\0", 4), "WINDOWS-1252", 1,
+         "not WINDOWS-1252 at byte 1"},
+        {"a control character in the named encoding", "ab\x85", "ISO-8859-1", 1,
+         "not ISO-8859-1 at byte 2"},
+        {"a byte the named encoding does not map", "ab\x81", "WINDOWS-1252", 1,
+         "not WINDOWS-1252 at byte 2"},
     };
     const std::string before = Slurp(file);
     for (const Case& c : cases) {

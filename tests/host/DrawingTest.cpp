@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -486,6 +488,37 @@ TEST(Drawing, EntryInflatingPastTheBoundIsRefused) {
             << ex.Description();
     }
     EXPECT_NO_THROW(Drawing::Open(path));
+}
+
+// A drawing file larger than the bound on files is refused before it is
+// read, naming the bound; one of its size opens. CheckFile refuses it as
+// Open does, and a pipe or a folder at once.
+TEST(Drawing, FileLargerThanTheBoundIsRefused) {
+    const std::string path = DataDir() + "/pyvsdx__test1.vsdx";
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(path));
+    host::PackageLimits limits;
+    limits.maxFileBytes = size - 1;
+    for (const bool check : {false, true}) {
+        try {
+            check ? host::Package::CheckFile(path, limits)
+                  : (void)host::Package::Open(path, limits);
+            ADD_FAILURE() << "accepted";
+        } catch (const base::RuntimeError& ex) {
+            EXPECT_NE(ex.Description().find("more than this program reads as a drawing"),
+                      std::string::npos)
+                << ex.Description();
+        }
+    }
+    limits.maxFileBytes = size;
+    EXPECT_NO_THROW(host::Package::Open(path, limits));
+    EXPECT_NO_THROW(host::Package::CheckFile(path, limits));
+
+    QTemporaryDir dir;
+    const std::string fifo = dir.path().toStdString() + "/pipe.vsdx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& special : {fifo, dir.path().toStdString()}) {
+        EXPECT_THROW(host::Package::CheckFile(special), base::RuntimeError) << special;
+    }
 }
 
 // XML that needs more memory than the bound is refused when the parser
