@@ -308,7 +308,12 @@ const QTextCharFormat& RtfDocumentBuilder::QtFormat(const CharFormat& chr) {
     if (m_parser) {
         const FontEntry* font = m_parser->Font(chr.font >= 0 ? chr.font : m_parser->DefaultFont());
         if (font && !font->name.empty()) {
-            f.setFontFamilies(QStringList{QString::fromStdString(font->name)});
+            // The family as one string, which reads back as a list of one
+            // (fontFamilies().toStringList()): QTextDocument finds a format
+            // again by its hash, and a list adds nothing to the hash, so
+            // formats differing only in their font, as many of them do,
+            // would all be compared with each other.
+            f.setProperty(QTextFormat::FontFamilies, QString::fromStdString(font->name));
             // What to draw when the family is missing here.
             switch (font->family) {
                 case FontFamily::Roman:
