@@ -95,8 +95,10 @@ inline std::string GenerateNote(std::size_t bytes) {
     return rtf;
 }
 
-// A note with `fonts` distinct fonts (and as many colours), each used by one
-// run of its own: "font N" in \fN and \cfN+1, one paragraph of runs.
+// A note with `fonts` distinct fonts (and a colour table as long), each font
+// used by one run of its own: "font N" in \fN, one paragraph of runs. The
+// runs take 16 of the colours in turn, so that many of them differ in their
+// font alone.
 inline std::string GenerateFontsNote(int fonts) {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
     for (int i = 0; i < fonts; ++i)
@@ -108,7 +110,7 @@ inline std::string GenerateFontsNote(int fonts) {
     }
     rtf += "}\r\n\\pard ";
     for (int i = 0; i < fonts; ++i) {
-        rtf += "{\\f" + std::to_string(i) + "\\cf" + std::to_string(i + 1) + " font " +
+        rtf += "{\\f" + std::to_string(i) + "\\cf" + std::to_string(i % 16 + 1) + " font " +
                std::to_string(i) + "}";
         if (i % 8 == 7)
             rtf += "\r\n";
