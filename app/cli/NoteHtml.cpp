@@ -53,10 +53,18 @@ std::string FragmentHtml(const QTextDocument& doc, const QTextFragment& fragment
         return images;
     }
     QString text = fragment.text();
-    std::string html = HtmlEscape(Utf8(text));
-    std::string lineBreak = "<br>";
-    for (std::size_t at; (at = html.find("\xE2\x80\xA8")) != std::string::npos;) {
-        html.replace(at, 3, lineBreak);
+    // Line separators (U+2028) become <br>, copied piece by piece: one
+    // replacement at a time would move the rest of the text each time.
+    const std::string escaped = HtmlEscape(Utf8(text));
+    std::string html;
+    html.reserve(escaped.size());
+    for (std::size_t at = 0;;) {
+        const std::size_t next = escaped.find("\xE2\x80\xA8", at);
+        html.append(escaped, at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos)
+            break;
+        html += "<br>";
+        at = next + 3;
     }
     if (format.fontStrikeOut())
         html = "<s>" + html + "</s>";

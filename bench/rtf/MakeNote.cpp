@@ -1,17 +1,28 @@
-// Writes the generated benchmark note (about SIZE bytes, default 5 MiB) to FILE.
+// Writes a generated benchmark note to FILE: the RichEdit-like note of about
+// SIZE bytes (default 5 MiB), or a note of N distinct fonts, or one of a
+// table of N rows.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "RtfNoteGenerator.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make-rtf-note FILE [SIZE]\n");
+    if (argc < 2 ||
+        (argc > 2 && (std::strcmp(argv[2], "fonts") == 0 || std::strcmp(argv[2], "rows") == 0) &&
+         argc < 4)) {
+        std::fprintf(stderr, "usage: make-rtf-note FILE [SIZE | fonts N | rows N]\n");
         return 2;
     }
-    const std::size_t size = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 5u << 20;
-    const std::string rtf = rtfbench::GenerateNote(size);
+    std::string rtf;
+    if (argc > 3 && std::strcmp(argv[2], "fonts") == 0) {
+        rtf = rtfbench::GenerateFontsNote(std::atoi(argv[3]));
+    } else if (argc > 3 && std::strcmp(argv[2], "rows") == 0) {
+        rtf = rtfbench::GenerateTableNote(std::atoi(argv[3]));
+    } else {
+        rtf = rtfbench::GenerateNote(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 5u << 20);
+    }
     std::FILE* out = std::fopen(argv[1], "wb");
     if (!out || std::fwrite(rtf.data(), 1, rtf.size(), out) != rtf.size() ||
         std::fclose(out) != 0) {

@@ -95,4 +95,42 @@ inline std::string GenerateNote(std::size_t bytes) {
     return rtf;
 }
 
+// A note with `fonts` distinct fonts (and a colour table as long), each font
+// used by one run of its own: "font N" in \fN, one paragraph of runs. The
+// runs take 16 of the colours in turn, so that many of them differ in their
+// font alone.
+inline std::string GenerateFontsNote(int fonts) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int i = 0; i < fonts; ++i)
+        rtf += "{\\f" + std::to_string(i) + "\\fswiss Font" + std::to_string(i) + ";}";
+    rtf += "}\r\n{\\colortbl ;";
+    for (int i = 0; i < fonts; ++i) {
+        rtf += "\\red" + std::to_string(i % 256) + "\\green" + std::to_string((i / 256) % 256) +
+               "\\blue" + std::to_string((i / 65536) % 256) + ";";
+    }
+    rtf += "}\r\n\\pard ";
+    for (int i = 0; i < fonts; ++i) {
+        rtf += "{\\f" + std::to_string(i) + "\\cf" + std::to_string(i % 16 + 1) + " font " +
+               std::to_string(i) + "}";
+        if (i % 8 == 7)
+            rtf += "\r\n";
+    }
+    rtf += "\\par}\r\n";
+    return rtf;
+}
+
+// A note with a table of `rows` rows of three cells, "rR cC" in each, between
+// a paragraph before and one after.
+inline std::string GenerateTableNote(int rows) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\r\nbefore\\par\r\n";
+    for (int r = 0; r < rows; ++r) {
+        rtf += "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl";
+        for (int c = 0; c < 3; ++c)
+            rtf += " r" + std::to_string(r) + " c" + std::to_string(c) + "\\cell";
+        rtf += "\\row\r\n";
+    }
+    rtf += "\\pard after\\par}\r\n";
+    return rtf;
+}
+
 }  // namespace rtfbench

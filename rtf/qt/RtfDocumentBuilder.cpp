@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "rtf/core/RtfToText.h"
 #include "rtf/qt/PictureImage.h"
@@ -307,7 +308,12 @@ const QTextCharFormat& RtfDocumentBuilder::QtFormat(const CharFormat& chr) {
     if (m_parser) {
         const FontEntry* font = m_parser->Font(chr.font >= 0 ? chr.font : m_parser->DefaultFont());
         if (font && !font->name.empty()) {
-            f.setFontFamilies(QStringList{QString::fromStdString(font->name)});
+            // The family as one string, which reads back as a list of one
+            // (fontFamilies().toStringList()): QTextDocument finds a format
+            // again by its hash, and a list adds nothing to the hash, so
+            // formats differing only in their font, as many of them do,
+            // would all be compared with each other.
+            f.setProperty(QTextFormat::FontFamilies, QString::fromStdString(font->name));
             // What to draw when the family is missing here.
             switch (font->family) {
                 case FontFamily::Roman:
@@ -370,7 +376,9 @@ void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
             format.setBorder(1);
             format.setCellPadding(2);
             format.setCellSpacing(0);
-            m_table = m_cursor.insertTable(1, 1, format);
+            m_table = m_cursor.insertTable(m_plannedRows, m_plannedColumns, format);
+            m_plannedRows = 1;
+            m_plannedColumns = 1;
             m_row = 0;
             m_column = 0;
             m_cellPending = false;
@@ -379,7 +387,8 @@ void RtfDocumentBuilder::EnsureBlock(const ParaFormat& para) {
             return;
         }
         if (m_rowEnded) {
-            m_table->appendRows(1);
+            if (m_row + 1 >= m_table->rows())
+                m_table->appendRows(1);
             ++m_row;
             m_column = 0;
             m_rowEnded = false;
@@ -563,13 +572,108 @@ void RtfDocumentBuilder::FlushSegment() {
     m_segTabEnd = -1;
 }
 
+bool RtfDocumentBuilder::Deferred(const ParaFormat& para, bool mayEndTable) {
+    if (m_replaying)
+        return false;
+    if (!m_deferring) {
+        if (para.tableDepth <= 0 || m_table)
+            return false;
+        m_deferring = true;
+        m_walk = {};
+    } else if (mayEndTable && para.tableDepth <= 0 && (m_walk.rowEnded || m_walk.cellPending)) {
+        InsertDeferredTable();  // this event is the first after the table
+        return false;
+    }
+    return true;
+}
+
+void RtfDocumentBuilder::WalkTable(const ParaFormat& para) {
+    // As EnsureBlock moves through the table.
+    if (para.tableDepth <= 0)
+        return;
+    auto& w = m_walk;
+    if (!w.started) {
+        w = {};
+        w.started = true;
+        w.columns = 1;
+    } else if (w.rowEnded) {
+        ++w.row;
+        w.column = 0;
+        w.rowEnded = false;
+        w.cellPending = false;
+    } else if (w.cellPending) {
+        w.cellPending = false;
+        if (w.column + 1 < kMaxColumns) {
+            ++w.column;
+            w.columns = std::max(w.columns, w.column + 1);
+        }
+    }
+}
+
+void RtfDocumentBuilder::Defer(TableEvent event) {
+    using Kind = TableEvent::Kind;
+    const ParaFormat& para = event.para;
+    if (event.kind == Kind::RowEnd && !event.nested && m_walk.started) {
+        m_walk.cellPending = false;
+        m_walk.rowEnded = true;
+    } else {
+        WalkTable(para);
+        if (event.kind == Kind::CellEnd && !event.nested && para.tableDepth != 0)
+            m_walk.cellPending = true;
+    }
+    m_tableEvents.push_back(std::move(event));
+}
+
+void RtfDocumentBuilder::InsertDeferredTable() {
+    using Kind = TableEvent::Kind;
+    m_deferring = false;
+    m_plannedRows = m_walk.row + 1;
+    m_plannedColumns = m_walk.columns;
+    const std::vector<TableEvent> events = std::move(m_tableEvents);
+    m_tableEvents.clear();
+    m_replaying = true;
+    for (const TableEvent& e : events) {
+        switch (e.kind) {
+            case Kind::Text:
+                Text(e.text, e.chr, e.para);
+                break;
+            case Kind::ParagraphEnd:
+                ParagraphEnd(e.para);
+                break;
+            case Kind::LineBreak:
+                LineBreak(e.chr, e.para);
+                break;
+            case Kind::CellEnd:
+                CellEnd(e.para, e.nested);
+                break;
+            case Kind::RowEnd:
+                RowEnd(e.para, e.nested);
+                break;
+            case Kind::Picture:
+                PictureFound(*e.picture, e.chr, e.para);
+                break;
+        }
+    }
+    m_replaying = false;
+    m_plannedRows = 1;
+    m_plannedColumns = 1;
+}
+
 void RtfDocumentBuilder::Text(std::string_view utf8, const CharFormat& chr,
                               const ParaFormat& para) {
+    if (Deferred(para)) {
+        Defer({TableEvent::Kind::Text, std::string(utf8), chr, para});
+        return;
+    }
     const QTextCharFormat& format = QtFormat(chr);
     Append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), format, para);
 }
 
 void RtfDocumentBuilder::ParagraphEnd(const ParaFormat& para) {
+    if (Deferred(para)) {
+        Defer({TableEvent::Kind::ParagraphEnd, {}, {}, para});
+        return;
+    }
     EnsureBlock(para);
     EndBlock(para);
     m_blockPending = true;
@@ -586,6 +690,10 @@ void RtfDocumentBuilder::EndBlock(const std::optional<ParaFormat>& para) {
 }
 
 void RtfDocumentBuilder::LineBreak(const CharFormat& chr, const ParaFormat& para) {
+    if (Deferred(para)) {
+        Defer({TableEvent::Kind::LineBreak, {}, chr, para});
+        return;
+    }
     const QTextCharFormat& format = QtFormat(chr);
     const QChar separator = QChar::LineSeparator;
     Append(QStringView(&separator, 1), format, para);
@@ -601,6 +709,10 @@ void RtfDocumentBuilder::MarkPadding(int row, int column) {
 }
 
 void RtfDocumentBuilder::CellEnd(const ParaFormat& para, bool nested) {
+    if (Deferred(para)) {
+        Defer({TableEvent::Kind::CellEnd, {}, {}, para, nested});
+        return;
+    }
     if (nested || para.tableDepth == 0) {
         // Cells of nested tables (and cell marks outside tables) are kept in
         // the enclosing cell, separated by tabs.
@@ -622,6 +734,11 @@ void RtfDocumentBuilder::CellEnd(const ParaFormat& para, bool nested) {
 }
 
 void RtfDocumentBuilder::RowEnd(const ParaFormat& para, bool nested) {
+    // The end of a row of the table does not end the table (EnsureBlock).
+    if (Deferred(para, nested)) {
+        Defer({TableEvent::Kind::RowEnd, {}, {}, para, nested});
+        return;
+    }
     if (nested || !m_table) {
         // A nested row ends a line in the enclosing cell; the tab after its
         // last cell separates nothing.
@@ -647,8 +764,17 @@ void RtfDocumentBuilder::RowEnd(const ParaFormat& para, bool nested) {
     m_blockPending = false;
 }
 
-void RtfDocumentBuilder::PictureFound(const Picture& picture, const CharFormat&,
+void RtfDocumentBuilder::PictureFound(const Picture& picture, const CharFormat& chr,
                                       const ParaFormat& para) {
+    if (Deferred(para)) {
+        Defer({TableEvent::Kind::Picture,
+               {},
+               chr,
+               para,
+               false,
+               std::make_shared<const Picture>(picture)});
+        return;
+    }
     EnsureBlock(para);
     // Decoded pixels count against the document's budget; pictures beyond
     // it are shown as placeholders (their RTF is kept all the same).
@@ -682,6 +808,8 @@ void RtfDocumentBuilder::PictureFound(const Picture& picture, const CharFormat&,
 }
 
 void RtfDocumentBuilder::DocumentEnd(const ParaFormat& para) {
+    if (m_deferring)
+        InsertDeferredTable();
     if (m_table && (m_rowEnded || m_cellPending)) {
         EndTable();
         return;

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -67,6 +69,22 @@ class RtfDocumentBuilder final : public RtfSink {
     void DocumentEnd(const ParaFormat& para) override;
 
   private:
+    // A table's events are kept until it ends and then given again, into a
+    // table made with all its rows and columns at once: QTextTable rebuilds
+    // its grid of cells on every row it gains, so one row at a time would
+    // take time growing with the square of the rows.
+    struct TableEvent {
+        enum class Kind { Text, ParagraphEnd, LineBreak, CellEnd, RowEnd, Picture } kind;
+        std::string text;
+        CharFormat chr;
+        ParaFormat para;
+        bool nested = false;
+        std::shared_ptr<const Picture> picture = nullptr;
+    };
+    bool Deferred(const ParaFormat& para, bool mayEndTable = true);
+    void Defer(TableEvent event);
+    void WalkTable(const ParaFormat& para);
+    void InsertDeferredTable();
     void EnsureBlock(const ParaFormat& para);
     void Append(QStringView text, const QTextCharFormat& format, const ParaFormat& para);
     void EndBlock(const std::optional<ParaFormat>& para);
@@ -87,6 +105,19 @@ class RtfDocumentBuilder final : public RtfSink {
     bool m_cellPending = false;  // a cell ended; the next content goes to the next cell
     bool m_rowEnded = false;
     int m_cellTabEnd = -1;  // where the tab after a nested table's cell ends
+
+    // The table being kept (Deferred), and where in it the events so far
+    // have got to: the same walk as EnsureBlock's, to count its rows and
+    // columns.
+    bool m_deferring = false;
+    bool m_replaying = false;
+    std::vector<TableEvent> m_tableEvents;
+    struct {
+        bool started, rowEnded, cellPending;
+        int row, column, columns;
+    } m_walk{};
+    int m_plannedRows = 1;
+    int m_plannedColumns = 1;
 
     std::map<std::pair<int, int>, QTextList*> m_lists;  // (\ls number, level) -> list
     QTextList* m_legacyList = nullptr;                  // the running \pn list

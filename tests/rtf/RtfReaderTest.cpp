@@ -248,6 +248,53 @@ TEST(RtfReader, TablesBecomeTextTables) {
     EXPECT_EQ(doc.lastBlock().text(), "after");
 }
 
+// A note of many fonts and a table of many rows reads whole: every run in
+// its own font, every row with its cells in order.
+TEST(RtfReader, ManyFontsAndManyRowsAllArrive) {
+    constexpr int kCount = 20000;
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int i = 0; i < kCount; ++i)
+        rtf += "{\\f" + std::to_string(i) + " Font" + std::to_string(i) + ";}";
+    rtf += "}\\pard ";
+    for (int i = 0; i < kCount; ++i)
+        rtf += "{\\f" + std::to_string(i) + " w" + std::to_string(i) + "}";
+    rtf += "\\par ";
+    for (int r = 0; r < kCount; ++r) {
+        const std::string n = std::to_string(r);
+        rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a" + n + "\\cell b" + n + "\\cell\\row ";
+    }
+    rtf += "\\pard after}";
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::ReadRtfIntoDocument(rtf, doc).ok);
+
+    int runs = 0;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it, ++runs) {
+        const QTextFragment f = it.fragment();
+        ASSERT_EQ(f.text(), QStringLiteral("w%1").arg(runs));
+        ASSERT_EQ(f.charFormat().fontFamilies().toStringList(),
+                  QStringList{QStringLiteral("Font%1").arg(runs)});
+    }
+    EXPECT_EQ(runs, kCount);
+
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable*>(frame);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), kCount);
+    ASSERT_EQ(table->columns(), 2);
+    for (int r = 0; r < kCount; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            QTextCursor text(&doc);
+            text.setPosition(cell.firstPosition());
+            text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+            ASSERT_EQ(text.selectedText(),
+                      QStringLiteral("%1%2").arg(QChar(c ? u'b' : u'a')).arg(r));
+        }
+    }
+    EXPECT_EQ(doc.lastBlock().text(), "after");
+}
+
 TEST(RtfReader, NestedTablesAreFlattenedIntoTheOuterCell) {
     for (const char* file : {"pandoc/table_nested.rtf", "pandoc/table_nested_malformed_itap.rtf",
                              "rtfpipe/nested_table_report.rtf", "striprtf/nested_table.rtf"}) {
