@@ -93,6 +93,22 @@ bool BeingWritten(int fd) {
     return age < kEntryGrace && age > -kEntryGrace;
 }
 
+// A new file without a name in the folder of `path`, locked, in a TempFile
+// with no path; fd -1 when the file system makes none.
+TempFile UnnamedFileBeside(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    TempFile t;
+    t.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (t.fd >= 0 && ::flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(t.fd);
+        t.fd = -1;
+    }
+    return t;
+}
+
 struct flock WholeFile(short type) {
     struct flock fl {};
     fl.l_type = type;
@@ -264,25 +280,51 @@ DrawingLock::Outcome DrawingLock::CreateLockFile(const std::string& lockFile,
                                                  std::string& problem) {
     // The entry is written to a file of its own, locked, and only then linked
     // under the lock file's name, which fails when the name exists: nobody
-    // ever reads the lock file of a live holder without its entry.
-    TempFile temp;
-    try {
-        temp = CreateTempBeside(lockFile, false);
-    } catch (const RuntimeError& e) {
-        problem = lockFile + ": cannot create the lock file (" + e.Description() + ")";
-        return Outcome::Failed;
-    }
+    // ever reads the lock file of a live holder without its entry. The file
+    // has no name until then where the file system allows; elsewhere it is a
+    // temporary file beside the drawing.
     const std::string own = OwnEntry(program);
-    if (::pwrite(temp.fd, own.data(), own.size(), 0) != static_cast<ssize_t>(own.size()) ||
-        ::fdatasync(temp.fd) != 0) {
+    const auto write = [&](TempFile& t) {
+        if (::pwrite(t.fd, own.data(), own.size(), 0) == static_cast<ssize_t>(own.size())) {
+            return true;
+        }
         problem = lockFile + ": cannot write the lock file (" + Strerror() + ")";
-        ::unlink(temp.path.c_str());
-        ::close(temp.fd);
-        return Outcome::Failed;
+        if (!t.path.empty()) {
+            ::unlink(t.path.c_str());
+        }
+        ::close(t.fd);
+        return false;
+    };
+    int linked = -1;
+    int e = 0;
+    TempFile temp = UnnamedFileBeside(lockFile);
+    if (temp.fd >= 0) {
+        if (!write(temp)) {
+            return Outcome::Failed;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, lockFile.c_str(), AT_SYMLINK_FOLLOW);
+        e = errno;
+        if (linked != 0 && e == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+            // No /proc to name the file by.
+            ::close(temp.fd);
+            temp.fd = -1;
+        }
     }
-    const int linked = ::link(temp.path.c_str(), lockFile.c_str());
-    const int e = errno;
-    ::unlink(temp.path.c_str());
+    if (temp.fd < 0) {
+        try {
+            temp = CreateTempBeside(lockFile, false);
+        } catch (const RuntimeError& err) {
+            problem = lockFile + ": cannot create the lock file (" + err.Description() + ")";
+            return Outcome::Failed;
+        }
+        if (!write(temp)) {
+            return Outcome::Failed;
+        }
+        linked = ::link(temp.path.c_str(), lockFile.c_str());
+        e = errno;
+        ::unlink(temp.path.c_str());
+    }
     if (linked == 0) {
         l.m_lockFd = temp.fd;
         l.m_lockFile = lockFile;
@@ -311,7 +353,8 @@ DrawingLock::Outcome DrawingLock::CreateLockFile(const std::string& lockFile,
         problem = lockFile + ": cannot create the lock file (" + Strerror() + ")";
         return Outcome::Failed;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, lockFile)) {
+    // Others hold its flock only for a moment, to look at it.
+    if (::flock(fd, LOCK_EX) != 0 || !SameFile(fd, lockFile)) {
         ::close(fd);
         return Outcome::Again;
     }
