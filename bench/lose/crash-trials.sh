@@ -8,11 +8,13 @@
 #   - the drawing still opens, lists all its shapes, and the note no trial
 #     writes is unchanged;
 #   - the note being written holds the old text or the new one, nothing else;
-#   - no temporary file of the killed save is left once the drawing has been
-#     opened again (counted before and after that open);
+#   - once a later save finished, no temporary file of a killed save and no
+#     lock file of a killed writer is left (reading the drawing leaves them;
+#     the next save that finishes removes them);
 # and at the end every note a trial wrote holds the last text that reached
-# the disk. Prints the counts; exits 1 when a file was damaged or a
-# temporary file was left.
+# the disk, and one more save leaves nothing beside the drawing. Prints the
+# counts; exits 1 when a file was damaged, a note lost or something left
+# behind.
 #
 # Usage: bench/lose/crash-trials.sh [BUILD_DIR] [TRIALS] [SEED]
 set -euo pipefail
@@ -71,7 +73,7 @@ for kind in set host; do
 done
 declare -A committed=([4:4999]="timing")
 
-damaged=0 left=0 left_before=0 stale_locks=0 old=0 new=0 finished=0
+damaged=0 left=0 left_before=0 left_after=0 stale_locks=0 locks_after=0 old=0 new=0 finished=0
 for ((trial = 1; trial <= trials; trial++)); do
   kind=$([ $((trial % 2)) -eq 1 ] && echo set || echo host)
   page=$(( (trial % 4) + 1 ))
@@ -93,9 +95,16 @@ for ((trial = 1; trial <= trials; trial++)); do
   if kill -9 "$pid" 2>/dev/null; then
     wait "$pid" 2>/dev/null || true
   else
-    wait "$pid" && finished=$((finished + 1)) || { echo "trial $trial: the $kind writer failed" >&2; damaged=$((damaged + 1)); }
+    if wait "$pid"; then
+      finished=$((finished + 1))
+      # A save that finished removed what killed ones left.
+      left=$(( left + $(temps) ))
+      stale_locks=$(( stale_locks + $(locks) ))
+    else
+      echo "trial $trial: the $kind writer failed" >&2; damaged=$((damaged + 1))
+    fi
   fi
-  left_before=$(( left_before + $(temps) ))
+  n=$(temps); [ "$n" -le "$left_before" ] || left_before=$n
   # The next open: the drawing must read whole.
   problem=""
   if ! after=$("$jotlet" get "$drawing" "$shape" 1 --page "$page" 2>"$work/err"); then
@@ -119,10 +128,15 @@ for ((trial = 1; trial <= trials; trial++)); do
     "$maker" "$drawing" 20000 4 2048
     committed=()
   fi
-  left=$(( left + $(temps) ))
-  stale_locks=$(( stale_locks + $(locks) ))
-  rm -f "$work"/.jotlet-* 2>/dev/null || true
+  n=$(temps); [ "$n" -le "$left_after" ] || left_after=$n
+  n=$(locks); [ "$n" -le "$locks_after" ] || locks_after=$n
 done
+
+# One more save, uninterrupted: it leaves nothing of the killed ones.
+"$jotlet" set "$drawing" 4999 1 --page 4 --text "final" --wait 30
+committed[4:4999]="final"
+left=$(( left + $(temps) ))
+stale_locks=$(( stale_locks + $(locks) ))
 
 lost=0
 for key in "${!committed[@]}"; do
@@ -134,6 +148,8 @@ echo "trials: $trials (uninterrupted: jotlet set ${took[set]} ms, of which writi
   "host save ${took[host]} ms, of which writing ${wrote[host]} ms)"
 echo "killed with the old note on disk: $old, with the new note: $new; finished before the kill: $finished"
 echo "damaged files: $damaged; saved notes lost at the end: $lost"
-echo "temporary files of killed saves before the next open: $left_before, after it: $left"
-echo "stale lock files after the next open (taken over by the next writer): $stale_locks"
-[ "$damaged" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$left" -eq 0 ]
+echo "most temporary files of killed saves beside the drawing before the next open: $left_before," \
+  "after it: $left_after"
+echo "most lock files of killed writers after the next open (taken over by the next writer): $locks_after"
+echo "left behind once a later save finished: temporary files $left, lock files $stale_locks"
+[ "$damaged" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$left" -eq 0 ] && [ "$stale_locks" -eq 0 ]
