@@ -37,10 +37,12 @@ shapes=$("$jotlet" list "$drawing" | wc -l)
 control=$("$jotlet" get "$drawing" 5000 2 --page 3)
 
 temps() { find "$work" -maxdepth 1 -name '.jotlet-*' -o -maxdepth 1 -name '.*.saving-*' | wc -l; }
-# Waits (up to 60 s) for the temporary file of a save to appear.
+# Waits (up to 60 s) for the temporary file of a save to appear: one more
+# than the COUNT there were when it started (those of killed saves stay until
+# a save finishes).
 await_temp() {
   for ((i = 0; i < 12000; i++)); do
-    compgen -G "$work/.jotlet-*" >/dev/null && return 0
+    [ "$(temps)" -gt "$2" ] && return 0
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.005
   done
@@ -65,7 +67,7 @@ for kind in set host; do
   t0=$(now_ms)
   writer "$kind" 4 4999 "timing"
   pid=$!
-  await_temp "$pid" || true
+  await_temp "$pid" 0 || true
   t1=$(now_ms)
   wait "$pid"
   took[$kind]=$(( $(now_ms) - t0 ))
@@ -88,9 +90,10 @@ for ((trial = 1; trial <= trials; trial++)); do
     window=$(( took[$kind] * 11 / 10 ))
   fi
   delay=$(( (RANDOM * 32768 + RANDOM) % (window + 1) ))
+  there=$(temps)
   writer "$kind" "$page" "$shape" "$text"
   pid=$!
-  [ "$during_write" -eq 0 ] || await_temp "$pid" || true
+  [ "$during_write" -eq 0 ] || await_temp "$pid" "$there" || true
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   if kill -9 "$pid" 2>/dev/null; then
     wait "$pid" 2>/dev/null || true
