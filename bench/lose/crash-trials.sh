@@ -8,11 +8,13 @@
 #   - the drawing still opens, lists all its shapes, and the note no trial
 #     writes is unchanged;
 #   - the note being written holds the old text or the new one, nothing else;
-#   - no temporary file of the killed save is left once the drawing has been
-#     opened again (counted before and after that open);
+#   - once a later save finished, no temporary file of a killed save and no
+#     lock file of a killed writer is left (reading the drawing leaves them;
+#     the next save that finishes removes them);
 # and at the end every note a trial wrote holds the last text that reached
-# the disk. Prints the counts; exits 1 when a file was damaged or a
-# temporary file was left.
+# the disk, and one more save leaves nothing beside the drawing. Prints the
+# counts; exits 1 when a file was damaged, a note lost or something left
+# behind.
 #
 # Usage: bench/lose/crash-trials.sh [BUILD_DIR] [TRIALS] [SEED]
 set -euo pipefail
@@ -35,10 +37,12 @@ shapes=$("$jotlet" list "$drawing" | wc -l)
 control=$("$jotlet" get "$drawing" 5000 2 --page 3)
 
 temps() { find "$work" -maxdepth 1 -name '.jotlet-*' -o -maxdepth 1 -name '.*.saving-*' | wc -l; }
-# Waits (up to 60 s) for the temporary file of a save to appear.
+# Waits (up to 60 s) for the temporary file of a save to appear: one more
+# than the COUNT there were when it started (those of killed saves stay until
+# a save finishes).
 await_temp() {
   for ((i = 0; i < 12000; i++)); do
-    compgen -G "$work/.jotlet-*" >/dev/null && return 0
+    [ "$(temps)" -gt "$2" ] && return 0
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.005
   done
@@ -63,7 +67,7 @@ for kind in set host; do
   t0=$(now_ms)
   writer "$kind" 4 4999 "timing"
   pid=$!
-  await_temp "$pid" || true
+  await_temp "$pid" 0 || true
   t1=$(now_ms)
   wait "$pid"
   took[$kind]=$(( $(now_ms) - t0 ))
@@ -71,7 +75,7 @@ for kind in set host; do
 done
 declare -A committed=([4:4999]="timing")
 
-damaged=0 left=0 left_before=0 stale_locks=0 old=0 new=0 finished=0
+damaged=0 left=0 left_before=0 left_after=0 stale_locks=0 locks_after=0 old=0 new=0 finished=0
 for ((trial = 1; trial <= trials; trial++)); do
   kind=$([ $((trial % 2)) -eq 1 ] && echo set || echo host)
   page=$(( (trial % 4) + 1 ))
@@ -86,16 +90,24 @@ for ((trial = 1; trial <= trials; trial++)); do
     window=$(( took[$kind] * 11 / 10 ))
   fi
   delay=$(( (RANDOM * 32768 + RANDOM) % (window + 1) ))
+  there=$(temps)
   writer "$kind" "$page" "$shape" "$text"
   pid=$!
-  [ "$during_write" -eq 0 ] || await_temp "$pid" || true
+  [ "$during_write" -eq 0 ] || await_temp "$pid" "$there" || true
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   if kill -9 "$pid" 2>/dev/null; then
     wait "$pid" 2>/dev/null || true
   else
-    wait "$pid" && finished=$((finished + 1)) || { echo "trial $trial: the $kind writer failed" >&2; damaged=$((damaged + 1)); }
+    if wait "$pid"; then
+      finished=$((finished + 1))
+      # A save that finished removed what killed ones left.
+      left=$(( left + $(temps) ))
+      stale_locks=$(( stale_locks + $(locks) ))
+    else
+      echo "trial $trial: the $kind writer failed" >&2; damaged=$((damaged + 1))
+    fi
   fi
-  left_before=$(( left_before + $(temps) ))
+  n=$(temps); [ "$n" -le "$left_before" ] || left_before=$n
   # The next open: the drawing must read whole.
   problem=""
   if ! after=$("$jotlet" get "$drawing" "$shape" 1 --page "$page" 2>"$work/err"); then
@@ -119,10 +131,15 @@ for ((trial = 1; trial <= trials; trial++)); do
     "$maker" "$drawing" 20000 4 2048
     committed=()
   fi
-  left=$(( left + $(temps) ))
-  stale_locks=$(( stale_locks + $(locks) ))
-  rm -f "$work"/.jotlet-* 2>/dev/null || true
+  n=$(temps); [ "$n" -le "$left_after" ] || left_after=$n
+  n=$(locks); [ "$n" -le "$locks_after" ] || locks_after=$n
 done
+
+# One more save, uninterrupted: it leaves nothing of the killed ones.
+"$jotlet" set "$drawing" 4999 1 --page 4 --text "final" --wait 30
+committed[4:4999]="final"
+left=$(( left + $(temps) ))
+stale_locks=$(( stale_locks + $(locks) ))
 
 lost=0
 for key in "${!committed[@]}"; do
@@ -134,6 +151,8 @@ echo "trials: $trials (uninterrupted: jotlet set ${took[set]} ms, of which writi
   "host save ${took[host]} ms, of which writing ${wrote[host]} ms)"
 echo "killed with the old note on disk: $old, with the new note: $new; finished before the kill: $finished"
 echo "damaged files: $damaged; saved notes lost at the end: $lost"
-echo "temporary files of killed saves before the next open: $left_before, after it: $left"
-echo "stale lock files after the next open (taken over by the next writer): $stale_locks"
-[ "$damaged" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$left" -eq 0 ]
+echo "most temporary files of killed saves beside the drawing before the next open: $left_before," \
+  "after it: $left_after"
+echo "most lock files of killed writers after the next open (taken over by the next writer): $locks_after"
+echo "left behind once a later save finished: temporary files $left, lock files $stale_locks"
+[ "$damaged" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$left" -eq 0 ] && [ "$stale_locks" -eq 0 ]

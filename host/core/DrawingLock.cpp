@@ -13,6 +13,7 @@
 
 #include "base/RuntimeError.h"
 #include "host/core/FileAttributes.h"
+#include "host/core/TempFile.h"
 #include "hostapi/HostError.h"
 
 namespace host {
@@ -75,6 +76,68 @@ bool IsStaleOwn(const LockHolder& holder) {
 
 std::string Strerror() {
     return std::strerror(errno);
+}
+
+// How long an empty lock file counts as one whose writer is still writing its
+// entry (other programs create the file and then write it).
+constexpr std::chrono::seconds kEntryGrace{2};
+
+bool BeingWritten(int fd) {
+    struct stat st {};
+    timespec now{};
+    if (::fstat(fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return true;
+    }
+    const auto age = std::chrono::seconds(now.tv_sec - st.st_mtim.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - st.st_mtim.tv_nsec);
+    return age < kEntryGrace && age > -kEntryGrace;
+}
+
+// A new file without a name in the folder of `path`, locked, in a TempFile
+// with no path; fd -1 when the file system makes none.
+TempFile UnnamedFileBeside(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    TempFile t;
+    t.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (t.fd >= 0 && ::flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(t.fd);
+        t.fd = -1;
+    }
+    return t;
+}
+
+struct flock WholeFile(short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return fl;
+}
+
+// Whether another open file (another process's, or another of this one's)
+// holds a write record lock on the open file `fd`, as other office programs
+// take on a drawing they edit.
+bool RecordLockedByOther(int fd) {
+    struct flock fl = WholeFile(F_RDLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+        // A kernel without open-file-description locks: another process's.
+        fl = WholeFile(F_RDLCK);
+        if (::fcntl(fd, F_GETLK, &fl) != 0) {
+            return false;
+        }
+    }
+    return fl.l_type != F_UNLCK;
+}
+
+// A record lock on the whole of `fd`, held by its open file description (so
+// closing another descriptor of the file in this process keeps it).
+bool SetRecordLock(int fd, short type) {
+    struct flock fl = WholeFile(type);
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 }  // namespace
@@ -167,6 +230,181 @@ std::optional<LockHolder> DrawingLock::ParseEntry(const std::string& text) {
     return h;
 }
 
+DrawingLock::Outcome DrawingLock::ExamineLockFile(const std::string& lockFile,
+                                                  std::optional<LockHolder>& holder,
+                                                  std::string& problem) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENAMETOOLONG) {
+            return Outcome::Taken;
+        }
+        // One we may not even read (another user's) is honoured as it is.
+        holder = LockHolder{};
+        holder->lockFile = lockFile;
+        return Outcome::Held;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        const std::string text = ReadAll(fd);
+        ::close(fd);
+        if (e != EWOULDBLOCK) {
+            problem = lockFile + ": cannot lock (" + std::strerror(e) + ")";
+            return Outcome::Failed;
+        }
+        holder = ParseEntry(text).value_or(LockHolder{});
+        holder->lockFile = lockFile;
+        return Outcome::Held;
+    }
+    if (!SameFile(fd, lockFile)) {
+        ::close(fd);
+        return Outcome::Again;
+    }
+    const std::string text = ReadAll(fd);
+    const std::optional<LockHolder> entry = ParseEntry(text);
+    const bool stale = text.empty() ? !BeingWritten(fd) : entry && IsStaleOwn(*entry);
+    if (stale) {
+        // Removed while we hold its flock: whoever waits on it finds the name
+        // gone and tries again.
+        ::unlink(lockFile.c_str());
+        ::close(fd);
+        return Outcome::Again;
+    }
+    ::close(fd);
+    holder = entry.value_or(LockHolder{});
+    holder->lockFile = lockFile;
+    return Outcome::Held;
+}
+
+DrawingLock::Outcome DrawingLock::CreateLockFile(const std::string& lockFile,
+                                                 const std::string& program, DrawingLock& l,
+                                                 std::string& problem) {
+    // The entry is written to a file of its own, locked, and only then linked
+    // under the lock file's name, which fails when the name exists: nobody
+    // ever reads the lock file of a live holder without its entry. The file
+    // has no name until then where the file system allows; elsewhere it is a
+    // temporary file beside the drawing.
+    const std::string own = OwnEntry(program);
+    const auto write = [&](TempFile& t) {
+        if (::pwrite(t.fd, own.data(), own.size(), 0) == static_cast<ssize_t>(own.size())) {
+            return true;
+        }
+        problem = lockFile + ": cannot write the lock file (" + Strerror() + ")";
+        if (!t.path.empty()) {
+            ::unlink(t.path.c_str());
+        }
+        ::close(t.fd);
+        return false;
+    };
+    int linked = -1;
+    int e = 0;
+    TempFile temp = UnnamedFileBeside(lockFile);
+    if (temp.fd >= 0) {
+        if (!write(temp)) {
+            return Outcome::Failed;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, lockFile.c_str(), AT_SYMLINK_FOLLOW);
+        e = errno;
+        if (linked != 0 && e == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+            // No /proc to name the file by.
+            ::close(temp.fd);
+            temp.fd = -1;
+        }
+    }
+    if (temp.fd < 0) {
+        try {
+            temp = CreateTempBeside(lockFile, false);
+        } catch (const RuntimeError& err) {
+            problem = lockFile + ": cannot create the lock file (" + err.Description() + ")";
+            return Outcome::Failed;
+        }
+        if (!write(temp)) {
+            return Outcome::Failed;
+        }
+        linked = ::link(temp.path.c_str(), lockFile.c_str());
+        e = errno;
+        ::unlink(temp.path.c_str());
+    }
+    if (linked == 0) {
+        l.m_lockFd = temp.fd;
+        l.m_lockFile = lockFile;
+        return Outcome::Taken;
+    }
+    ::close(temp.fd);
+    if (e == EEXIST) {
+        return Outcome::Again;
+    }
+    if (e == ENAMETOOLONG) {
+        // The drawing's own locks alone guard it.
+        return Outcome::Taken;
+    }
+    if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP && e != EMLINK) {
+        problem = lockFile + ": cannot create the lock file (" + std::strerror(e) + ")";
+        return Outcome::Failed;
+    }
+    // A file system without hard links: created and then written, as other
+    // programs do; a reader gives an empty lock file time to get its entry.
+    const int fd =
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return Outcome::Again;
+        }
+        problem = lockFile + ": cannot create the lock file (" + Strerror() + ")";
+        return Outcome::Failed;
+    }
+    // Others hold its flock only for a moment, to look at it.
+    if (::flock(fd, LOCK_EX) != 0 || !SameFile(fd, lockFile)) {
+        ::close(fd);
+        return Outcome::Again;
+    }
+    if (::pwrite(fd, own.data(), own.size(), 0) != static_cast<ssize_t>(own.size())) {
+        problem = lockFile + ": cannot write the lock file (" + Strerror() + ")";
+        ::unlink(lockFile.c_str());
+        ::close(fd);
+        return Outcome::Failed;
+    }
+    l.m_lockFd = fd;
+    l.m_lockFile = lockFile;
+    return Outcome::Taken;
+}
+
+DrawingLock::Outcome DrawingLock::LockDrawingFile(const std::string& path, DrawingLock& l) {
+    // Read-write when we may, so that the record lock can be a write lock.
+    bool writable = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
+    if (fd < 0) {
+        // A drawing that does not exist yet, or that this user may not read,
+        // has no file to lock.
+        return Outcome::Taken;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || RecordLockedByOther(fd)) {
+        ::close(fd);
+        return Outcome::Held;
+    }
+    if (!SameFile(fd, path)) {
+        ::close(fd);
+        return Outcome::Again;
+    }
+    bool set = SetRecordLock(fd, writable ? F_WRLCK : F_RDLCK);
+    if (!set && writable && (errno == EAGAIN || errno == EACCES)) {
+        // Another's read lock (a reader's): a read lock of ours still keeps
+        // writers out.
+        set = SetRecordLock(fd, F_RDLCK);
+    }
+    if (!set && (errno == EAGAIN || errno == EACCES)) {
+        ::close(fd);
+        return Outcome::Held;
+    }
+    // A file system without record locks leaves the flock alone to mark it.
+    l.m_drawingFd = fd;
+    return Outcome::Taken;
+}
+
 DrawingLock::Outcome DrawingLock::TryOnce(const std::string& named, const std::string& program,
                                           std::unique_ptr<DrawingLock>& lock,
                                           std::optional<LockHolder>& holder, std::string& problem) {
@@ -178,84 +416,23 @@ DrawingLock::Outcome DrawingLock::TryOnce(const std::string& named, const std::s
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::unique_ptr<DrawingLock> l(new DrawingLock());
         l->m_path = path;
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno == EACCES) {
-            // Another user's lock file: honoured while its holder lives.
-            const int rfd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (rfd >= 0) {
-                const bool live = ::flock(rfd, LOCK_EX | LOCK_NB) != 0;
-                std::optional<LockHolder> entry = ParseEntry(ReadAll(rfd));
-                if (!live && entry && IsStaleOwn(*entry) && SameFile(rfd, lockFile) &&
-                    ::unlink(lockFile.c_str()) == 0) {
-                    ::close(rfd);
-                    continue;
-                }
-                ::close(rfd);
-                holder = entry.value_or(LockHolder{});
-                holder->lockFile = lockFile;
-                return Outcome::Held;
-            }
-            errno = EACCES;
+        Outcome outcome = ExamineLockFile(lockFile, holder, problem);
+        if (outcome == Outcome::Taken) {
+            outcome = CreateLockFile(lockFile, program, *l, problem);
         }
-        if (fd < 0 && errno != ENAMETOOLONG) {
-            problem = lockFile + ": cannot create the lock file (" + Strerror() + ")";
-            return Outcome::Failed;
-        }
-        if (fd >= 0) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const int e = errno;
-                const std::string text = ReadAll(fd);
-                ::close(fd);
-                if (e != EWOULDBLOCK) {
-                    problem = lockFile + ": cannot lock (" + std::strerror(e) + ")";
-                    return Outcome::Failed;
-                }
-                holder = ParseEntry(text).value_or(LockHolder{});
-                holder->lockFile = lockFile;
-                return Outcome::Held;
-            }
-            if (!SameFile(fd, lockFile)) {
-                ::close(fd);
-                continue;
-            }
-            const std::string text = ReadAll(fd);
-            if (!text.empty()) {
-                std::optional<LockHolder> entry = ParseEntry(text);
-                if (!entry || !IsStaleOwn(*entry)) {
-                    ::close(fd);
-                    holder = entry.value_or(LockHolder{});
-                    holder->lockFile = lockFile;
-                    return Outcome::Held;
-                }
-            }
-            const std::string own = OwnEntry(program);
-            if (::ftruncate(fd, 0) != 0 ||
-                ::pwrite(fd, own.data(), own.size(), 0) != static_cast<ssize_t>(own.size())) {
-                problem = lockFile + ": cannot write the lock file (" + Strerror() + ")";
-                ::unlink(lockFile.c_str());
-                ::close(fd);
-                return Outcome::Failed;
-            }
-            l->m_lockFd = fd;
-            l->m_lockFile = lockFile;
-        }
-        const int dfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (dfd >= 0) {
-            if (::flock(dfd, LOCK_EX | LOCK_NB) != 0) {
-                ::close(dfd);
+        if (outcome == Outcome::Taken) {
+            outcome = LockDrawingFile(path, *l);
+            if (outcome == Outcome::Held) {
                 holder = LockHolder{};
-                return Outcome::Held;
             }
-            if (!SameFile(dfd, path)) {
-                ::close(dfd);
-                continue;
-            }
-            l->m_drawingFd = dfd;
         }
-        // A drawing that does not exist yet, or that this user may not read,
-        // has no file to lock.
-        lock = std::move(l);
-        return Outcome::Taken;
+        if (outcome == Outcome::Again) {
+            continue;
+        }
+        if (outcome == Outcome::Taken) {
+            lock = std::move(l);
+        }
+        return outcome;
     }
     holder = LockHolder{};
     return Outcome::Held;
@@ -289,6 +466,7 @@ std::unique_ptr<DrawingLock> DrawingLock::Acquire(const std::string& path,
             case Outcome::Failed:
                 throw RuntimeError(HostError::InvalidOperation, path + ": " + problem);
             case Outcome::Held:
+            case Outcome::Again:
                 break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -315,17 +493,19 @@ std::optional<LockHolder> DrawingLock::HeldBy(const std::string& named) {
     if (fd >= 0) {
         const bool live = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         const std::string text = ReadAll(fd);
+        const bool beingWritten = text.empty() && BeingWritten(fd);
         ::close(fd);
         std::optional<LockHolder> entry = ParseEntry(text);
-        if (live || (!text.empty() && (!entry || !IsStaleOwn(*entry)))) {
+        if (live || beingWritten || (!text.empty() && (!entry || !IsStaleOwn(*entry)))) {
             LockHolder h = entry.value_or(LockHolder{});
             h.lockFile = lockFile;
             return h;
         }
     }
-    const int dfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int dfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (dfd >= 0) {
-        const bool live = ::flock(dfd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const bool live = (::flock(dfd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                          RecordLockedByOther(dfd);
         ::close(dfd);
         if (live) {
             return LockHolder{};
@@ -336,6 +516,8 @@ std::optional<LockHolder> DrawingLock::HeldBy(const std::string& named) {
 
 bool DrawingLock::RemoveStale(const std::string& named) {
     const std::string lockFile = LockFilePath(SaveTargetOf(named));
+    // The entries of lock files that were never linked (their writer died).
+    RemoveLeftoverTemps(lockFile);
     const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return false;

@@ -9,7 +9,15 @@
 //   another editor sees who holds the drawing; our own programs also hold an
 //   flock on it, which tells a live holder from a lock file left by one that
 //   died;
-// - an flock on the drawing file itself, for tools that lock the file.
+// - on the drawing file itself, an flock and an open-file-description record
+//   lock (a write lock when this user may write the file): other office
+//   programs take a record lock on a drawing they edit, and see ours.
+//
+// The lock file appears under its name with its entry already in it (linked
+// from a file written beside it), so no reader meets a live holder's lock
+// file empty; an empty one (another program's, being written) is honoured for
+// a short while. A write record lock of another on the drawing holds it off
+// as the lock file does.
 //
 // A lock file that another program wrote (or one of ours on another host) is
 // honoured for as long as it exists; one of ours from this host that no
@@ -79,10 +87,22 @@ class DrawingLock {
 
   private:
     DrawingLock() = default;
-    enum class Outcome { Taken, Held, Failed };
+    // Again: what was seen changed meanwhile (a name gone, a stale file
+    // removed), so the attempt starts over.
+    enum class Outcome { Taken, Held, Failed, Again };
     static Outcome TryOnce(const std::string& path, const std::string& program,
                            std::unique_ptr<DrawingLock>& lock, std::optional<LockHolder>& holder,
                            std::string& problem);
+    // The lock file as it is now: Taken when there is none (or its name is
+    // too long to be one), Held when it stands, Again once a stale one is gone.
+    static Outcome ExamineLockFile(const std::string& lockFile, std::optional<LockHolder>& holder,
+                                   std::string& problem);
+    // Makes the lock file with this process's entry in it, into `l`; Again
+    // when another made it first.
+    static Outcome CreateLockFile(const std::string& lockFile, const std::string& program,
+                                  DrawingLock& l, std::string& problem);
+    // The flock and the record lock on the drawing itself, into `l`.
+    static Outcome LockDrawingFile(const std::string& path, DrawingLock& l);
 
     std::string m_path;
     std::string m_lockFile;

@@ -11,10 +11,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "HostTestSupport.h"
 #include "base/RuntimeError.h"
@@ -154,7 +158,8 @@ TEST(Lock, HeldUntilReleasedAndNamesItsHolder) {
 }
 
 // Which lock files stand without a live flock: another program's, and ours
-// from another host, do; ours from this host, whose writer died, does not.
+// from another host, do; ours from this host, whose writer died, does not; an
+// empty one does while its writer may still be writing it.
 TEST(Lock, LockFilesWithoutALiveHolder) {
     QTemporaryDir dir;
     const std::string path = CopyTestDrawing(dir, kDrawing);
@@ -163,6 +168,7 @@ TEST(Lock, LockFilesWithoutALiveHolder) {
         std::string entry;
         bool honoured;
         bool removedAtSave;  // ours, left by a program that died
+        bool aged = false;   // written a minute ago
     };
     const std::vector<Case> cases = {
         {"Jane Doe,jdoe," + HostName() + ",18.12.2024 13:56,file:///home/jdoe/.config/x;", true,
@@ -170,7 +176,8 @@ TEST(Lock, LockFilesWithoutALiveHolder) {
         {",jdoe,elsewhere,18.12.2024 13:56,jotlet:jotlet:12;", true, false},
         {",jdoe," + HostName() + ",18.12.2024 13:56,jotlet:jotlet-host:12;", false, true},
         {"not an entry", true, false},
-        {"", false, false},
+        {"", true, false},
+        {"", false, false, true},
     };
     for (const Case& c : cases) {
         Spit(lockFile, c.entry);
@@ -179,6 +186,10 @@ TEST(Lock, LockFilesWithoutALiveHolder) {
         d->Save(path);
         EXPECT_EQ(std::filesystem::exists(lockFile), !c.removedAtSave) << c.entry;
         Spit(lockFile, c.entry);
+        if (c.aged) {
+            const timespec times[2] = {{std::time(nullptr) - 60, 0}, {std::time(nullptr) - 60, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, lockFile.c_str(), times, 0), 0);
+        }
         EXPECT_EQ(DrawingLock::HeldBy(path).has_value(), c.honoured) << c.entry;
         auto lock = DrawingLock::TryAcquire(path, "test");
         EXPECT_EQ(lock == nullptr, c.honoured) << c.entry;
@@ -204,6 +215,165 @@ TEST(Lock, AnFlockOnTheDrawingHoldsItOff) {
     EXPECT_FALSE(std::filesystem::exists(DrawingLock::LockFilePath(path)));
     ::close(fd);
     EXPECT_TRUE(DrawingLock::TryAcquire(path, "test"));
+}
+
+// Writers racing for the lock: whoever loses reads the winner's name, never
+// an empty lock file, and no reader ever finds the lock file empty.
+TEST(Lock, ALoserAlwaysReadsTheHoldersName) {
+    QTemporaryDir dir;
+    const std::string path = CopyTestDrawing(dir, kDrawing);
+    const std::string lockFile = DrawingLock::LockFilePath(path);
+    std::atomic<int> nameless{0};
+    std::atomic<int> emptyReads{0};
+    std::atomic<int> taken{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const int fd = ::open(lockFile.c_str(), O_RDONLY);
+            if (fd >= 0) {
+                char c = 0;
+                emptyReads += ::read(fd, &c, 1) == 0;
+                ::close(fd);
+            }
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                std::optional<host::LockHolder> holder;
+                auto lock = DrawingLock::TryAcquire(path, "racer", &holder);
+                taken += lock != nullptr;
+                nameless += !lock && (!holder || holder->login.empty());
+            }
+        });
+    }
+    for (std::thread& t : writers) {
+        t.join();
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(taken.load(), 0);
+    EXPECT_EQ(nameless.load(), 0);
+    EXPECT_EQ(emptyReads.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+namespace {
+
+// A child process that holds a write record lock on `path`, as another office
+// program does on a drawing it edits, until the object goes.
+class RecordLockingChild {
+  public:
+    explicit RecordLockingChild(const std::string& path) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(m_release), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_release[1]);
+            ::close(ready[0]);
+            const int fd = ::open(path.c_str(), O_RDWR);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            (void)!::read(m_release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_release[0]);
+        char ok = 0;
+        EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, 'y');
+        ::close(ready[0]);
+    }
+    ~RecordLockingChild() {
+        ::close(m_release[1]);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+  private:
+    pid_t m_pid = -1;
+    int m_release[2] = {-1, -1};
+};
+
+// What a child process's record lock test says of `path`: 1 when it sees a
+// lock, 0 when it sees none (and could take one), -1 when it could not tell.
+int ChildSeesRecordLock(const std::string& path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_GETLK, &fl) != 0) {
+            ::_exit(2);
+        }
+        struct flock take {};
+        take.l_type = F_WRLCK;
+        take.l_whence = SEEK_SET;
+        const bool taken = ::fcntl(fd, F_SETLK, &take) == 0;
+        ::_exit(fl.l_type != F_UNLCK && !taken ? 1 : fl.l_type == F_UNLCK && taken ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+    return code == 2 ? -1 : code;
+}
+
+}  // namespace
+
+// Another program's write record lock on the drawing holds it off: the lock
+// is not taken, no lock file is left, and `jotlet set` names the holder and
+// leaves the drawing as it was.
+TEST(Lock, AnotherProgramsRecordLockHoldsItOff) {
+    QTemporaryDir dir;
+    const std::string path = CopyTestDrawing(dir, kDrawing);
+    const std::string before = Slurp(path);
+    {
+        RecordLockingChild child(path);
+        std::optional<host::LockHolder> holder;
+        EXPECT_FALSE(DrawingLock::TryAcquire(path, "test", &holder));
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->Describe(), "another program");
+        EXPECT_TRUE(DrawingLock::HeldBy(path));
+        EXPECT_FALSE(std::filesystem::exists(DrawingLock::LockFilePath(path)));
+
+        const std::string cmd = "'" + std::string(JOTLET_BUILD_DIR) + "/bin/jotlet' set '" + path +
+                                "' 1 1 --page 1 --text x --wait 0 2>&1 </dev/null";
+        FILE* out = ::popen(cmd.c_str(), "r");
+        ASSERT_TRUE(out);
+        std::string said;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, out)) {
+            said += buf;
+        }
+        const int status = ::pclose(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << said;
+        EXPECT_NE(said.find("locked by another program"), std::string::npos) << said;
+        EXPECT_EQ(Slurp(path), before);
+    }
+    EXPECT_FALSE(DrawingLock::HeldBy(path));
+    EXPECT_TRUE(DrawingLock::TryAcquire(path, "test"));
+}
+
+// While we hold the lock another process's record lock test sees it, even
+// after this process opened and closed the drawing once more; once we let go
+// it sees none.
+TEST(Lock, OurHoldIsSeenByRecordLocks) {
+    QTemporaryDir dir;
+    const std::string path = CopyTestDrawing(dir, kDrawing);
+    {
+        auto lock = DrawingLock::Acquire(path, std::chrono::milliseconds(0), "test");
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(ChildSeesRecordLock(path), 1);
+        ::close(::open(path.c_str(), O_RDONLY));
+        EXPECT_EQ(ChildSeesRecordLock(path), 1);
+    }
+    EXPECT_EQ(ChildSeesRecordLock(path), 0);
 }
 
 // Owner, group, mode, extended attributes and the access control list of the
