@@ -23,6 +23,15 @@ using clitest::RunWith;
 
 namespace {
 
+// Each run is bounded in time, and in memory where the build allows: a
+// sanitizer's runtime reserves terabytes of address space at start, which
+// an address-space limit refuses.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kBounded = "exec timeout 20 ";
+#else
+constexpr const char* kBounded = "ulimit -v 1048576; exec timeout 20 ";
+#endif
+
 // The names in `dir` that a lock of a drawing there leaves.
 std::vector<std::string> LockFiles(const QTemporaryDir& dir) {
     std::vector<std::string> out;
@@ -84,7 +93,7 @@ TEST(CliInput, WhatIsNoRegularDrawingFileIsRefusedAtOnce) {
             {"export", c.path, "--format", "md"},
         };
         for (const auto& args : commands) {
-            const Result r = RunWith(dir, "ulimit -v 1048576; exec timeout 20 ", args);
+            const Result r = RunWith(dir, kBounded, args);
             EXPECT_EQ(r.code, 1) << args[0] << " " << c.path << ": " << r.err;
             EXPECT_NE(r.err.find(c.path + ": "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.reason), std::string::npos)
