@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "base/RuntimeError.h"
 #include "host/core/FileAttributes.h"
@@ -174,7 +175,12 @@ std::string DrawingLock::LockFilePath(const std::string& path) {
 std::string DrawingLock::OwnEntry(const std::string& program) {
     std::string fullName;
     std::string login;
-    if (const passwd* pw = ::getpwuid(::geteuid())) {
+    // getpwuid_r: several threads may take locks at once, and getpwuid's
+    // record is shared by all of them.
+    passwd record{};
+    passwd* pw = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &record, buffer.data(), buffer.size(), &pw) == 0 && pw) {
         login = pw->pw_name ? pw->pw_name : "";
         if (pw->pw_gecos) {
             fullName = pw->pw_gecos;
