@@ -391,8 +391,4 @@ void AppendDecoded(int codePage, std::string_view bytes, std::string& out) {
     AppendByTable(TableFor(codePage), bytes, out);
 }
 
-void AppendUtf8(char32_t codePoint, std::string& out) {
-    base::AppendUtf8(out, codePoint);
-}
-
 }  // namespace rtf

@@ -30,9 +30,4 @@ void AppendDecoded(int codePage, std::string_view bytes, std::string& out);
 // is all ASCII.
 bool KeepsAscii(int codePage);
 
-// Appends the UTF-8 form of a Unicode code point; surrogates and values
-// beyond U+10FFFF become U+FFFD. The same as base::AppendUtf8 (which the
-// reader uses), kept for callers that do not see base/.
-void AppendUtf8(char32_t codePoint, std::string& out);
-
 }  // namespace rtf

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Utf8.h"
 #include "rtf/core/CodePage.h"
 #include "rtf/core/RtfParser.h"
 #include "rtf/core/RtfToText.h"
@@ -33,25 +34,6 @@ std::vector<fs::path> CorpusFiles() {
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-bool IsValidUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80         ? 1
-                              : (c >> 5) == 6  ? 2
-                              : (c >> 4) == 14 ? 3
-                              : (c >> 3) == 30 ? 4
-                                               : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += n;
-    }
-    return true;
 }
 
 std::string Doc(const std::string& body) {
@@ -714,7 +696,7 @@ TEST(RtfToPlainText, EveryCorpusFileConvertsWithBoundedOutput) {
         const std::string rtf = ReadFile(file);
         const std::string text = rtf::RtfToPlainText(rtf);
         EXPECT_LE(text.size(), rtf.size() * 3 + 16);
-        EXPECT_TRUE(IsValidUtf8(text) || !rtf::LooksLikeRtf(rtf));
+        EXPECT_TRUE(base::IsUtf8(text) || !rtf::LooksLikeRtf(rtf));
     }
 }
 
