@@ -100,6 +100,16 @@ constexpr std::array kStrings = {
     StringEntry{1113, u8"Multiple Shapes Selected"},
     StringEntry{1114, u8"Jotlet has finished searching the document."},
     StringEntry{1115, u8"Are you sure you want to clear the current note?"},
+    StringEntry{1116,
+                u8"Note %s of \"%n\" was changed outside this pane while you were editing it."},
+    StringEntry{1117,
+                u8"Keep Mine saves your text over the other version. Take Theirs shows the note as "
+                u8"it is now and drops your edits. Keep Both adds the other version after your "
+                u8"text, under a heading, for you to edit and save."},
+    StringEntry{1118, u8"Keep &Mine"},
+    StringEntry{1119, u8"Take &Theirs"},
+    StringEntry{1120, u8"Keep &Both"},
+    StringEntry{1121, u8"Note %s as changed outside this pane:"},
     StringEntry{1201, kTextFilter},
     StringEntry{1202, kTextFilter},
     StringEntry{1203, u8"Sharing Violation"},

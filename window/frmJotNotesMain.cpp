@@ -387,15 +387,17 @@ void frmJotNotesMain::ShowWhatIsStored() {
         }
         ShowBoundShapeName();
         UpdateNoteIndicators();
-        if (NoteCells::ReadNote(*shape, m_currentNote) == m_shownNote) {
+        const std::optional<std::optional<std::string>> stored = ChangedStoredNote();
+        if (!stored) {
             return;
         }
         if (m_app->DoWeNeedToSaveChanges()) {
-            const int answer = platform::MessageBox().Show(
-                WithNumber(1101, m_currentNote), kYesNoQuestion, g_sAppTitle, OwnerHandle());
-            if (answer == platform::MsgBoxAnswer::vbYes) {
+            if (KeepTypingOverChangedNote(*stored)) {
                 ButtonSaveNoteClick();  // the typing goes over the change
                 return;
+            }
+            if (m_shownNote == *stored) {
+                return;  // both kept in the pane
             }
         }
         platform::MousePointer().SetMousePointer(platform::vbHourglass);
@@ -406,6 +408,51 @@ void frmJotNotesMain::ShowWhatIsStored() {
         SetUIForNoText(!txtCurrentNote->Text().isEmpty());
     });
     platform::MousePointer().SetMousePointer(platform::vbDefault);
+}
+
+std::optional<std::optional<std::string>> frmJotNotesMain::ChangedStoredNote() const {
+    const auto shape = m_ovShape.shared();
+    if (!shape || ShapeIsGone(*shape)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> stored;
+    try {
+        stored = NoteCells::ReadNote(*shape, m_currentNote);
+    } catch (const base::RuntimeError&) {
+        return std::nullopt;  // a shape that cannot be read shows no stored note
+    }
+    if (stored == m_shownNote) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
+bool frmJotNotesMain::KeepTypingOverChangedNote(const std::optional<std::string>& stored) {
+    enum Choice { kKeepMine, kTakeTheirs, kKeepBoth };
+    const auto shape = m_ovShape.shared();
+    const QString question = ReplaceResourcePlaceHolderVBWrap(
+        WithNumber(1116, m_currentNote), QString::fromStdString(shape ? shape->Name() : ""), "%n",
+        true);
+    const int choice = platform::MessageBox().Choose(
+        question, resources::LoadResString(1117),
+        {resources::LoadResString(1118), resources::LoadResString(1119),
+         resources::LoadResString(1120)},
+        kKeepBoth, g_sAppTitle, OwnerHandle());
+    if (choice == kKeepMine) {
+        m_shownNote = stored;
+        return true;
+    }
+    if (choice == kTakeTheirs) {
+        // The caller shows the stored note.
+        return false;
+    }
+    m_shownNote = stored;
+    if (stored && !stored->empty()) {
+        txtCurrentNote->AppendRTF(WithNumber(1121, m_currentNote), *stored);
+        SetUIForNoText(!txtCurrentNote->Text().isEmpty());
+    }
+    m_app->SetDoWeNeedToSaveChanges(true);
+    return false;
 }
 
 void frmJotNotesMain::UpdateNoteIndicators() {
@@ -507,6 +554,22 @@ void frmJotNotesMain::ButtonSaveNoteClick() {
         frmJotNotesMain& m_form;
         bool m_was;
     } saving(*this);
+    // A note changed outside the pane since it was shown (another program's
+    // version read in, another add-in) is not written over unseen.
+    if (!saving.m_was && m_app->DoWeNeedToSaveChanges()) {
+        if (const std::optional<std::optional<std::string>> stored = ChangedStoredNote()) {
+            if (!KeepTypingOverChangedNote(*stored)) {
+                if (m_shownNote != *stored) {
+                    txtCurrentNote->SetText(QString());
+                    modGeneral::LoadNoteFromShape(m_ovShape.get(), txtCurrentNote, m_currentNote);
+                    RememberShownNote();
+                    m_app->SetDoWeNeedToSaveChanges(!txtCurrentNote->LoadProblem().isEmpty());
+                    SetUIForNoText(!txtCurrentNote->Text().isEmpty());
+                }
+                return;
+            }
+        }
+    }
     platform::MousePointer().SetMousePointer(platform::vbHourglass);
     Pump();
     platform::Tool& status = FindTool(kStatusBar, "lblStatus");

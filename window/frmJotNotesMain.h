@@ -146,6 +146,13 @@ class frmJotNotesMain : public QWidget, public hostapi::ShapeEvents, public wind
     void RememberShownNote();
     void ShowBoundShapeName();
     void ShowWhatIsStored();
+    // The bound note was changed outside the pane while it holds typing:
+    // asks whether to keep the typing (true: the caller saves it), take the
+    // stored note, or keep both in the pane (false: nothing to save now).
+    // Either way the stored note is the one the pane now knows of.
+    bool KeepTypingOverChangedNote(const std::optional<std::string>& stored);
+    // The bound note as stored, when it differs from the one the pane showed.
+    std::optional<std::optional<std::string>> ChangedStoredNote() const;
     void RunPendingRefresh();
     platform::Tool& FindTool(const char* band, const QString& tool) const;
     hostapi::WindowHandle OwnerHandle() const;

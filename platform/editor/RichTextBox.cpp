@@ -390,6 +390,34 @@ void RichTextBox::SetTextRTF(std::string_view rtfOrText) {
     ReplaceDocument(doc);
 }
 
+void RichTextBox::AppendRTF(const QString& heading, std::string_view rtfOrText) {
+    QTextDocument other;
+    other.setDefaultFont(m_doc->defaultFont());
+    if (rtf::LooksLikeRtf(rtfOrText)) {
+        rtf::ReadRtfIntoDocument(rtfOrText, other);
+    } else {
+        other.setPlainText(NormalizeLineBreaks(
+            QString::fromUtf8(rtfOrText.data(), static_cast<qsizetype>(rtfOrText.size()))));
+    }
+    QTextCursor cursor(m_doc);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    const bool empty = m_doc->isEmpty();
+    if (!empty) {
+        cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
+    }
+    const int headingAt = cursor.position();
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(heading, bold);
+    cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
+    cursor.insertFragment(QTextDocumentFragment(&other));
+    cursor.endEditBlock();
+    QTextCursor caret(m_doc);
+    caret.setPosition(headingAt);
+    m_edit->setTextCursor(caret);
+}
+
 const QString& RichTextBox::LoadProblem() const {
     return m_loadProblem;
 }

@@ -87,6 +87,11 @@ class JOTLET_PLATFORM_API RichTextBox : public QWidget {
     // Replaces the whole content. Text that does not start like RTF is shown
     // as plain text (UTF-8); damaged RTF shows what could be read.
     void SetTextRTF(std::string_view rtfOrText);
+    // Adds another note after the content, as one edit the user can undo: a
+    // new paragraph with `heading` in bold, then the note (RTF, or plain text
+    // as SetTextRTF takes it) with its own formats. The caret goes to the
+    // heading. Change is raised as for typing.
+    void AppendRTF(const QString& heading, std::string_view rtfOrText);
     // Empty unless the last SetTextRTF or LoadFile could not show all the
     // text of the note (it nests deeper than the reader can hold): then what
     // is missing, for the user. The content shown is then not the stored note,

@@ -67,6 +67,12 @@ QWidget* ResolveOwnerWidget(OwnerWindowHandle owner) {
     return Resolver() ? Resolver()(owner) : WidgetOf(owner);
 }
 
+int IMessageBoxService::Choose(const QString& /*text*/, const QString& /*detail*/,
+                               const std::vector<QString>& /*choices*/, int defaultChoice,
+                               const QString& /*title*/, OwnerWindowHandle /*owner*/) {
+    return defaultChoice;
+}
+
 IMessageBoxService& MessageBox() {
     if (g_messageBoxOverride != nullptr) {
         return *g_messageBoxOverride;

@@ -53,6 +53,15 @@ class JOTLET_PLATFORM_API IMessageBoxService {
     // as OK only.
     virtual int Show(const QString& text, int style, const QString& title,
                      OwnerWindowHandle owner) = 0;
+    // Shows a modal question whose answers are named by `choices` (button
+    // captions, left to right, '&' marking the access key), with `detail`
+    // under the text. Returns the index of the choice; Enter, Escape and
+    // closing the box give `defaultChoice`, so a box closed without thought
+    // takes the choice that loses nothing. Without an override, the default
+    // choice is taken at once.
+    virtual int Choose(const QString& text, const QString& detail,
+                       const std::vector<QString>& choices, int defaultChoice, const QString& title,
+                       OwnerWindowHandle owner);
 };
 
 // The answers a style offers, in button order (left to right).

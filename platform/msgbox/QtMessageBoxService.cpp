@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -122,6 +123,34 @@ int QtMessageBoxService::Show(const QString& text, int style, const QString& tit
         return found->second;
     }
     return box.mustAnswer ? DefaultAnswer(style) : CloseAnswer(style);
+}
+
+int QtMessageBoxService::Choose(const QString& text, const QString& detail,
+                                const std::vector<QString>& choices, int defaultChoice,
+                                const QString& title, OwnerWindowHandle owner) {
+    const QString caption = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || choices.empty()) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        return defaultChoice;
+    }
+    QMessageBox box(ResolveOwnerWidget(owner));
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
+    std::vector<QPushButton*> buttons;
+    for (const QString& choice : choices) {
+        buttons.push_back(box.addButton(choice, QMessageBox::ActionRole));
+    }
+    const auto fallback = static_cast<std::size_t>(
+        std::clamp(defaultChoice, 0, static_cast<int>(choices.size()) - 1));
+    box.setDefaultButton(buttons[fallback]);
+    box.setEscapeButton(buttons[fallback]);
+    box.exec();
+    const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return clicked == buttons.end() ? static_cast<int>(fallback)
+                                    : static_cast<int>(clicked - buttons.begin());
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@ class JOTLET_PLATFORM_API QtMessageBoxService final : public IMessageBoxService 
   public:
     int Show(const QString& text, int style, const QString& title,
              OwnerWindowHandle owner) override;
+    int Choose(const QString& text, const QString& detail, const std::vector<QString>& choices,
+               int defaultChoice, const QString& title, OwnerWindowHandle owner) override;
 };
 
 }  // namespace platform

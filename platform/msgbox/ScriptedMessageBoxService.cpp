@@ -9,7 +9,32 @@ int ScriptedMessageBoxService::Show(const QString& text, int style, const QStrin
         answer = m_answers.front();
         m_answers.pop_front();
     }
-    m_shown.push_back(ShownMessageBox{text, style, title, owner, answer});
+    ShownMessageBox shown;
+    shown.text = text;
+    shown.style = style;
+    shown.title = title;
+    shown.owner = owner;
+    shown.answer = answer;
+    m_shown.push_back(std::move(shown));
+    return answer;
+}
+
+int ScriptedMessageBoxService::Choose(const QString& text, const QString& detail,
+                                      const std::vector<QString>& choices, int defaultChoice,
+                                      const QString& title, OwnerWindowHandle owner) {
+    int answer = defaultChoice;
+    if (!m_answers.empty()) {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    }
+    ShownMessageBox shown;
+    shown.text = text;
+    shown.title = title;
+    shown.owner = owner;
+    shown.answer = answer;
+    shown.detail = detail;
+    shown.choices = choices;
+    m_shown.push_back(std::move(shown));
     return answer;
 }
 

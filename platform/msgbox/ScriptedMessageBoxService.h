@@ -15,6 +15,9 @@ struct ShownMessageBox {
     QString title;
     OwnerWindowHandle owner = 0;
     int answer = 0;
+    // For a Choose question: its detail and choices (the answer is the index).
+    QString detail;
+    std::vector<QString> choices;
 };
 
 // For tests: logs every box and answers from a queue. When the queue is
@@ -24,6 +27,10 @@ class JOTLET_PLATFORM_API ScriptedMessageBoxService final : public IMessageBoxSe
   public:
     int Show(const QString& text, int style, const QString& title,
              OwnerWindowHandle owner) override;
+    // Answers with the next queued answer taken as a choice's index, or the
+    // default choice when none is queued.
+    int Choose(const QString& text, const QString& detail, const std::vector<QString>& choices,
+               int defaultChoice, const QString& title, OwnerWindowHandle owner) override;
 
     // Answers the next box that is shown with `answer`, whatever its buttons.
     void QueueAnswer(int answer) { m_answers.push_back(answer); }

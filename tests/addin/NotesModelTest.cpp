@@ -124,6 +124,28 @@ class NotesModel : public AddinFixture, public ::testing::WithParamInterface<Mod
         m_log.back() += yes ? " [asked: Yes]" : " [asked: No]";
         return yes;
     }
+    // The question when the bound note changed under typing: Keep Mine saves
+    // the typing over it, Take Theirs shows the stored note, Keep Both adds
+    // the stored note's text under a heading and leaves it to be saved.
+    void AskAboutChangedNote() {
+        const int choice = static_cast<int>(m_random() % 3);
+        m_boxes.QueueAnswer(choice);
+        ++m_questions;
+        m_log.back() += std::array{" [asked: Keep Mine]", " [asked: Take Theirs]",
+                                   " [asked: Keep Both]"}[static_cast<std::size_t>(choice)];
+        if (choice == 0) {
+            ModelSave(m_selection);
+        } else if (choice == 1) {
+            ModelLoad();
+        } else {
+            m_shown = StoredInModel(m_selection.front(), m_note);
+            if (m_shown && !m_shown->empty()) {
+                m_editor += "\nNote " + std::to_string(m_note) +
+                            " as changed outside this pane:\n" + *m_shown;
+            }
+            m_dirty = true;
+        }
+    }
     // Leaving the typing for a selection change or another note: asked when
     // there is typing, Yes saves it into the old selection, No drops it.
     void LeaveTyping(const std::vector<std::int32_t>& oldSelection) {
@@ -210,8 +232,8 @@ void NotesModel::AfterUndoOrRedo() {
     if (m_selection.empty() || StoredInModel(m_selection.front(), m_note) == m_shown) {
         return;
     }
-    if (m_dirty && Ask()) {
-        ModelSave(m_selection);  // the typing goes over the change
+    if (m_dirty) {
+        AskAboutChangedNote();
         return;
     }
     ModelLoad();

@@ -257,29 +257,74 @@ TEST_F(AddinFixture, UndoAndRedoOfASaveShowWhatIsStored) {
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
-// A change of the bound note from elsewhere while the user has typing: the
-// question of a selection change, once the change is over; No shows the
-// stored note, Yes keeps the typing and saves it over the change.
-TEST_F(AddinFixture, AChangeFromElsewhereOverTypingAsks) {
+// A change of the bound note from elsewhere while the user has typing, once
+// the change is over: the question names it and offers Keep Mine (the typing
+// saved over it), Take Theirs (the stored note shown) and Keep Both (the
+// other version added under a heading, left for the user to save).
+TEST_F(AddinFixture, AChangeFromElsewhereOverTypingAsksWhatToKeep) {
     OpenAndDisplay();
     m_controller->SetTextStorageFormat(1);
     DrawingWindow().Select({&Shape(0)});
-    for (const int answer : {kNo, kYes}) {
+    const std::string name = m_document->ShapeObject(Shape(0))->Name();
+    enum { kKeepMine, kTakeTheirs, kKeepBoth };
+    for (const int choice : {kKeepMine, kTakeTheirs, kKeepBoth}) {
         m_boxes.Clear();
         Type(" typing");
         const QString typed = Form().txtCurrentNote->Text();
-        m_boxes.QueueAnswer(answer);
-        const std::string theirs = "from another add-in " + std::to_string(answer);
+        m_boxes.QueueAnswer(choice);
+        const std::string theirs = "from another add-in " + std::to_string(choice);
         NoteCells::WriteNote(*m_document->ShapeObject(Shape(0)), 1, theirs);
         QApplication::processEvents();
         ASSERT_EQ(m_boxes.Shown().size(), 1u);
-        EXPECT_EQ(m_boxes.Shown()[0].text, "Do you want to save changes to Note 1?");
-        EXPECT_EQ(m_boxes.Shown()[0].style, 36);
-        const QString expected = answer == kYes ? typed : QString::fromStdString(theirs);
-        EXPECT_EQ(Form().txtCurrentNote->Text(), expected);
-        EXPECT_EQ(StoredFormula(Shape(0), 1), "\"" + expected.toStdString() + "\"");
-        EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+        EXPECT_EQ(
+            m_boxes.Shown()[0].text.toStdString(),
+            "Note 1 of \"" + name + "\" was changed outside this pane while you were editing it.");
+        EXPECT_EQ(m_boxes.Shown()[0].choices,
+                  (std::vector<QString>{"Keep &Mine", "Take &Theirs", "Keep &Both"}));
+        const QString shown = Form().txtCurrentNote->Text();
+        switch (choice) {
+            case kKeepMine:
+                EXPECT_EQ(shown, typed);
+                EXPECT_EQ(StoredFormula(Shape(0), 1), "\"" + typed.toStdString() + "\"");
+                EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+                break;
+            case kTakeTheirs:
+                EXPECT_EQ(shown.toStdString(), theirs);
+                EXPECT_EQ(StoredFormula(Shape(0), 1), "\"" + theirs + "\"");
+                EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+                break;
+            case kKeepBoth:
+                EXPECT_EQ(
+                    shown.toStdString(),
+                    typed.toStdString() + "\nNote 1 as changed outside this pane:\n" + theirs);
+                EXPECT_EQ(StoredFormula(Shape(0), 1), "\"" + theirs + "\"")
+                    << "nothing is written until the user saves";
+                EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+                // Saving now writes both without asking again.
+                Form().ButtonSaveNoteClick();
+                EXPECT_EQ(m_boxes.Shown().size(), 1u);
+                EXPECT_EQ(StoredFormula(Shape(0), 1), "\"" + shown.toStdString() + "\"");
+                break;
+        }
     }
+}
+
+// A save of the pane's typing over a note changed since it was shown asks
+// first, even before the change has been looked at.
+TEST_F(AddinFixture, SavingOverANoteChangedSinceItWasShownAsks) {
+    OpenAndDisplay();
+    m_controller->SetTextStorageFormat(1);
+    DrawingWindow().Select({&Shape(0)});
+    Type("mine");
+    NoteCells::WriteNote(*m_document->ShapeObject(Shape(0)), 1, "theirs");
+    m_boxes.QueueAnswer(1);  // Take Theirs
+    Form().ButtonSaveNoteClick();
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "theirs");
+    EXPECT_EQ(StoredFormula(Shape(0), 1), "\"theirs\"");
+    EXPECT_FALSE(m_controller->DoWeNeedToSaveChanges());
+    QApplication::processEvents();
+    EXPECT_EQ(m_boxes.Shown().size(), 1u) << "asked once";
 }
 
 TEST_F(AddinFixture, DocumentSaveWritesThePendingNoteFirst) {
