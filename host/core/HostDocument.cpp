@@ -210,12 +210,29 @@ bool HostDocument::Save(const Progress& progress) {
                 m_file.Decline(m_file.OnDisk());
                 return false;
             case DiskChangeAnswer::KeepMine:
-                break;
+                WriteKeepingMine(progress);
+                AfterSave();
+                return true;
         }
     }
     m_file.Write(*m_drawing, progress);
     AfterSave();
     return true;
+}
+
+void HostDocument::WriteKeepingMine(const Progress& progress) {
+    if (!FileGone()) {
+        std::unique_ptr<Drawing> theirs;
+        try {
+            theirs = m_file.Read(progress);
+        } catch (const RuntimeError&) {
+            // A file that cannot be read has nothing to keep.
+        }
+        if (theirs) {
+            TakeUserCellsOfUntouchedShapes(*m_drawing, *theirs, m_own);
+        }
+    }
+    m_file.Write(*m_drawing, progress);
 }
 
 void HostDocument::SaveAs(const std::string& path, const Progress& progress) {
@@ -232,6 +249,7 @@ void HostDocument::SaveAs(const std::string& path, const Progress& progress) {
 
 void HostDocument::AfterSave() {
     m_forcedUnsaved = false;
+    m_own.Clear();
     m_file.Written();
     if (Saved()) {
         m_file.Release();
@@ -259,6 +277,10 @@ bool HostDocument::ChangedOnDisk() const {
         return false;
     }
     return m_file.ChangedOnDisk(*m_drawing);
+}
+
+bool HostDocument::FileGone() const {
+    return !m_closed && m_file.OnDisk() == FileIdentity{};
 }
 
 void HostDocument::CheckDisk(const Progress& progress) {
@@ -292,7 +314,7 @@ void HostDocument::CheckDisk(const Progress& progress) {
                 break;
             }
             m_file.TakeLock(true);
-            m_file.Write(*m_drawing, progress);
+            WriteKeepingMine(progress);
             AfterSave();
             break;
         case DiskChangeAnswer::SaveAs:
@@ -333,6 +355,7 @@ void HostDocument::Reload(const Progress& progress) {
     m_drawing->AddObserver(this);
     ReloadChanges changes = MoveToReloaded(*old);
     m_forcedUnsaved = false;
+    m_own.Clear();
     m_file.Reread();
     if (m_window && m_app->m_presenter) {
         m_app->m_presenter->DocumentReloaded(*m_window);
@@ -538,6 +561,9 @@ void HostDocument::CloseImplicitStep() {
 }
 
 void HostDocument::ShapeChanged(ShapeNode& shape) {
+    if (const Page* page = shape.OwnerPage()) {
+        m_own.shapes.emplace(page->Id(), shape.Id());
+    }
     auto it = m_shapes.find(&shape);
     if (it != m_shapes.end()) {
         it->second->RaiseShapeChanged();
@@ -549,6 +575,7 @@ void HostDocument::ShapeChanged(ShapeNode& shape) {
 }
 
 void HostDocument::PageShapesChanged(Page& page) {
+    m_own.pages.insert(page.Id());
     if (m_window) {
         m_window->DropDeleted();
     }

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/core/DiskMerge.h"
 #include "host/core/DocumentFile.h"
 #include "host/core/Drawing.h"
 #include "host/core/EventList.h"
@@ -71,6 +72,9 @@ class HostDocument final : public hostapi::IDocument,
     // The file on disk is not the one this document read or last wrote:
     // another program rewrote, replaced or removed it.
     bool ChangedOnDisk() const;
+    // The file is no longer there under the document's name (deleted,
+    // renamed or moved away): only a save can bring it back.
+    bool FileGone() const;
     // Called when the document's window gains focus: when the file changed on
     // disk, a document without changes of its own is read again; one with
     // changes asks the disk-change question, once for each state of the file.
@@ -116,6 +120,10 @@ class HostDocument final : public hostapi::IDocument,
     void FinishClose();
     void Changed();
     void AfterSave();
+    // Keep Mine over a file another program changed: the User cells of the
+    // shapes this document left alone are taken from that file first, then
+    // this version is written.
+    void WriteKeepingMine(const Progress& progress);
     // From the first document sink on, the top-level shapes of every page are
     // remembered, so that a change of a page's shapes is told to the sinks as
     // the shapes it added and took away.
@@ -143,6 +151,8 @@ class HostDocument final : public hostapi::IDocument,
     bool m_tracking = false;
     std::unordered_map<const Page*, std::vector<ShapeNode*>> m_known;
     std::unordered_set<const ShapeNode*> m_announced;
+    // What the document changed since its file was read or written.
+    OwnChanges m_own;
 };
 
 }  // namespace host

@@ -138,6 +138,22 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
 
     BindModel();
 
+    m_fileWatch = new QFileSystemWatcher(this);
+    m_fileSettled = new QTimer(this);
+    m_fileSettled->setSingleShot(true);
+    m_fileSettled->setInterval(300);
+    auto settle = [this] { m_fileSettled->start(); };
+    connect(m_fileWatch, &QFileSystemWatcher::fileChanged, this, settle);
+    connect(m_fileWatch, &QFileSystemWatcher::directoryChanged, this, settle);
+    connect(m_fileSettled, &QTimer::timeout, this, [this] {
+        WatchFile();
+        // A window in the background looks when it gains focus.
+        if (isActiveWindow()) {
+            CheckDisk();
+        }
+    });
+    WatchFile();
+
     // The first tab is the first foreground page; the core's window shows it too.
     if (!m_tabToModel.empty() && m_window->PageIndex() != m_tabToModel.front()) {
         m_window->SetPageIndex(m_tabToModel.front());
@@ -262,6 +278,28 @@ void DrawingMainWindow::CheckDisk() {
         });
     }
     UpdateTitle();
+}
+
+void DrawingMainWindow::WatchFile() {
+    if (m_coreClosed || m_document->IsClosed()) {
+        return;
+    }
+    const QString path = QString::fromStdString(m_document->Name());
+    const QString folder = QFileInfo(path).absolutePath();
+    // A file replaced by a rename is a new file: watched again each time.
+    if (!m_fileWatch->files().isEmpty()) {
+        m_fileWatch->removePaths(m_fileWatch->files());
+    }
+    if (path != m_watchedPath && !m_fileWatch->directories().isEmpty()) {
+        m_fileWatch->removePaths(m_fileWatch->directories());
+    }
+    m_watchedPath = path;
+    if (QFileInfo::exists(path)) {
+        m_fileWatch->addPath(path);
+    }
+    if (m_fileWatch->directories().isEmpty() && QFileInfo(folder).isDir()) {
+        m_fileWatch->addPath(folder);
+    }
 }
 
 void DrawingMainWindow::changeEvent(QEvent* event) {
@@ -503,6 +541,9 @@ QAction* DrawingMainWindow::RedoAction() {
 void DrawingMainWindow::UpdateTitle() {
     if (m_coreClosed) {
         return;
+    }
+    if (m_fileWatch != nullptr && QString::fromStdString(m_document->Name()) != m_watchedPath) {
+        WatchFile();  // saved under another name
     }
     const bool readOnly = m_document->ReadOnly();
     setWindowTitle(QString::fromStdString(m_window->Caption()) +

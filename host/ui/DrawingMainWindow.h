@@ -13,6 +13,7 @@
 #include "host/core/HostWindow.h"
 
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -73,7 +74,8 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     void ModelReloaded();
     // Reads the drawing again when another program changed it and nothing
     // here would be lost, else asks (the core's disk-change question); the
-    // window does it whenever it gains focus.
+    // window does it whenever it gains focus, and while it is the active
+    // window, soon after the file or its folder changed.
     void CheckDisk();
 
     // Menu commands, public so that tests and the keyboard reach the same code.
@@ -155,6 +157,12 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
     std::unordered_map<const host::ShapeNode*, std::uint64_t> m_looks;
     bool m_coreClosed = false;
     bool m_checkingDisk = false;
+    // Watches the drawing's file and its folder (a save by another program
+    // may replace the file); a burst of changes is looked at once.
+    QFileSystemWatcher* m_fileWatch = nullptr;
+    QTimer* m_fileSettled = nullptr;
+    QString m_watchedPath;
+    void WatchFile();
     QLabel* m_statusFile = nullptr;
     bool m_applyingRect = false;
 };

@@ -53,22 +53,34 @@ HostUi::HostUi(std::shared_ptr<host::HostApplication> app, QObject* parent)
     m_diskQuestion = [](host::HostDocument& doc) {
         const QString name = QFileInfo(QString::fromStdString(doc.Name())).fileName();
         QWidget* owner = QApplication::activeWindow();
+        // A file that is gone cannot be read again: only saved, here or elsewhere.
+        const bool gone = doc.FileGone();
         QMessageBox box(QMessageBox::Warning, tr("Jotlet Host"),
-                        tr("Another program changed \"%1\" since you opened it, and you have "
-                           "changes of your own.")
-                            .arg(name),
+                        gone ? tr("\"%1\" was deleted, renamed or moved by another program "
+                                  "since you opened it, and you have changes of your own.")
+                                   .arg(name)
+                             : tr("Another program changed \"%1\" since you opened it, and you "
+                                  "have changes of your own.")
+                                   .arg(name),
                         QMessageBox::NoButton, owner);
         box.setInformativeText(
-            tr("Reload shows the file as it is now and drops your changes. "
-               "Keep Mine saves your version over it. Save As keeps both."));
-        QPushButton* reload = box.addButton(tr("&Reload"), QMessageBox::DestructiveRole);
-        QPushButton* keep = box.addButton(tr("&Keep Mine"), QMessageBox::AcceptRole);
+            gone ? tr("Save As keeps the drawing under a name you choose. Save writes it "
+                      "again as \"%1\".")
+                       .arg(name)
+                 : tr("Reload shows the file as it is now and drops your changes. Keep Mine "
+                      "saves your version over it, with the notes and other user-defined "
+                      "cells the other program changed in shapes you did not change; its "
+                      "other changes are lost. Save As keeps both files."));
+        QPushButton* reload =
+            gone ? nullptr : box.addButton(tr("&Reload"), QMessageBox::DestructiveRole);
+        QPushButton* keep =
+            box.addButton(gone ? tr("&Save") : tr("&Keep Mine"), QMessageBox::AcceptRole);
         QPushButton* saveAs = box.addButton(tr("Save &As..."), QMessageBox::ActionRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(saveAs);
         box.exec();
         host::DiskChangeAnswer answer;
-        if (box.clickedButton() == reload) {
+        if (reload != nullptr && box.clickedButton() == reload) {
             answer.kind = host::DiskChangeAnswer::Reload;
         } else if (box.clickedButton() == keep) {
             answer.kind = host::DiskChangeAnswer::KeepMine;

@@ -309,6 +309,32 @@ TEST_F(AddinFixture, AChangeFromElsewhereOverTypingAsksWhatToKeep) {
     }
 }
 
+// Another program saves the note being edited: the host reads the drawing
+// again (it has no changes of its own) and the pane asks before anything of
+// either version is dropped.
+TEST_F(AddinFixture, TheNoteSavedByAnotherProgramUnderTypingAsks) {
+    OpenAndDisplay();
+    m_controller->SetTextStorageFormat(1);
+    DrawingWindow().Select({&Shape(0)});
+    Type("mine");
+    const std::int32_t id = Shape(0).Id();
+    {
+        auto other = host::HostApplication::Create();
+        auto doc = other->Open(m_path);
+        auto& node = *doc->Model().Pages().at(0)->FindShape(id);
+        NoteCells::WriteNote(*doc->ShapeObject(node), 1, "theirs");
+        ASSERT_TRUE(doc->Save());
+    }
+    ASSERT_TRUE(m_document->Saved());
+    m_boxes.QueueAnswer(2);  // Keep Both
+    m_document->CheckDisk();
+    QApplication::processEvents();
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].choices.size(), 3u);
+    EXPECT_EQ(Form().txtCurrentNote->Text(), "mine\nNote 1 as changed outside this pane:\ntheirs");
+    EXPECT_TRUE(m_controller->DoWeNeedToSaveChanges());
+}
+
 // A save of the pane's typing over a note changed since it was shown asks
 // first, even before the change has been looked at.
 TEST_F(AddinFixture, SavingOverANoteChangedSinceItWasShownAsks) {

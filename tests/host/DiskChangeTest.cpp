@@ -64,6 +64,17 @@ struct DiskChange : ::testing::Test {
         return d.ShapeObject(*d.Model().Pages().front()->FindShape(id));
     }
     void Write(int id, const std::string& text) { NoteCells::WriteNote(*Shape(*doc, id), 1, text); }
+    // The drawing as the test began, opened again (for a table of cases).
+    void StartAgain(const std::string& original) {
+        if (doc && !doc->IsClosed()) {
+            doc->SetSaved(true);
+            doc->Close();
+        }
+        doc.reset();
+        app = host::HostApplication::Create();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << original;
+        SetUp();
+    }
     std::string Shown(int id) {
         return NoteCells::ReadNote(*Shape(*doc, id), 1).value_or("<none>");
     }
@@ -108,7 +119,8 @@ TEST_F(DiskChange, SaveAfterAnotherProgramWroteAsks) {
     };
     const std::vector<Case> cases = {
         {host::DiskChangeAnswer::Reload, false, "theirs", "", "theirs", ""},
-        {host::DiskChangeAnswer::KeepMine, true, "", "mine", "", "mine"},
+        // Keep Mine keeps the other program's note of the shape left alone here.
+        {host::DiskChangeAnswer::KeepMine, true, "theirs", "mine", "theirs", "mine"},
         {host::DiskChangeAnswer::SaveAs, true, "theirs", "", "", "mine"},
         {host::DiskChangeAnswer::Cancel, false, "theirs", "", "", "mine"},
     };
@@ -155,6 +167,81 @@ TEST_F(DiskChange, SaveAfterAnotherProgramWroteAsks) {
         if (c.kind == host::DiskChangeAnswer::SaveAs) {
             doc->RequestClose();
             doc = app->Open(file);
+        }
+    }
+}
+
+// Keep Mine takes the other program's notes shape by shape, only where this
+// document changed nothing: a shape changed on both sides keeps this
+// version, and so does every shape of a page where shapes were added or
+// removed here (their IDs may name other shapes there).
+TEST_F(DiskChange, KeepMineTakesTheirNotesOfShapesLeftAloneHere) {
+    struct Case {
+        const char* what;
+        int theirShape;
+        bool deleteAShapeHere;
+        std::string fileShape2, fileShape5;
+    };
+    const std::string before2 = Shown(2);
+    const std::string original = Slurp(file);
+    const std::vector<Case> cases = {
+        {"another shape", 2, false, "theirs", "mine"},
+        {"the same shape", 5, false, before2, "mine"},
+        {"a page with a shape deleted here", 2, true, before2, "mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartAgain(original);
+        ASSERT_EQ(JotletSet(dir, file, c.theirShape, "theirs").code, 0);
+        Write(5, "mine");
+        if (c.deleteAShapeHere) {
+            host::Page& page = *doc->Model().Pages().front();
+            std::vector<host::ShapeNode*> others;
+            for (host::ShapeNode* node : page.Shapes()) {
+                if (node->Id() != 2 && node->Id() != 5) {
+                    others.push_back(node);
+                }
+            }
+            ASSERT_FALSE(others.empty());
+            doc->Model().DeleteShapes({others.front()});
+        }
+        answer.kind = host::DiskChangeAnswer::KeepMine;
+        ASSERT_TRUE(doc->Save());
+        EXPECT_EQ(OnDisk(file, 2), c.fileShape2);
+        EXPECT_EQ(OnDisk(file, 5), c.fileShape5);
+        EXPECT_FALSE(doc->ChangedOnDisk());
+    }
+}
+
+// A drawing deleted or renamed while open: the question is asked with the
+// file gone (so the host offers no reload), and Keep Mine writes it again.
+TEST_F(DiskChange, AGoneFileIsWrittenAgainNotReadAgain) {
+    const std::string original = Slurp(file);
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed" : "deleted");
+        StartAgain(original);
+        asked.clear();
+        const std::string moved = file + ".moved";
+        if (renamed) {
+            ASSERT_EQ(std::rename(file.c_str(), moved.c_str()), 0);
+        } else {
+            ASSERT_EQ(std::remove(file.c_str()), 0);
+        }
+        EXPECT_TRUE(doc->FileGone());
+        doc->CheckDisk();
+        EXPECT_TRUE(asked.empty()) << "nothing here to lose";
+        Write(5, "mine");
+        bool goneWhenAsked = false;
+        app->SetDiskChangeQuestion([&](host::HostDocument& d) {
+            goneWhenAsked = d.FileGone();
+            return host::DiskChangeAnswer{host::DiskChangeAnswer::KeepMine, {}};
+        });
+        ASSERT_TRUE(doc->Save());
+        EXPECT_TRUE(goneWhenAsked);
+        EXPECT_FALSE(doc->FileGone());
+        EXPECT_EQ(OnDisk(file, 5), "mine");
+        if (renamed) {
+            EXPECT_NE(OnDisk(moved, 5), "mine") << "the renamed file is left as it was";
         }
     }
 }

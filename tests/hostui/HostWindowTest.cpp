@@ -874,6 +874,26 @@ TEST_F(HostWindowTest, DrawingsOthersHoldOpenReadOnlyAndOthersChangesAreShown) {
     EXPECT_EQ(m_errors.size(), 1);
 }
 
+// While the window is the active one, a change of its file by another
+// program is seen without a change of focus: a drawing without changes of
+// its own is read again soon after the file settles.
+TEST_F(HostWindowTest, AnotherProgramsSaveIsReadWhileTheWindowIsActive) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->isActiveWindow());
+    const host::Drawing* old = &w->CoreDocument().Model();
+    const std::size_t before = w->View()->Page()->tops.size();
+    AnotherProgramDeletesAShape(w->CoreWindow().PageIndex());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return &w->CoreDocument().Model() != old; }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(w->View()->Page()->tops.size(), before - 1);
+    EXPECT_FALSE(w->CoreDocument().ChangedOnDisk());
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
 // Saving over another program's change asks once: the window coming back to
 // the front while the question is open asks nothing more, and no progress
 // bar stands over the question before any work has begun.
