@@ -192,6 +192,10 @@ void Application::BeforeQuit(hostapi::IApplication&) {
 
 void Application::VisioIsIdle(hostapi::IApplication&) {
     if (m_doWeNeedToShutDown) {
+        // Asked while the pane still shows the note, before it closes.
+        if (m_notesWindow) {
+            IgnoringErrors([&] { m_notesWindow->AskUserToSaveChanges(); });
+        }
         CleanUp();
     }
     platform::MousePointer().SetMousePointer(platform::vbDefault);

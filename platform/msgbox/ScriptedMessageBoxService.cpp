@@ -15,6 +15,9 @@ int ScriptedMessageBoxService::Show(const QString& text, int style, const QStrin
     shown.title = title;
     shown.owner = owner;
     shown.answer = answer;
+    if (m_onShow) {
+        m_onShow(shown);
+    }
     m_shown.push_back(std::move(shown));
     return answer;
 }
@@ -34,6 +37,9 @@ int ScriptedMessageBoxService::Choose(const QString& text, const QString& detail
     shown.answer = answer;
     shown.detail = detail;
     shown.choices = choices;
+    if (m_onShow) {
+        m_onShow(shown);
+    }
     m_shown.push_back(std::move(shown));
     return answer;
 }

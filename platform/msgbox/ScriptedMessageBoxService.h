@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/PlatformExport.h"
@@ -32,6 +33,11 @@ class JOTLET_PLATFORM_API ScriptedMessageBoxService final : public IMessageBoxSe
     int Choose(const QString& text, const QString& detail, const std::vector<QString>& choices,
                int defaultChoice, const QString& title, OwnerWindowHandle owner) override;
 
+    // Called as each box is shown, before it is answered: what the user sees
+    // behind the box can be looked at then.
+    void SetOnShow(std::function<void(const ShownMessageBox&)> onShow) {
+        m_onShow = std::move(onShow);
+    }
     // Answers the next box that is shown with `answer`, whatever its buttons.
     void QueueAnswer(int answer) { m_answers.push_back(answer); }
 
@@ -46,6 +52,7 @@ class JOTLET_PLATFORM_API ScriptedMessageBoxService final : public IMessageBoxSe
 
   private:
     std::deque<int> m_answers;
+    std::function<void(const ShownMessageBox&)> m_onShow;
     std::vector<ShownMessageBox> m_shown;
 };
 

@@ -890,7 +890,17 @@ TEST_F(AddinUiTest, TheExitCommandClosesThePaneAtTheNextIdleAskingOnce) {
     pane.binder->Action(kFileMenu, "mnuReturnToVisio")->trigger();
     EXPECT_EQ(Panes(w).size(), 1u) << "nothing closes before the idle moment";
     m_boxes.QueueAnswer(kYes);
+    // The user decides seeing the note the question is about.
+    QString shownWhenAsked;
+    bool paneVisibleWhenAsked = false;
+    m_boxes.SetOnShow([&](const platform::ShownMessageBox&) {
+        paneVisibleWhenAsked = pane.dock->isVisible() && pane.form->isVisible();
+        shownWhenAsked = pane.Edit()->toPlainText();
+    });
     WaitForIdle();
+    m_boxes.SetOnShow({});
+    EXPECT_TRUE(paneVisibleWhenAsked);
+    EXPECT_EQ(shownWhenAsked, QStringLiteral("on exit"));
     QApplication::processEvents();
     EXPECT_TRUE(Panes(w).empty());
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("Do you want to save changes to Note 1?")});
