@@ -413,9 +413,13 @@ void RichTextBox::AppendRTF(const QString& heading, std::string_view rtfOrText) 
     cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
     cursor.insertFragment(QTextDocumentFragment(&other));
     cursor.endEditBlock();
-    QTextCursor caret(m_doc);
-    caret.setPosition(headingAt);
-    m_edit->setTextCursor(caret);
+    // The caret goes after the added note, in its format, and the heading
+    // is scrolled into view.
+    QTextCursor heading(m_doc);
+    heading.setPosition(headingAt);
+    m_edit->setTextCursor(heading);
+    m_edit->ensureCursorVisible();
+    m_edit->moveCursor(QTextCursor::End);
 }
 
 const QString& RichTextBox::LoadProblem() const {

@@ -90,7 +90,7 @@ class JOTLET_PLATFORM_API RichTextBox : public QWidget {
     // Adds another note after the content, as one edit the user can undo: a
     // new paragraph with `heading` in bold, then the note (RTF, or plain text
     // as SetTextRTF takes it) with its own formats. The caret goes to the
-    // heading. Change is raised as for typing.
+    // end. Change is raised as for typing.
     void AppendRTF(const QString& heading, std::string_view rtfOrText);
     // Empty unless the last SetTextRTF or LoadFile could not show all the
     // text of the note (it nests deeper than the reader can hold): then what
