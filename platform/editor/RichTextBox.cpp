@@ -415,9 +415,9 @@ void RichTextBox::AppendRTF(const QString& heading, std::string_view rtfOrText) 
     cursor.endEditBlock();
     // The caret goes after the added note, in its format, and the heading
     // is scrolled into view.
-    QTextCursor heading(m_doc);
-    heading.setPosition(headingAt);
-    m_edit->setTextCursor(heading);
+    QTextCursor atHeading(m_doc);
+    atHeading.setPosition(headingAt);
+    m_edit->setTextCursor(atHeading);
     m_edit->ensureCursorVisible();
     m_edit->moveCursor(QTextCursor::End);
 }
