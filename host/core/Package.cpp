@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/MachineMemory.h"
 #include "base/RuntimeError.h"
 #include "host/core/DrawingLock.h"
 #include "host/core/FileAttributes.h"
@@ -80,19 +81,10 @@ void RefuseSpecial(const std::string& path, mode_t mode) {
     Fail(path, "is not a regular file, not a drawing file");
 }
 
-// The machine's physical memory (no bound when it cannot be told).
-std::uint64_t PhysicalMemory() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) {
-        return UINT64_MAX;
-    }
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-}
-
-// The most bytes a drawing file may hold.
+// The most bytes a drawing file may hold: never more than the machine's
+// physical memory (no bound from it when it cannot be told).
 std::uint64_t FileLimit(const PackageLimits& limits) {
-    return std::min(limits.maxFileBytes, PhysicalMemory());
+    return std::min(limits.maxFileBytes, base::PhysicalMemoryBytes().value_or(UINT64_MAX));
 }
 
 std::string Megabytes(std::uint64_t bytes) {
@@ -255,6 +247,14 @@ std::optional<FileIdentity> Replace(const std::string& target, const std::vector
 }
 
 }  // namespace
+
+std::uint64_t MachineXmlBudget() {
+    if (const std::optional<std::uint64_t> setting = base::MemoryLimitSetting()) {
+        return *setting;
+    }
+    const std::uint64_t available = base::AvailableMemoryBytes().value_or(4ull << 30);
+    return std::max<std::uint64_t>(available / 4 * 3, 256ull << 20);
+}
 
 Package::~Package() = default;
 

@@ -41,10 +41,16 @@ using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 // notes) 277 MB. A small file of highly compressible XML that would take
 // more is refused when the parser reaches the bound, before the memory is
 // gone.
+// The memory the parsed XML of one drawing may take by default: the
+// JOTLET_MEMORY_LIMIT setting, else three quarters of the memory available
+// on the machine now (at least 256 MB). Throws base::RuntimeError for a
+// setting that is not a byte count.
+std::uint64_t MachineXmlBudget();
+
 struct PackageLimits {
     std::uint64_t maxEntryBytes = 1ull << 30;  // one entry, inflated
     std::uint64_t maxTotalBytes = 4ull << 30;  // all entries read, inflated, together
-    std::uint64_t maxXmlBytes = 1ull << 30;    // memory of the parsed XML parts together
+    std::uint64_t maxXmlBytes = MachineXmlBudget();  // memory of the parsed XML parts together
     // The file itself, which is held in memory whole: never more than the
     // machine's physical memory either.
     std::uint64_t maxFileBytes = 4ull << 30;

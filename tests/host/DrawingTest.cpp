@@ -547,9 +547,13 @@ TEST(Drawing, XmlNeedingMoreMemoryThanTheBoundIsRefused) {
             package->Xml("visio/pages/page1.xml");
             ADD_FAILURE() << "parsed";
         } catch (const base::RuntimeError& ex) {
-            EXPECT_NE(ex.Description().find("need more memory than this program gives them (4 MB)"),
+            // The refusal names the limit, the part and the figures it reached.
+            const std::string& why = ex.Description();
+            EXPECT_NE(why.find("gives them on this machine (4 MB; JOTLET_MEMORY_LIMIT sets it): "
+                               "the part 'visio/pages/page1.xml' (1 MB of XML)"),
                       std::string::npos)
-                << ex.Description();
+                << why;
+            EXPECT_EQ(why.find("taken 0 MB"), std::string::npos) << why;
         }
     }
     EXPECT_THROW(Drawing::Open(path, {}, limits), base::RuntimeError);
