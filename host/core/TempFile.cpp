@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 #include "base/RuntimeError.h"
 #include "hostapi/HostError.h"
@@ -71,12 +75,65 @@ bool SameFile(int fd, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
+constexpr std::string_view kSafeTag = "safe-";
+
+// "safe-" and the drawing file's inode in hex, then "-": what follows the
+// prefix in the name of a safe copy of that file.
+std::string SafeTagFor(std::uint64_t inode) {
+    char text[40];
+    std::snprintf(text, sizeof text, "safe-%llx-", static_cast<unsigned long long>(inode));
+    return text;
+}
+
+// Whether `entry` is a name of `prefix` followed by random characters.
+bool IsTempName(const std::string& entry, const std::string& prefix) {
+    return entry.size() == prefix.size() + kRandomChars &&
+           entry.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether `entry` names a safe copy made under `prefix` (of any inode).
+bool IsSafeCopyName(const std::string& entry, const std::string& prefix) {
+    if (entry.size() <= prefix.size() + kSafeTag.size() + kRandomChars + 1 ||
+        entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(prefix.size(), kSafeTag.size(), kSafeTag) != 0) {
+        return false;
+    }
+    const std::size_t hexEnd = entry.size() - kRandomChars - 1;
+    if (entry[hexEnd] != '-') {
+        return false;
+    }
+    for (std::size_t i = prefix.size() + kSafeTag.size(); i < hexEnd; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsLeftoverName(const std::string& entry, const std::string& prefix,
                     const std::string& oldPrefix) {
-    auto matches = [&](const std::string& p) {
-        return entry.size() == p.size() + kRandomChars && entry.compare(0, p.size(), p) == 0;
-    };
-    return matches(prefix) || matches(oldPrefix);
+    return IsTempName(entry, prefix) || IsTempName(entry, oldPrefix) ||
+           IsSafeCopyName(entry, prefix);
+}
+
+// The names in the folder of `target` of safe copies of its file `inode`.
+std::vector<std::string> SafeCopiesOf(const std::string& target, std::uint64_t inode) {
+    const std::string dir = DirOf(target);
+    const std::string prefix = PrefixFor(NameOf(target)) + SafeTagFor(inode);
+    std::vector<std::string> out;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        return out;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (IsTempName(name, prefix)) {
+            out.push_back(dir + "/" + name);
+        }
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace
@@ -106,6 +163,51 @@ TempFile CreateTempBeside(const std::string& target, bool replacing) {
     }
     throw base::RuntimeError(hostapi::HostError::InvalidOperation,
                              "cannot create a temporary file in " + dir);
+}
+
+void MarkSafeCopy(TempFile& tmp, const std::string& target, std::uint64_t inode) {
+    const std::string dir = DirOf(target);
+    const std::string random = tmp.path.substr(tmp.path.size() - kRandomChars);
+    const std::string path = dir + "/" + PrefixFor(NameOf(target)) + SafeTagFor(inode) + random;
+    if (::rename(tmp.path.c_str(), path.c_str()) != 0) {
+        throw base::RuntimeError(
+            hostapi::HostError::InvalidOperation,
+            "cannot keep a copy of the drawing in " + dir + ": " + std::strerror(errno));
+    }
+    tmp.path = path;
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+std::optional<std::string> FindSafeCopy(const std::string& target, std::uint64_t inode) {
+    for (const std::string& path : SafeCopiesOf(target, inode)) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TempFile> AdoptSafeCopy(const std::string& target, std::uint64_t inode) {
+    for (const std::string& path : SafeCopiesOf(target, inode)) {
+        TempFile t;
+        t.path = path;
+        t.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (t.fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(t.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::flock(t.fd, LOCK_EX | LOCK_NB) == 0 && SameFile(t.fd, path)) {
+            return t;
+        }
+        ::close(t.fd);
+    }
+    return std::nullopt;
 }
 
 int RemoveLeftoverTemps(const std::string& target) {
