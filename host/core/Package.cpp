@@ -204,7 +204,7 @@ std::vector<char> ReadWhole(const std::string& path, const PackageLimits& limits
 // The safe copy of the drawing at `path` that a save writing it in place
 // keeps (see TempFile.h), when there is one: while it exists the drawing may
 // be half written, and the copy holds it whole as it was.
-std::optional<std::string> SafeCopyFor(const std::string& path) {
+std::optional<SafeCopy> SafeCopyFor(const std::string& path) {
     struct stat st {};
     const std::string target = SaveTargetOf(path);
     if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -214,25 +214,29 @@ std::optional<std::string> SafeCopyFor(const std::string& path) {
 }
 
 // The drawing at `path` as its safe copy holds it, when there is one that
-// reads as a package; its identity is the drawing file's, so that the save
-// which finishes the write shows as a change on disk.
+// reads as a package. The identity is the drawing file's when the save that
+// kept the copy died; while one is writing it, an identity no file has, so
+// that the drawing shows as changed on disk however the write ends.
 std::optional<std::vector<char>> ReadSafeCopy(const std::string& path, const PackageLimits& limits,
                                               FileIdentity& identity) {
-    const std::optional<std::string> safe = SafeCopyFor(path);
+    const std::optional<SafeCopy> safe = SafeCopyFor(path);
     if (!safe) {
         return std::nullopt;
     }
     std::vector<char> bytes;
     try {
         FileIdentity ignored;
-        bytes = ReadWhole(*safe, limits, ignored);
+        bytes = ReadWhole(safe->path, limits, ignored);
     } catch (const RuntimeError&) {
         // Not this user's to read, or gone meanwhile: the drawing is what it is.
         return std::nullopt;
     }
-    const std::optional<FileIdentity> now = FileIdentity::Of(path);
+    std::optional<FileIdentity> now = FileIdentity::Of(path);
     if (!now) {
         return std::nullopt;
+    }
+    if (safe->live) {
+        now->size = -1;
     }
     identity = *now;
     return bytes;
@@ -448,11 +452,11 @@ std::optional<FileIdentity> Replace(const std::string& target, const std::vector
 Package::~Package() = default;
 
 void Package::CheckFile(const std::string& path, PackageLimits limits) {
-    if (std::optional<std::string> safe = SafeCopyFor(path)) {
+    if (std::optional<SafeCopy> safe = SafeCopyFor(path)) {
         try {
             Descriptor file;
             struct stat st {};
-            OpenDrawingFile(*safe, FileLimit(limits), file, st);
+            OpenDrawingFile(safe->path, FileLimit(limits), file, st);
             return;
         } catch (const RuntimeError&) {
             // Judged by the drawing itself, below.

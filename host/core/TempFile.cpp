@@ -116,6 +116,23 @@ bool IsLeftoverName(const std::string& entry, const std::string& prefix,
            IsSafeCopyName(entry, prefix);
 }
 
+struct flock WholeFile(short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return fl;
+}
+
+// A read record lock on the whole safe copy `fd`, held by its open file
+// description for as long as the save lives: readers of the drawing test for
+// it without taking anything, which the flock would need.
+void ShowLive(int fd) {
+    struct flock fl = WholeFile(F_RDLCK);
+    (void)::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
 // The names in the folder of `target` of safe copies of its file `inode`.
 std::vector<std::string> SafeCopiesOf(const std::string& target, std::uint64_t inode) {
     const std::string dir = DirOf(target);
@@ -175,6 +192,7 @@ void MarkSafeCopy(TempFile& tmp, const std::string& target, std::uint64_t inode)
             "cannot keep a copy of the drawing in " + dir + ": " + std::strerror(errno));
     }
     tmp.path = path;
+    ShowLive(tmp.fd);
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -182,12 +200,21 @@ void MarkSafeCopy(TempFile& tmp, const std::string& target, std::uint64_t inode)
     }
 }
 
-std::optional<std::string> FindSafeCopy(const std::string& target, std::uint64_t inode) {
+std::optional<SafeCopy> FindSafeCopy(const std::string& target, std::uint64_t inode) {
     for (const std::string& path : SafeCopiesOf(target, inode)) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            return path;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            continue;
         }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        struct flock fl = WholeFile(F_WRLCK);
+        const bool live = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+        ::close(fd);
+        return SafeCopy{path, live};
     }
     return std::nullopt;
 }
@@ -196,13 +223,15 @@ std::optional<TempFile> AdoptSafeCopy(const std::string& target, std::uint64_t i
     for (const std::string& path : SafeCopiesOf(target, inode)) {
         TempFile t;
         t.path = path;
-        t.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        // Only read: its bytes go back over the drawing should the save fail.
+        t.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (t.fd < 0) {
             continue;
         }
         struct stat st {};
         if (::fstat(t.fd, &st) == 0 && S_ISREG(st.st_mode) &&
             ::flock(t.fd, LOCK_EX | LOCK_NB) == 0 && SameFile(t.fd, path)) {
+            ShowLive(t.fd);
             return t;
         }
         ::close(t.fd);

@@ -48,9 +48,15 @@ int RemoveLeftoverTemps(const std::string& target);
 // `tmp.path` becomes that name. Throws base::RuntimeError when it cannot.
 void MarkSafeCopy(TempFile& tmp, const std::string& target, std::uint64_t inode);
 
-// The path of a safe copy of the drawing file `inode` at `target`, held by a
-// live save or left by a dead one; nullopt when there is none.
-std::optional<std::string> FindSafeCopy(const std::string& target, std::uint64_t inode);
+struct SafeCopy {
+    std::string path;
+    bool live = false;  // a save is writing the drawing now; otherwise one died doing so
+};
+
+// A safe copy of the drawing file `inode` at `target`, held by a live save
+// (which marks it with a record lock readers can test) or left by a dead
+// one; nullopt when there is none.
+std::optional<SafeCopy> FindSafeCopy(const std::string& target, std::uint64_t inode);
 
 // Opens and locks a safe copy of the drawing file `inode` at `target` that a
 // save which died left; nullopt when there is none (or a live save holds it).

@@ -242,10 +242,10 @@ TEST(InPlaceSave, AFailedWriteRestoresTheOldDrawing) {
 #endif
 }
 
-// A save that died writing the drawing in place left it half written and its
-// safe copy beside it: opens read the drawing as the copy holds it and leave
-// the folder as it was; the next save writes over the drawing, in place
-// still, and the copy goes.
+// A save writing the drawing in place has it half written and its safe copy
+// beside it; then it dies. Opens read the drawing as the copy holds it and
+// leave the folder as it was; the next save writes over the drawing, in
+// place still, and the copy goes.
 TEST(InPlaceSave, ADeadSavesSafeCopyIsReadUntilASaveFinishes) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
@@ -259,7 +259,6 @@ TEST(InPlaceSave, ADeadSavesSafeCopyIsReadUntilASaveFinishes) {
     host::TempFile safe = host::CreateTempBeside(path, true);
     ASSERT_EQ(::write(safe.fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
     host::MarkSafeCopy(safe, path, before.st_ino);
-    ::close(safe.fd);
     {
         std::fstream half(path, std::ios::binary | std::ios::in | std::ios::out);
         half.seekp(0);
@@ -267,6 +266,16 @@ TEST(InPlaceSave, ADeadSavesSafeCopyIsReadUntilASaveFinishes) {
     }
     const std::vector<std::string> left = FolderEntries(folder);
     ASSERT_EQ(left.size(), 3u);
+
+    // While the save lives, an open reads the copy and the drawing shows as
+    // changed on disk, however the write ends.
+    {
+        auto reader = host::Drawing::Open(path);
+        EXPECT_EQ(reader->Pages().front()->AllShapes().front()->Formula("PinX"), oldPinX);
+        EXPECT_NE(host::FileIdentity::Of(path), reader->Parts().Identity());
+        EXPECT_EQ(host::RemoveLeftoverTemps(path), 0);
+    }
+    ::close(safe.fd);
 
     EXPECT_NO_THROW(host::Package::CheckFile(path));
     EXPECT_EQ(PinX(path), oldPinX);
