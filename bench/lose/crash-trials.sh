@@ -91,7 +91,7 @@ for kind in set host; do
 done
 declare -A committed=([4:4999]="timing")
 
-damaged=0 left=0 left_before=0 left_after=0 stale_locks=0 locks_after=0 old=0 new=0 finished=0
+kept=0 overwritten=0 damaged=0 left=0 left_before=0 left_after=0 stale_locks=0 locks_after=0 old=0 new=0 finished=0
 for ((trial = 1; trial <= trials; trial++)); do
   kind=$([ $((trial % 2)) -eq 1 ] && echo set || echo host)
   page=$(( (trial % 4) + 1 ))
@@ -111,7 +111,9 @@ for ((trial = 1; trial <= trials; trial++)); do
   pid=$!
   [ "$during_write" -eq 0 ] || await_temp "$pid" "$there" || true
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  killed=0
   if kill -9 "$pid" 2>/dev/null; then
+    killed=1
     wait "$pid" 2>/dev/null || true
   else
     if wait "$pid"; then
@@ -124,6 +126,14 @@ for ((trial = 1; trial <= trials; trial++)); do
     fi
   fi
   n=$(temps); [ "$n" -le "$left_before" ] || left_before=$n
+  # A kill during a write in place leaves the safe copy of the drawing; when
+  # the drawing differs from it, the write over it had begun.
+  for safe in "$work"/.jotlet-*-safe-*; do
+    [ "$killed" -eq 1 ] && [ -f "$safe" ] || continue
+    kept=$((kept + 1))
+    cmp -s "$safe" "$drawing" || overwritten=$((overwritten + 1))
+    break
+  done
   # The next open: the drawing must read whole.
   problem=""
   if ! after=$("$jotlet" get "$drawing" "$shape" 1 --page "$page" 2>"$work/err"); then
@@ -168,6 +178,7 @@ done
 echo "trials: $trials$([ "$linked" -eq 0 ] || echo ", on a hard-linked drawing (saved in place)") (uninterrupted: jotlet set ${took[set]} ms, of which writing ${wrote[set]} ms;" \
   "host save ${took[host]} ms, of which writing ${wrote[host]} ms)"
 echo "killed with the old note on disk: $old, with the new note: $new; finished before the kill: $finished"
+[ "$linked" -eq 0 ] || echo "kills after which a safe copy was beside the drawing: $kept; of them with the drawing (partly) written over: $overwritten"
 echo "damaged files: $damaged; saved notes lost at the end: $lost"
 echo "most temporary files of killed saves beside the drawing before the next open: $left_before," \
   "after it: $left_after"
