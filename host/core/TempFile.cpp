@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/RuntimeError.h"
@@ -91,29 +93,34 @@ bool IsTempName(const std::string& entry, const std::string& prefix) {
            entry.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Whether `entry` names a safe copy made under `prefix` (of any inode).
-bool IsSafeCopyName(const std::string& entry, const std::string& prefix) {
-    if (entry.size() <= prefix.size() + kSafeTag.size() + kRandomChars + 1 ||
-        entry.compare(0, prefix.size(), prefix) != 0 ||
-        entry.compare(prefix.size(), kSafeTag.size(), kSafeTag) != 0) {
-        return false;
+// The drawing file's inode that `entry` names a safe copy of, through any of
+// the file's names (".jotlet-" + hash + "-safe-" + inode + "-" + random
+// characters); nullopt when `entry` is no safe copy's name.
+std::optional<std::uint64_t> SafeCopyInode(const std::string& entry) {
+    constexpr std::string_view kStart = ".jotlet-";
+    constexpr std::size_t kHashDigits = 8;
+    constexpr std::size_t kTag = kStart.size() + kHashDigits + 1;
+    constexpr std::size_t kHexStart = kTag + kSafeTag.size();
+    if (entry.size() < kHexStart + 2 + kRandomChars) {
+        return std::nullopt;
     }
     const std::size_t hexEnd = entry.size() - kRandomChars - 1;
-    if (entry[hexEnd] != '-') {
-        return false;
+    if (entry.compare(0, kStart.size(), kStart) != 0 || entry[kTag - 1] != '-' ||
+        entry.compare(kTag, kSafeTag.size(), kSafeTag) != 0 || entry[hexEnd] != '-') {
+        return std::nullopt;
     }
-    for (std::size_t i = prefix.size() + kSafeTag.size(); i < hexEnd; ++i) {
+    for (std::size_t i = kStart.size(); i < kTag - 1; ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
-}
-
-bool IsLeftoverName(const std::string& entry, const std::string& prefix,
-                    const std::string& oldPrefix) {
-    return IsTempName(entry, prefix) || IsTempName(entry, oldPrefix) ||
-           IsSafeCopyName(entry, prefix);
+    std::uint64_t inode = 0;
+    const char* end = entry.data() + hexEnd;
+    const auto [ptr, ec] = std::from_chars(entry.data() + kHexStart, end, inode, 16);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return inode;
 }
 
 struct flock WholeFile(short type) {
@@ -133,10 +140,10 @@ void ShowLive(int fd) {
     (void)::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
-// The names in the folder of `target` of safe copies of its file `inode`.
+// The paths in the folder of `target` of safe copies of its file `inode`,
+// saved through any of its names there.
 std::vector<std::string> SafeCopiesOf(const std::string& target, std::uint64_t inode) {
     const std::string dir = DirOf(target);
-    const std::string prefix = PrefixFor(NameOf(target)) + SafeTagFor(inode);
     std::vector<std::string> out;
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
@@ -144,7 +151,7 @@ std::vector<std::string> SafeCopiesOf(const std::string& target, std::uint64_t i
     }
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (IsTempName(name, prefix)) {
+        if (SafeCopyInode(name) == inode) {
             out.push_back(dir + "/" + name);
         }
     }
@@ -243,14 +250,34 @@ int RemoveLeftoverTemps(const std::string& target) {
     const std::string dir = DirOf(target);
     const std::string prefix = PrefixFor(NameOf(target));
     const std::string oldPrefix = "." + NameOf(target) + ".saving-";
+    struct stat drawing {};
+    const bool exists = ::stat(target.c_str(), &drawing) == 0;
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
         return 0;
     }
-    int removed = 0;
+    std::vector<std::string> names;
+    std::unordered_set<std::uint64_t> inodes;  // of the folder's other files
     while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.empty() || name[0] != '.' || !IsLeftoverName(name, prefix, oldPrefix)) {
+        std::string name = e->d_name;
+        if (!SafeCopyInode(name)) {
+            inodes.insert(static_cast<std::uint64_t>(e->d_ino));
+        }
+        names.push_back(std::move(name));
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& name : names) {
+        // A dead save's temporary file of this drawing; a safe copy of the
+        // drawing file, which now holds a complete save, through any name; a
+        // safe copy made through this name of a file no name here has any
+        // more.
+        const std::optional<std::uint64_t> inode = SafeCopyInode(name);
+        const bool leftover =
+            IsTempName(name, prefix) || IsTempName(name, oldPrefix) ||
+            (inode && exists && *inode == static_cast<std::uint64_t>(drawing.st_ino)) ||
+            (inode && name.compare(0, prefix.size(), prefix) == 0 && inodes.count(*inode) == 0);
+        if (!leftover) {
             continue;
         }
         const std::string path = dir + "/" + name;
@@ -267,7 +294,6 @@ int RemoveLeftoverTemps(const std::string& target) {
         }
         ::close(fd);
     }
-    ::closedir(d);
     return removed;
 }
 

@@ -14,10 +14,11 @@
 // drawing's bytes into such a file and, once the copy is complete and flushed,
 // renames it to ".jotlet-" + hash + "-safe-" + the drawing file's inode in hex
 // + "-" + the same six characters: the safe copy. While it exists the drawing
-// may be half written, so an open reads the safe copy instead of the drawing,
-// and the next save writes over the drawing with the safe copy as its own
-// (restoring it when that save fails too). Only a save that finished removes
-// a safe copy nobody holds.
+// may be half written, so an open through any of the file's names in that
+// folder reads the safe copy instead of the drawing, and the next save writes
+// over the drawing with the safe copy as its own (restoring it when that save
+// fails too). Only a save that finished removes a safe copy nobody holds.
+// A name of the file in another folder does not see the copy.
 
 #include <cstdint>
 #include <optional>
@@ -37,10 +38,11 @@ struct TempFile {
 TempFile CreateTempBeside(const std::string& target, bool replacing);
 
 // Removes the temporary files of earlier saves of `target` that died (and
-// those of the older ".NAME.saving-XXXXXX" form, and safe copies nobody
-// holds); returns how many. Only for when `target` holds a complete drawing
-// that a save just wrote: a dead save's safe copy may hold the only complete
-// copy of the drawing until then.
+// those of the older ".NAME.saving-XXXXXX" form), and the safe copies nobody
+// holds of its file (made through any name) or made through this name of a
+// file no name in the folder has any more; returns how many. Only for when `target` holds a
+// complete drawing that a save just wrote: a dead save's safe copy may hold the only complete copy
+// of the drawing until then.
 int RemoveLeftoverTemps(const std::string& target);
 
 // Renames the complete, flushed temporary file `tmp` of `target` to the name

@@ -242,52 +242,59 @@ TEST(InPlaceSave, AFailedWriteRestoresTheOldDrawing) {
 #endif
 }
 
-// A save writing the drawing in place has it half written and its safe copy
-// beside it; then it dies. Opens read the drawing as the copy holds it and
-// leave the folder as it was; the next save writes over the drawing, in
-// place still, and the copy goes.
+// A save writing the drawing in place through one of its names has it half
+// written and its safe copy beside it; then it dies. Opens through either
+// name read the drawing as the copy holds it and leave the folder as it was;
+// the next save through either name writes over the drawing, in place still,
+// and the copy goes.
 TEST(InPlaceSave, ADeadSavesSafeCopyIsReadUntilASaveFinishes) {
-    QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
-    const std::string path = CopyTestDrawing(dir, kDrawing);
-    const std::string other = folder + "/other name.vsdx";
-    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0) << std::strerror(errno);
-    const std::string old = Slurp(path);
-    const std::string oldPinX = PinX(path);
-    const struct stat before = StatOf(path);
+    for (const bool throughTheOtherName : {false, true}) {
+        SCOPED_TRACE(throughTheOtherName ? "opened through the other name"
+                                         : "through the same name");
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string path = CopyTestDrawing(dir, kDrawing);
+        const std::string other = folder + "/other name.vsdx";
+        ASSERT_EQ(::link(path.c_str(), other.c_str()), 0) << std::strerror(errno);
+        const std::string opened = throughTheOtherName ? other : path;
+        const std::string old = Slurp(path);
+        const std::string oldPinX = PinX(path);
+        const struct stat before = StatOf(path);
 
-    host::TempFile safe = host::CreateTempBeside(path, true);
-    ASSERT_EQ(::write(safe.fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
-    host::MarkSafeCopy(safe, path, before.st_ino);
-    {
-        std::fstream half(path, std::ios::binary | std::ios::in | std::ios::out);
-        half.seekp(0);
-        half << std::string(old.size() / 2, 'x');
+        host::TempFile safe = host::CreateTempBeside(path, true);
+        ASSERT_EQ(::write(safe.fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+        host::MarkSafeCopy(safe, path, before.st_ino);
+        {
+            std::fstream half(path, std::ios::binary | std::ios::in | std::ios::out);
+            half.seekp(0);
+            half << std::string(old.size() / 2, 'x');
+        }
+        const std::vector<std::string> left = FolderEntries(folder);
+        ASSERT_EQ(left.size(), 3u);
+
+        // While the save lives, an open reads the copy and the drawing shows
+        // as changed on disk, however the write ends.
+        {
+            auto reader = host::Drawing::Open(opened);
+            EXPECT_EQ(reader->Pages().front()->AllShapes().front()->Formula("PinX"), oldPinX);
+            EXPECT_NE(host::FileIdentity::Of(opened), reader->Parts().Identity());
+            EXPECT_EQ(host::RemoveLeftoverTemps(opened), 0);
+        }
+        ::close(safe.fd);
+
+        EXPECT_NO_THROW(host::Package::CheckFile(opened));
+        EXPECT_EQ(PinX(opened), oldPinX);
+        EXPECT_EQ(FolderEntries(folder), left) << "an open leaves the safe copy";
+        EXPECT_EQ(host::RemoveLeftoverTemps(folder + "/another.vsdx"), 0);
+        EXPECT_TRUE(std::filesystem::exists(safe.path));
+
+        auto d = host::Drawing::Open(opened);
+        ChangeSomething(*d, "2.25");
+        d->Save(opened);
+        EXPECT_EQ(StatOf(path).st_ino, before.st_ino);
+        EXPECT_EQ(host::FileIdentity::Of(opened), d->Parts().Identity());
+        EXPECT_EQ(PinX(path), "2.25");
+        EXPECT_EQ(PinX(other), "2.25");
+        EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"other name.vsdx", kDrawing}));
     }
-    const std::vector<std::string> left = FolderEntries(folder);
-    ASSERT_EQ(left.size(), 3u);
-
-    // While the save lives, an open reads the copy and the drawing shows as
-    // changed on disk, however the write ends.
-    {
-        auto reader = host::Drawing::Open(path);
-        EXPECT_EQ(reader->Pages().front()->AllShapes().front()->Formula("PinX"), oldPinX);
-        EXPECT_NE(host::FileIdentity::Of(path), reader->Parts().Identity());
-        EXPECT_EQ(host::RemoveLeftoverTemps(path), 0);
-    }
-    ::close(safe.fd);
-
-    EXPECT_NO_THROW(host::Package::CheckFile(path));
-    EXPECT_EQ(PinX(path), oldPinX);
-    EXPECT_EQ(FolderEntries(folder), left) << "an open leaves the safe copy";
-    EXPECT_EQ(host::RemoveLeftoverTemps(folder + "/another.vsdx"), 0);
-    EXPECT_TRUE(std::filesystem::exists(safe.path));
-
-    auto d = host::Drawing::Open(path);
-    ChangeSomething(*d, "2.25");
-    d->Save(path);
-    EXPECT_EQ(StatOf(path).st_ino, before.st_ino);
-    EXPECT_EQ(host::FileIdentity::Of(path), d->Parts().Identity());
-    EXPECT_EQ(PinX(other), "2.25");
-    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"other name.vsdx", kDrawing}));
 }
