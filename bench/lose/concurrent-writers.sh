@@ -14,13 +14,18 @@
 # failed (with a WAIT) or was told to remove a live lock file, or something
 # was left behind.
 #
-# Usage: bench/lose/concurrent-writers.sh [BUILD_DIR] [ROUNDS] [WRITERS] [WAIT]
+# With LINKED set to 1 the drawing has a second name (a hard link beside it),
+# so every save writes it in place: both names must stay one file (a split
+# counts as damage).
+#
+# Usage: bench/lose/concurrent-writers.sh [BUILD_DIR] [ROUNDS] [WRITERS] [WAIT] [LINKED]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 rounds=${2:-20}
 writers=${3:-6}
 wait_s=${4:-60}
+linked=${5:-0}
 jotlet="$build/bin/jotlet"
 maker="$build/bench/make-large-drawing"
 for tool in "$jotlet" "$maker"; do
@@ -30,7 +35,12 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drawing="$work/drawing.vsdx"
-"$maker" "$drawing" 2000 2 512
+link="$work/drawing-link.vsdx"
+generate() {
+  "$maker" "$drawing" 2000 2 512
+  [ "$linked" -eq 0 ] || ln -f "$drawing" "$link"
+}
+generate
 shapes=$("$jotlet" list "$drawing" | wc -l)
 
 failed=0 told_to_remove=0 lost=0 damaged=0 left=0
@@ -51,7 +61,13 @@ for ((round = 1; round <= rounds; round++)); do
   if ! count=$("$jotlet" list "$drawing" 2>/dev/null | wc -l) || [ "$count" -ne "$shapes" ]; then
     echo "round $round: the drawing lists $count shapes, not $shapes" >&2
     damaged=$((damaged + 1))
-    "$maker" "$drawing" 2000 2 512
+    generate
+    continue
+  fi
+  if [ "$linked" -ne 0 ] && [ "$(stat -c %i "$drawing")" != "$(stat -c %i "$link")" ]; then
+    echo "round $round: the drawing's two names are two files" >&2
+    damaged=$((damaged + 1))
+    generate
     continue
   fi
   for ((w = 1; w <= writers; w++)); do
@@ -66,7 +82,7 @@ for ((round = 1; round <= rounds; round++)); do
   rm -f "$work"/.jotlet-* "$work"/.~lock.* 2>/dev/null || true
 done
 
-echo "rounds: $rounds of $writers writers at once, each waiting up to $wait_s s for the lock"
+echo "rounds: $rounds of $writers writers at once, each waiting up to $wait_s s for the lock$([ "$linked" -eq 0 ] || echo ", on a hard-linked drawing (saved in place)")"
 echo "writers that failed: $failed (told to remove the lock file of a live holder: $told_to_remove)"
 echo "damaged files: $damaged; notes lost: $lost; lock or temporary files left behind: $left"
 { [ "$failed" -eq 0 ] || [ "$wait_s" -eq 0 ]; } && [ "$told_to_remove" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$damaged" -eq 0 ] && [ "$left" -eq 0 ]

@@ -16,12 +16,18 @@
 # counts; exits 1 when a file was damaged, a note lost or something left
 # behind.
 #
-# Usage: bench/lose/crash-trials.sh [BUILD_DIR] [TRIALS] [SEED]
+# With LINKED set to 1 the drawing has a second name (a hard link beside it),
+# so every save writes it in place after a safe copy: then both names must
+# stay one file (a split counts as damage) and a kill during the write must
+# leave the old drawing readable through its safe copy.
+#
+# Usage: bench/lose/crash-trials.sh [BUILD_DIR] [TRIALS] [SEED] [LINKED]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 trials=${2:-200}
 RANDOM=${3:-1}
+linked=${4:-0}
 jotlet="$build/bin/jotlet"
 maker="$build/bench/make-large-drawing"
 hostsave="$build/bench/host-save-trial"
@@ -32,7 +38,17 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drawing="$work/large.vsdx"
-"$maker" "$drawing" 20000 4 2048
+link="$work/large-link.vsdx"
+# generate: makes the drawing (and its second name when LINKED).
+generate() {
+  "$maker" "$drawing" 20000 4 2048
+  [ "$linked" -eq 0 ] || ln -f "$drawing" "$link"
+}
+# split: whether the two names of a LINKED drawing are no longer one file.
+split() {
+  [ "$linked" -ne 0 ] && [ "$(stat -c %i "$drawing")" != "$(stat -c %i "$link")" ]
+}
+generate
 shapes=$("$jotlet" list "$drawing" | wc -l)
 control=$("$jotlet" get "$drawing" 5000 2 --page 3)
 
@@ -75,7 +91,7 @@ for kind in set host; do
 done
 declare -A committed=([4:4999]="timing")
 
-damaged=0 left=0 left_before=0 left_after=0 stale_locks=0 locks_after=0 old=0 new=0 finished=0
+kept=0 overwritten=0 damaged=0 left=0 left_before=0 left_after=0 stale_locks=0 locks_after=0 old=0 new=0 finished=0
 for ((trial = 1; trial <= trials; trial++)); do
   kind=$([ $((trial % 2)) -eq 1 ] && echo set || echo host)
   page=$(( (trial % 4) + 1 ))
@@ -95,7 +111,9 @@ for ((trial = 1; trial <= trials; trial++)); do
   pid=$!
   [ "$during_write" -eq 0 ] || await_temp "$pid" "$there" || true
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  killed=0
   if kill -9 "$pid" 2>/dev/null; then
+    killed=1
     wait "$pid" 2>/dev/null || true
   else
     if wait "$pid"; then
@@ -108,6 +126,14 @@ for ((trial = 1; trial <= trials; trial++)); do
     fi
   fi
   n=$(temps); [ "$n" -le "$left_before" ] || left_before=$n
+  # A kill during a write in place leaves the safe copy of the drawing; when
+  # the drawing differs from it, the write over it had begun.
+  for safe in "$work"/.jotlet-*-safe-*; do
+    [ "$killed" -eq 1 ] && [ -f "$safe" ] || continue
+    kept=$((kept + 1))
+    cmp -s "$safe" "$drawing" || overwritten=$((overwritten + 1))
+    break
+  done
   # The next open: the drawing must read whole.
   problem=""
   if ! after=$("$jotlet" get "$drawing" "$shape" 1 --page "$page" 2>"$work/err"); then
@@ -123,12 +149,13 @@ for ((trial = 1; trial <= trials; trial++)); do
     count=$("$jotlet" list "$drawing" | wc -l)
     [ "$count" -eq "$shapes" ] || problem="lists $count shapes, not $shapes"
     [ "$("$jotlet" get "$drawing" 5000 2 --page 3)" = "$control" ] || problem="the control note changed"
+    ! split || problem="the drawing's two names are two files now"
   fi
   if [ -n "$problem" ]; then
     echo "trial $trial ($kind, killed $delay ms after $([ "$during_write" -eq 1 ] && echo "the write began" || echo "its start")): $problem" >&2
     damaged=$((damaged + 1))
     cp "$drawing" "$work/../crash-trial-$trial.vsdx" 2>/dev/null || true
-    "$maker" "$drawing" 20000 4 2048
+    generate
     committed=()
   fi
   n=$(temps); [ "$n" -le "$left_after" ] || left_after=$n
@@ -141,15 +168,17 @@ committed[4:4999]="final"
 left=$(( left + $(temps) ))
 stale_locks=$(( stale_locks + $(locks) ))
 
+split && { echo "the drawing's two names are two files at the end" >&2; damaged=$((damaged + 1)); }
 lost=0
 for key in "${!committed[@]}"; do
   [ "$("$jotlet" get "$drawing" "${key#*:}" 1 --page "${key%%:*}")" = "${committed[$key]}" ] || {
     echo "note $key lost: expected '${committed[$key]}'" >&2; lost=$((lost + 1)); }
 done
 
-echo "trials: $trials (uninterrupted: jotlet set ${took[set]} ms, of which writing ${wrote[set]} ms;" \
+echo "trials: $trials$([ "$linked" -eq 0 ] || echo ", on a hard-linked drawing (saved in place)") (uninterrupted: jotlet set ${took[set]} ms, of which writing ${wrote[set]} ms;" \
   "host save ${took[host]} ms, of which writing ${wrote[host]} ms)"
 echo "killed with the old note on disk: $old, with the new note: $new; finished before the kill: $finished"
+[ "$linked" -eq 0 ] || echo "kills after which a safe copy was beside the drawing: $kept; of them with the drawing (partly) written over: $overwritten"
 echo "damaged files: $damaged; saved notes lost at the end: $lost"
 echo "most temporary files of killed saves beside the drawing before the next open: $left_before," \
   "after it: $left_after"

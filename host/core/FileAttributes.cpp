@@ -75,6 +75,10 @@ std::string SaveTargetOf(const std::string& path) {
     return path;
 }
 
+bool GiveOwner(int fd, const struct stat& st) {
+    return ::fchown(fd, st.st_uid, st.st_gid) == 0;
+}
+
 void KeepAttributes(const std::string& from, const struct stat& st, int fd) {
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Not this user's to give: keep at least the group when allowed.

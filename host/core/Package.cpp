@@ -161,8 +161,8 @@ void OpenDrawingFile(const std::string& path, std::uint64_t limit, Descriptor& f
 
 // The whole file at `path`, and its identity as read: a change during the
 // read shows as a change on disk afterwards.
-std::vector<char> ReadFile(const std::string& path, const PackageLimits& limits,
-                           FileIdentity& identity) {
+std::vector<char> ReadWhole(const std::string& path, const PackageLimits& limits,
+                            FileIdentity& identity) {
     const std::uint64_t limit = FileLimit(limits);
     Descriptor file;
     struct stat st {};
@@ -193,6 +193,64 @@ std::vector<char> ReadFile(const std::string& path, const PackageLimits& limits,
     return bytes;
 }
 
+// The safe copy of the drawing at `path` that a save writing it in place
+// keeps (see TempFile.h), when there is one: while it exists the drawing may
+// be half written, and the copy holds it whole as it was.
+std::optional<SafeCopy> SafeCopyFor(const std::string& path) {
+    struct stat st {};
+    const std::string target = SaveTargetOf(path);
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return FindSafeCopy(target, static_cast<std::uint64_t>(st.st_ino));
+}
+
+// The drawing at `path` as its safe copy holds it, when there is one that
+// reads as a package. The identity is the drawing file's when the save that
+// kept the copy died; while one is writing it, an identity no file has, so
+// that the drawing shows as changed on disk however the write ends.
+std::optional<std::vector<char>> ReadSafeCopy(const std::string& path, const PackageLimits& limits,
+                                              FileIdentity& identity) {
+    const std::optional<SafeCopy> safe = SafeCopyFor(path);
+    if (!safe) {
+        return std::nullopt;
+    }
+    std::vector<char> bytes;
+    try {
+        FileIdentity ignored;
+        bytes = ReadWhole(safe->path, limits, ignored);
+    } catch (const RuntimeError&) {
+        // Not this user's to read, or gone meanwhile: the drawing is what it is.
+        return std::nullopt;
+    }
+    std::optional<FileIdentity> now = FileIdentity::Of(path);
+    if (!now) {
+        return std::nullopt;
+    }
+    if (safe->live) {
+        now->size = -1;
+    }
+    identity = *now;
+    return bytes;
+}
+
+// The whole drawing at `path` and its identity as read: from its safe copy
+// while a save writes it in place (or a save that did died), read again when
+// such a save began or ended during the read.
+std::vector<char> ReadFile(const std::string& path, const PackageLimits& limits,
+                           FileIdentity& identity) {
+    for (int attempt = 0;; ++attempt) {
+        if (std::optional<std::vector<char>> kept = ReadSafeCopy(path, limits, identity)) {
+            return std::move(*kept);
+        }
+        const std::optional<FileIdentity> before = FileIdentity::Of(path);
+        std::vector<char> bytes = ReadWhole(path, limits, identity);
+        if (attempt >= 20 || (before == identity && !SafeCopyFor(path))) {
+            return bytes;
+        }
+    }
+}
+
 std::string DirOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -201,13 +259,152 @@ std::string DirOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes `bytes` over `target` atomically: a temporary file beside it,
+void FlushFolderOf(const std::string& path) {
+    const int dfd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// Writes `size` bytes of `data` to `fd` from `offset`; false (errno set) when
+// it cannot.
+bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies the bytes of `from` to the start of `to`, up to the end of `from`;
+// their count, or -1 (errno set) when they cannot be copied.
+std::int64_t CopyContent(int from, int to) {
+    std::vector<char> buf(1 << 20);
+    std::uint64_t at = 0;
+    while (true) {
+        const ssize_t n = ::pread(from, buf.data(), buf.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            return static_cast<std::int64_t>(at);
+        }
+        if (!WriteAt(to, buf.data(), static_cast<std::size_t>(n), at)) {
+            return -1;
+        }
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
+[[noreturn]] void FailSave(const std::string& why) {
+    throw RuntimeError(HostError::InvalidOperation, why);
+}
+
+void Discard(const TempFile& tmp) {
+    ::unlink(tmp.path.c_str());
+    ::close(tmp.fd);
+}
+
+// Writes `bytes` over the drawing file at `target` through the file itself,
+// so that it keeps its inode, and with it its owner, group, mode, extended
+// attributes and every name it has. First its bytes go to a safe copy beside
+// it (the new temporary file `tmp`, renamed once it is flushed; or the safe
+// copy of a save that died writing it, which holds the drawing as it was
+// before); then the new bytes are written over the drawing, cut to their
+// size and flushed; then the safe copy goes. When the write fails the old
+// bytes are written back from the safe copy; should even that fail, the safe
+// copy stays (opens read it, the next save starts from it) and the error
+// names it. Returns the file's new identity (same inode, new size and time).
+std::optional<FileIdentity> WriteInPlace(const std::string& target, const std::vector<char>& bytes,
+                                         TempFile tmp) {
+    Descriptor file;
+    file.fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        const std::string why = std::strerror(errno);
+        Discard(tmp);
+        FailSave("cannot open the file to write it: " + why);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Discard(tmp);
+        FailSave("it is not a regular file");
+    }
+    const auto inode = static_cast<std::uint64_t>(st.st_ino);
+    if (std::optional<TempFile> dead = AdoptSafeCopy(target, inode)) {
+        Discard(tmp);
+        tmp = *dead;
+    } else {
+        // The copy is readable by whoever may read the drawing.
+        (void)::fchown(tmp.fd, static_cast<uid_t>(-1), st.st_gid);
+        std::string why;
+        if (CopyContent(file.fd, tmp.fd) < 0) {
+            why = std::string("cannot copy the drawing beside it: ") + std::strerror(errno);
+        } else if (::fchmod(tmp.fd, st.st_mode & 0666) != 0 || ::fsync(tmp.fd) != 0) {
+            why = std::string("cannot flush the copy of the drawing: ") + std::strerror(errno);
+        }
+        if (!why.empty()) {
+            Discard(tmp);
+            FailSave(why);
+        }
+        try {
+            MarkSafeCopy(tmp, target, inode);
+        } catch (const RuntimeError& e) {
+            Discard(tmp);
+            FailSave(e.Description());
+        }
+    }
+    auto restore = [&](const std::string& problem) {
+        const std::string why = problem + ": " + std::strerror(errno);
+        const std::int64_t size = CopyContent(tmp.fd, file.fd);
+        if (size >= 0 && ::ftruncate(file.fd, static_cast<off_t>(size)) == 0 &&
+            ::fsync(file.fd) == 0) {
+            Discard(tmp);
+            FlushFolderOf(target);
+            FailSave(why + "; the drawing is as it was");
+        }
+        ::close(tmp.fd);
+        FailSave(why + "; the drawing may be damaged: its previous content is kept in " + tmp.path);
+    };
+    if (!WriteAt(file.fd, bytes.data(), bytes.size(), 0)) {
+        restore("cannot write the file");
+    }
+    if (::ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0) {
+        restore("cannot cut the file to its new size");
+    }
+    if (::fsync(file.fd) != 0) {
+        restore("cannot flush the file");
+    }
+    std::optional<FileIdentity> id = FileIdentity::OfDescriptor(file.fd);
+    Discard(tmp);
+    FlushFolderOf(target);
+    return id;
+}
+
+// Writes `bytes` over `target`: atomically by a temporary file beside it,
 // given the replaced file's attributes (`old`, when `replacing`), flushed,
-// renamed over it, the folder flushed. Returns the new file's identity;
-// throws the reason as base::RuntimeError, leaving the target as it was.
+// renamed over it, the folder flushed; or, for a drawing that has more than
+// one name or whose owner or group this user may not give a new file, in
+// place (WriteInPlace). Returns the new file's identity; throws the reason
+// as base::RuntimeError, leaving the target as it was.
 std::optional<FileIdentity> Replace(const std::string& target, const std::vector<char>& bytes,
                                     bool replacing, const struct stat& old) {
     const TempFile tmp = CreateTempBeside(target, replacing);
+    if (replacing && (old.st_nlink > 1 || !GiveOwner(tmp.fd, old))) {
+        return WriteInPlace(target, bytes, tmp);
+    }
     auto fail = [&](const std::string& why) {
         ::unlink(tmp.path.c_str());
         ::close(tmp.fd);
@@ -236,11 +433,7 @@ std::optional<FileIdentity> Replace(const std::string& target, const std::vector
     if (::rename(tmp.path.c_str(), target.c_str()) != 0) {
         fail(std::string("cannot replace the file: ") + std::strerror(errno));
     }
-    const int dfd = ::open(DirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    FlushFolderOf(target);
     std::optional<FileIdentity> id = FileIdentity::OfDescriptor(tmp.fd);
     ::close(tmp.fd);
     return id;
@@ -259,6 +452,16 @@ std::uint64_t MachineXmlBudget() {
 Package::~Package() = default;
 
 void Package::CheckFile(const std::string& path, PackageLimits limits) {
+    if (std::optional<SafeCopy> safe = SafeCopyFor(path)) {
+        try {
+            Descriptor file;
+            struct stat st {};
+            OpenDrawingFile(safe->path, FileLimit(limits), file, st);
+            return;
+        } catch (const RuntimeError&) {
+            // Judged by the drawing itself, below.
+        }
+    }
     Descriptor file;
     struct stat st {};
     OpenDrawingFile(path, FileLimit(limits), file, st);

@@ -376,6 +376,29 @@ TEST(Lock, OurHoldIsSeenByRecordLocks) {
     EXPECT_EQ(ChildSeesRecordLock(path), 0);
 }
 
+// A save that writes the drawing in place (it has a second name) opens and
+// closes the drawing once more: our hold on it stays, as other programs'
+// record locks see it.
+TEST(Lock, AnInPlaceSaveKeepsOurHold) {
+    QTemporaryDir dir;
+    const std::string path = CopyTestDrawing(dir, kDrawing);
+    const std::string other = dir.path().toStdString() + "/other name.vsdx";
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0) << std::strerror(errno);
+    auto lock = DrawingLock::Acquire(path, std::chrono::milliseconds(0), "test");
+    ASSERT_TRUE(lock);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    auto d = host::Drawing::Open(path);
+    ChangeSomething(*d, "0.5");
+    d->Save(path);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(ChildSeesRecordLock(path), 1);
+    EXPECT_FALSE(DrawingLock::TryAcquire(other, "other"));
+    EXPECT_EQ(PinX(other), "0.5");
+}
+
 // Owner, group, mode, extended attributes and the access control list of the
 // replaced file are the saved file's; the temporary file is gone.
 TEST(Save, KeepsOwnerModeAclAndExtendedAttributes) {
