@@ -10,9 +10,8 @@
 // the ZIP library would write, without its copies: a local header with the
 // sizes in place (no data descriptors), no extra fields, UTF-8 names
 // flagged, the kept entry's method, time and attributes. Packages it does
-// not take
-// (encrypted or otherwise compressed entries, ZIP64 sizes) are written by
-// the ZIP library (LibzipWriter.h).
+// not take (encrypted or otherwise compressed entries, ZIP64 sizes) are
+// written by the ZIP library (LibzipWriter.h).
 
 #include <vector>
 
