@@ -588,6 +588,46 @@ TEST(RenderScene, TextRunsOutOfItsBlockAsItsVerticalAlignmentSays) {
     }
 }
 
+// A drawing ends at its page's edge: text and shapes that run past it are
+// cut there, whatever the painter's device shows around the page.
+TEST(RenderScene, WhatRunsPastThePageIsCutAtItsEdge) {
+    MemoryParts parts("<VisioDocument/>");
+    // A box across the page's right edge, its text running past it too.
+    const render::RenderPage page =
+        Build(parts, std::string("<Shape ID='1'><Cell N='PinX' V='9.5'/><Cell N='PinY' V='5'/>"
+                                 "<Cell N='Width' V='3'/><Cell N='Height' V='1'/>"
+                                 "<Cell N='FillForegnd' V='#ff0000'/>") +
+                         kRect +
+                         "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.6'/></Row>"
+                         "</Section><Text>WWWWWWWWWWWW</Text></Shape>");
+    ASSERT_EQ(page.size, QSizeF(10, 10));
+    const double perInch = 20;
+    const QPointF origin(20, 20);
+    const QTransform t = render::PageToDevice(page.size, perInch, origin);
+    QImage image(300, 260, QImage::Format_ARGB32_Premultiplied);
+    const QRgb grey = qRgb(128, 128, 128);
+    image.fill(grey);
+    {
+        QPainter p(&image);
+        render::PaintPage(p, page, t);
+    }
+    const int right = static_cast<int>(origin.x() + page.size.width() * perInch);
+    int inkInside = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (x >= right) {
+                outside += c != grey;
+            } else if (x > right - 60 && qRed(c) > 200 && qGreen(c) < 80) {
+                ++inkInside;
+            }
+        }
+    }
+    EXPECT_GT(inkInside, 100) << "the box is drawn up to the edge";
+    EXPECT_EQ(outside, 0) << "nothing shows past the page";
+}
+
 TEST(RenderCorpus, ParallelBandsPaintWhatOnePainterPaints) {
     OpenedDrawing opened(CorpusFile("aspose__Working-with-Pages__Drawing1"));
     const render::RenderPage page = opened.Tab(0);
