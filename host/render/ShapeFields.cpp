@@ -70,6 +70,12 @@ FieldValue Date(double days) {
     return v;
 }
 
+// A date and time as written, without a zone: its serial day.
+FieldValue DateValue(const QDateTime& t) {
+    return Date(static_cast<double>(kDayZero.daysTo(t.date())) +
+                t.time().msecsSinceStartOfDay() / 86400000.0);
+}
+
 QDateTime DateTimeOf(double days) {
     const double whole = std::floor(days);
     const auto seconds = static_cast<int>(std::lround((days - whole) * 86400));
@@ -374,11 +380,9 @@ FieldValue StoredFieldValue(pugi::xml_node cell) {
         if (ReadNumber(trimmed, n)) {
             return Date(n);
         }
-        QDateTime t = QDateTime::fromString(QString::fromStdString(trimmed), Qt::ISODate);
+        const QDateTime t = QDateTime::fromString(QString::fromStdString(trimmed), Qt::ISODate);
         if (t.isValid()) {
-            t.setTimeSpec(Qt::UTC);
-            return Date(static_cast<double>(kDayZero.daysTo(t.date())) +
-                        t.time().msecsSinceStartOfDay() / 86400000.0);
+            return DateValue(t);
         }
         return TextValue(QString::fromUtf8(v));
     }
@@ -486,6 +490,11 @@ QString FieldReader::Text(const Sheet& s, int ix, const QString& cached) const {
     const int fieldType = type.attribute("V").as_int(-1);
     if (value.kind == FieldValue::Kind::Number && fieldType == 5) {
         value.kind = FieldValue::Kind::Date;
+    } else if (value.kind == FieldValue::Kind::Text && fieldType == 5) {
+        const QDateTime t = QDateTime::fromString(value.text.trimmed(), Qt::ISODate);
+        if (t.isValid()) {
+            value = DateValue(t);
+        }
     }
     pugi::xml_node format = CellOf(row.local, "Format");
     format = format ? format : CellOf(row.master, "Format");

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <utility>
+
 #include <pugixml.hpp>
 
 #include "host/render/CellResolver.h"
