@@ -95,7 +95,112 @@ bool InflateWhole(zip_t* za, const ZipEntry& e, char* out) {
            e.crc;
 }
 
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kCentralHeader = 0x02014b50;
+constexpr std::uint32_t kEndRecord = 0x06054b50;
+constexpr std::uint32_t kZip64Locator = 0x07064b50;
+constexpr std::uint32_t kDescriptor = 0x08074b50;
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kEndSize = 22;
+
+// A little-endian number of `bytes` bytes at `at` (which the caller has
+// bounded).
+std::uint32_t Le(const std::vector<char>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+// The length of the data descriptor after an entry's data at `at`: 16 with
+// its signature, 12 without; 0 when what is there does not describe the
+// entry.
+std::size_t DescriptorLength(const std::vector<char>& b, std::size_t at, std::size_t end,
+                             const ZipEntry& e) {
+    auto describes = [&](std::size_t p) {
+        return p + 12 <= end && Le(b, p, 4) == e.crc && Le(b, p + 4, 4) == e.compSize &&
+               Le(b, p + 8, 4) == e.size;
+    };
+    if (at + 4 <= end && Le(b, at, 4) == kDescriptor && describes(at + 4)) {
+        return 16;
+    }
+    return describes(at) ? 12 : 0;
+}
+
 }  // namespace
+
+void ZipArchive::LocateRecords() {
+    const std::vector<char>& b = m_bytes;
+    if (b.size() < kEndSize) {
+        return;
+    }
+    // The end record: the last one whose comment reaches no further than the file.
+    std::size_t end = b.size() - kEndSize;
+    const std::size_t lowest = b.size() > kEndSize + 0xFFFF ? b.size() - kEndSize - 0xFFFF : 0;
+    while (Le(b, end, 4) != kEndRecord || end + kEndSize + Le(b, end + 20, 2) > b.size()) {
+        if (end == lowest) {
+            return;
+        }
+        --end;
+    }
+    m_comment.assign(b.data() + end + kEndSize, Le(b, end + 20, 2));
+    const std::uint64_t count = Le(b, end + 10, 2);
+    const std::uint64_t dirSize = Le(b, end + 12, 4);
+    const std::uint64_t dirAt = Le(b, end + 16, 4);
+    const bool zip64 = end >= 20 && Le(b, end - 20, 4) == kZip64Locator;
+    // Offsets count from the file's start: an archive behind other data, or
+    // one in ZIP64 form, is written afresh.
+    if (zip64 || count != m_entries.size() || dirAt + dirSize != end) {
+        return;
+    }
+    std::size_t at = static_cast<std::size_t>(dirAt);
+    for (ZipEntry& e : m_entries) {
+        if (at + kCentralSize > end || Le(b, at, 4) != kCentralHeader) {
+            return;
+        }
+        const std::size_t nameLength = Le(b, at + 28, 2);
+        const std::size_t length =
+            kCentralSize + nameLength + Le(b, at + 30, 2) + Le(b, at + 32, 2);
+        if (at + length > end) {
+            return;
+        }
+        const std::size_t centralAt = at;
+        at += length;
+        const std::string name(b.data() + centralAt + kCentralSize, nameLength);
+        const std::uint32_t flags = Le(b, centralAt + 8, 2);
+        const std::uint64_t localAt = Le(b, centralAt + 42, 4);
+        if (name != e.name || Le(b, centralAt + 10, 2) != static_cast<std::uint32_t>(e.method) ||
+            Le(b, centralAt + 16, 4) != e.crc || Le(b, centralAt + 20, 4) != e.compSize ||
+            Le(b, centralAt + 24, 4) != e.size || e.compSize >= 0xFFFFFFFFu ||
+            e.size >= 0xFFFFFFFFu || localAt >= 0xFFFFFFFFu || localAt + kLocalSize > dirAt) {
+            continue;
+        }
+        const std::size_t local = static_cast<std::size_t>(localAt);
+        const std::size_t data = local + kLocalSize + Le(b, local + 26, 2) + Le(b, local + 28, 2);
+        if (Le(b, local, 4) != kLocalHeader || Le(b, local + 6, 2) != flags ||
+            Le(b, local + 8, 2) != Le(b, centralAt + 10, 2) || data + e.compSize > dirAt ||
+            std::string(b.data() + local + kLocalSize, Le(b, local + 26, 2)) != name) {
+            continue;
+        }
+        std::size_t tail = 0;
+        if (flags & 0x0008) {  // sizes in a data descriptor after the data
+            tail = DescriptorLength(b, static_cast<std::size_t>(data + e.compSize),
+                                    static_cast<std::size_t>(dirAt), e);
+            if (tail == 0) {
+                continue;
+            }
+        } else if (Le(b, local + 14, 4) != e.crc || Le(b, local + 18, 4) != e.compSize ||
+                   Le(b, local + 22, 4) != e.size) {
+            continue;
+        }
+        e.localAt = localAt;
+        e.localLength = data + e.compSize + tail - local;
+        e.centralAt = centralAt;
+        e.centralLength = length;
+    }
+}
 
 void ZipArchive::Fail(const std::string& problem) const {
     throw base::RuntimeError(hostapi::HostError::BadArgument, m_file + ": " + problem);
@@ -149,6 +254,7 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(std::vector<char> bytes, const std:
             a->Fail("damaged ZIP package (entry '" + e.name + "' appears twice)");
         }
     }
+    a->LocateRecords();
     return a;
 }
 

@@ -31,6 +31,16 @@ struct ZipEntry {
     std::uint8_t opsys = 0;        // the system the entry's attributes are of
     std::uint32_t attributes = 0;  // its external attributes
     time_t mtime = 0;
+    // Where the entry's records lie in the archive's bytes, for a writer that
+    // copies an untouched entry byte for byte: its local header, data and
+    // data descriptor (if any) at localAt, and its central directory record
+    // at centralAt. The lengths are 0 when the records are not to be copied
+    // so: ZIP64 records, a name the library reads otherwise, headers that
+    // disagree with the directory.
+    std::uint64_t localAt = 0;
+    std::uint64_t localLength = 0;
+    std::uint64_t centralAt = 0;
+    std::uint64_t centralLength = 0;
 };
 
 class ZipArchive {
@@ -47,6 +57,8 @@ class ZipArchive {
     const std::vector<char>& Bytes() const { return m_bytes; }
     // In the archive's order.
     const std::vector<ZipEntry>& Entries() const { return m_entries; }
+    // The archive's own comment, as its end record holds it.
+    const std::string& Comment() const { return m_comment; }
 
     // Inflates the entry into `out`, which takes its recorded size. Throws
     // base::RuntimeError naming the entry when it cannot be read or does
@@ -99,11 +111,15 @@ class ZipArchive {
   private:
     ZipArchive() = default;
     [[noreturn]] void Fail(const std::string& problem) const;
+    // Finds each entry's records in the bytes (ZipEntry::localAt, ...) and
+    // the archive's comment.
+    void LocateRecords();
 
     std::string m_file;
     std::vector<char> m_bytes;  // what m_zip reads
     zip* m_zip = nullptr;
     std::vector<ZipEntry> m_entries;
+    std::string m_comment;
 };
 
 }  // namespace host

@@ -64,11 +64,26 @@ std::uint64_t StoredBytes(const Part& part) {
     return part.stored.compSize + 30 + part.Name().size();
 }
 
+// An untouched entry whose records are copied as the archive holds them.
+bool CopiedWhole(const Part& part) {
+    return !part.Fresh() && part.inArchive && part.stored.localLength != 0 &&
+           part.stored.centralLength != 0;
+}
+
+const char* At(const ZipArchive& archive, std::uint64_t offset) {
+    return archive.Bytes().data() + offset;
+}
+
 // Writes one entry's local header and data; false when its sizes need ZIP64.
 bool WriteEntry(const ZipArchive& archive, const Part& part, std::vector<char>& out, Written& w) {
     const ZipEntry& e = part.stored;
     const bool fresh = part.Fresh();
     w.offset = out.size();
+    if (CopiedWhole(part)) {
+        const char* from = At(archive, e.localAt);
+        out.insert(out.end(), from, from + e.localLength);
+        return out.size() <= kZip32Max;
+    }
     const auto [date, time] = DosDateTime(e.mtime);
     PutLe(out, 0x04034b50, 4);
     PutLe(out, kVersionNeeded, 2);
@@ -106,8 +121,17 @@ bool WriteEntry(const ZipArchive& archive, const Part& part, std::vector<char>& 
     return true;
 }
 
-void WriteDirectoryEntry(const Part& part, const Written& w, std::vector<char>& out) {
+void WriteDirectoryEntry(const ZipArchive& archive, const Part& part, const Written& w,
+                         std::vector<char>& out) {
     const ZipEntry& e = part.stored;
+    if (CopiedWhole(part)) {
+        const std::size_t at = out.size();
+        const char* from = At(archive, e.centralAt);
+        out.insert(out.end(), from, from + e.centralLength);
+        SetLe(out, at + 34, 0, 2);  // disk
+        SetLe(out, at + 42, w.offset, 4);
+        return;
+    }
     const auto [date, time] = DosDateTime(e.mtime);
     PutLe(out, 0x02014b50, 4);
     PutLe(out, (std::uint16_t{part.inArchive ? e.opsys : kUnix} << 8) | kVersionMadeBy, 2);
@@ -165,7 +189,7 @@ bool WriteZip(const PartCache& cache, std::vector<char>& out, const Progress& pr
     }
     const std::uint64_t directory = out.size();
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        WriteDirectoryEntry(*parts[i], written[i], out);
+        WriteDirectoryEntry(cache.Archive(), *parts[i], written[i], out);
     }
     const std::uint64_t directorySize = out.size() - directory;
     if (out.size() > kZip32Max) {
@@ -177,7 +201,9 @@ bool WriteZip(const PartCache& cache, std::vector<char>& out, const Progress& pr
     PutLe(out, parts.size(), 2);
     PutLe(out, directorySize, 4);
     PutLe(out, directory, 4);
-    PutLe(out, 0, 2);  // comment
+    const std::string& comment = cache.Archive().Comment();
+    PutLe(out, comment.size(), 2);
+    out.insert(out.end(), comment.begin(), comment.end());
     return true;
 }
 

@@ -2,12 +2,16 @@
 
 // The package written as a ZIP archive by our own code: the parts in their
 // order, each written afresh (deflated from its DOM or bytes) or copied as
-// its archive stores it, then the central directory. It writes what the
-// ZIP library would, without its copies: a local header with the sizes in
-// place (no data descriptors), no extra fields, UTF-8 names flagged, each
-// kept entry's method, time and attributes. Packages it does not take
-// (encrypted or otherwise compressed entries, ZIP64 sizes) are written by
-// the ZIP library (LibzipWriter.h).
+// its archive stores it, then the central directory and the archive's
+// comment. An untouched entry is copied byte for byte: its local header,
+// data and directory record as they were (flag bits, extra fields,
+// attributes, comment), only its offset changed. A part written afresh, and
+// an entry whose records the archive does not let be copied so, get what
+// the ZIP library would write, without its copies: a local header with the
+// sizes in place (no data descriptors), no extra fields, UTF-8 names
+// flagged, the kept entry's method, time and attributes. Packages it does
+// not take (encrypted or otherwise compressed entries, ZIP64 sizes) are
+// written by the ZIP library (LibzipWriter.h).
 
 #include <vector>
 

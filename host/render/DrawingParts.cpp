@@ -92,8 +92,25 @@ PageSetup PageSetupOf(const host::Page& page) {
 
 DrawingParts::DrawingParts(host::Drawing& drawing) : m_drawing(drawing) {}
 
+ShownPage DrawingParts::ShownPageOf(const host::Page& page) const {
+    ShownPage shown;
+    shown.name = QString::fromStdString(page.Name());
+    shown.sheet = page.PageXml().child("PageSheet");
+    int foreground = 0;
+    int before = 0;  // pages of its kind before it
+    for (const auto& p : m_drawing.Pages()) {
+        foreground += p->IsBackground() ? 0 : 1;
+        before += p->Index() < page.Index() && p->IsBackground() == page.IsBackground() ? 1 : 0;
+    }
+    shown.number = before + 1;
+    shown.count = std::max(1, foreground);
+    return shown;
+}
+
 RenderPage DrawingParts::BuildPage(const host::Page& page) {
-    RenderPage scene = BuildRenderPage(*this, page, PageSetupOf(page));
+    PageSetup front = PageSetupOf(page);
+    front.shown = ShownPageOf(page);
+    RenderPage scene = BuildRenderPage(*this, page, front);
     std::vector<const host::Page*> chain;
     for (std::int32_t back = page.BackPageId(); back >= 0;) {
         const host::Page* behind = m_drawing.FindPage(back);
@@ -109,7 +126,11 @@ RenderPage DrawingParts::BuildPage(const host::Page& page) {
     }
     std::vector<RenderItem> items;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        RenderPage bg = BuildRenderPage(*this, **it, PageSetupOf(**it));
+        // Its fields name the page in front: a page number on a background
+        // page numbers each page it is behind.
+        PageSetup behind = PageSetupOf(**it);
+        behind.shown = front.shown;
+        RenderPage bg = BuildRenderPage(*this, **it, behind);
         for (RenderItem& item : bg.items) {
             item.topIndex = -1;
             items.push_back(std::move(item));

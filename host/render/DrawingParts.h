@@ -25,6 +25,7 @@ class DrawingParts final : public IDrawingParts {
     // The scene of `page` (a page of this drawing) over the background pages
     // behind it, nearest last; the background's pieces belong to no top-level
     // shape. A chain of background pages that loops stops where it repeats.
+    // The fields of every one of them show this page's number and name.
     RenderPage BuildPage(const host::Page& page);
 
     pugi::xml_node DocumentRoot() override;
@@ -37,6 +38,9 @@ class DrawingParts final : public IDrawingParts {
     QString ThemeFont() override;
 
   private:
+    // The page's number among its kind, the count of foreground pages, its
+    // name and sheet: what its fields name.
+    ShownPage ShownPageOf(const host::Page& page) const;
     // The part name of a page's or master's root element; empty when unknown.
     std::string PartOf(pugi::xml_node partRoot);
     // The theme's colours, read once: themes do not change while a drawing is open.

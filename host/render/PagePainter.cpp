@@ -215,8 +215,12 @@ void PaintPage(QPainter& painter, const RenderPage& page, const QTransform& page
         }
     }
     painter.setTransform(full);
+    // A drawing ends at its page: what runs past the page's edge is cut
+    // there, in the window as in a picture of the page.
+    const QRectF paper(0, 0, page.size.width(), page.size.height());
+    painter.setClipRect(paper, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     if (options.drawPageBackground) {
-        painter.fillRect(QRectF(0, 0, page.size.width(), page.size.height()), Qt::white);
+        painter.fillRect(paper, Qt::white);
     }
     PiecePainter pieces(painter, full, options.antialias);
     for (const RenderItem& item : page.items) {

@@ -25,7 +25,9 @@ struct PaintOptions {
     QRectF exposed;
 };
 
-// Draws the page through `pageToDevice`. Pieces smaller than a device pixel
+// Draws the page through `pageToDevice`, cut at the page's edge: nothing a
+// shape draws past the page (text running off it, a shape partly off it)
+// shows, on whatever device is painted. Pieces smaller than a device pixel
 // are drawn as a dot, text smaller than about 3 pixels is skipped; on raster
 // devices small boxes and ellipses are stamped from images drawn once per
 // look, snapped to whole pixels.

@@ -31,7 +31,7 @@ class SceneBuilder {
           m_setup(setup),
           m_cells(parts.DocumentRoot()),
           m_theme(ThemeColors::Of(parts)),
-          m_text(m_cells.DocumentRoot(), parts.ThemeFont(), setup.scale) {
+          m_text(m_cells.DocumentRoot(), parts.ThemeFont(), setup.scale, setup.shown) {
         m_page.size = setup.size * setup.scale;
     }
 

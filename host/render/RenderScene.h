@@ -22,6 +22,7 @@
 #include <pugixml.hpp>
 
 #include "host/render/SceneText.h"
+#include "host/render/ShapeFields.h"
 
 namespace host {
 class Page;
@@ -97,7 +98,8 @@ class IDrawingParts {
     virtual QString ThemeFont() { return {}; }
 };
 
-// How the stored lengths of a page become lengths on paper. Sizes and
+// How a page is drawn: how its stored lengths become lengths on paper, and
+// the page its fields name. Sizes and
 // coordinates are stored in drawing units (a plan at 1 in = 12 ft stores a
 // 10 ft wall as 120 in); line weights, text sizes, margins, indents and shadow
 // offsets are stored as they lie on paper.
@@ -105,6 +107,9 @@ struct PageSetup {
     QSizeF size{8.5, 11};  // PageWidth x PageHeight, drawing units
     double scale = 1;      // paper length of one drawing unit: PageScale / DrawingScale
     QPointF shadowOffset{0.125, -0.125};  // the page's default shadow offset, paper inches
+    // The page the text shows on, for its fields: this page, or for a
+    // background page the page in front of it.
+    ShownPage shown;
 };
 
 // Builds the scene of `page` in paper inches from its live DOM; each shape

@@ -11,7 +11,7 @@
 namespace render {
 
 // The characters of a <Text> element and where its character (cp) and
-// paragraph (pp) markers fall; fields (fld) show the text they hold.
+// paragraph (pp) markers fall; fields (fld) show their values for the shape.
 struct ShapeTextReader::Marks {
     QString text;
     std::vector<std::pair<int, int>> chars;  // (position, Character row IX)
@@ -20,8 +20,23 @@ struct ShapeTextReader::Marks {
 
 namespace {
 
+// The text of a field marker as the file holds it, without its markers.
+QString CachedText(pugi::xml_node node) {
+    QString text;
+    for (pugi::xml_node c : node.children()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            text += QString::fromUtf8(c.value());
+        } else if (c.type() == pugi::node_element) {
+            text += CachedText(c);
+        }
+    }
+    return text;
+}
+
+// `field(ix, cached)`: the text field `ix` shows.
+template <typename FieldText>
 void AppendText(pugi::xml_node node, QString& text, std::vector<std::pair<int, int>>& chars,
-                std::vector<std::pair<int, int>>& paras) {
+                std::vector<std::pair<int, int>>& paras, const FieldText& field) {
     for (pugi::xml_node c : node.children()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
             text += QString::fromUtf8(c.value());
@@ -32,8 +47,10 @@ void AppendText(pugi::xml_node node, QString& text, std::vector<std::pair<int, i
                 chars.emplace_back(pos, c.attribute("IX").as_int(0));
             } else if (std::strcmp(tag, "pp") == 0) {
                 paras.emplace_back(pos, c.attribute("IX").as_int(0));
+            } else if (std::strcmp(tag, "fld") == 0) {
+                text += field(c.attribute("IX").as_int(0), CachedText(c));
             } else {
-                AppendText(c, text, chars, paras);
+                AppendText(c, text, chars, paras, field);
             }
         }
     }
@@ -123,8 +140,12 @@ TextParagraph ParagraphOf(ValueOf value) {
 
 }  // namespace
 
-ShapeTextReader::ShapeTextReader(pugi::xml_node documentRoot, QString themeFont, double scale)
-    : m_doc(documentRoot), m_themeFont(std::move(themeFont)), m_scale(scale) {}
+ShapeTextReader::ShapeTextReader(pugi::xml_node documentRoot, QString themeFont, double scale,
+                                 ShownPage page)
+    : m_doc(documentRoot),
+      m_themeFont(std::move(themeFont)),
+      m_scale(scale),
+      m_fields(documentRoot, std::move(page)) {}
 
 // A face of the document: a name, the ID of an entry of its face names, or
 // "Themed" for the theme's face.
@@ -317,7 +338,8 @@ RenderItem ShapeTextReader::Read(CellResolver& cells, const Sheet& s, double w, 
         return item;
     }
     Marks marks;
-    AppendText(textNode, marks.text, marks.chars, marks.paras);
+    AppendText(textNode, marks.text, marks.chars, marks.paras,
+               [&](int ix, const QString& cached) { return m_fields.Text(s, ix, cached); });
     QString& text = marks.text;
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
         text.chop(1);

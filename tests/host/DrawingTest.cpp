@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -658,6 +659,188 @@ TEST(Drawing, SavedPackageKeepsEntryFormsAndPassesAnotherZipCheck) {
         ShapeNode* s = doc->Model().Pages().front()->AllShapes().front();
         EXPECT_EQ(ReadNote(*doc->ShapeObject(*s), 1), "saved \xE2\x82\xAC");
     }
+}
+
+namespace {
+
+// One entry of a ZIP archive written by hand, stored, with what the ZIP
+// library leaves out or rewrites: flag bits, extra fields in the local header
+// and in the directory, attributes, a comment, a data descriptor.
+struct HandEntry {
+    std::string name;
+    std::string data;
+    std::uint16_t flags = 0;
+    std::string localExtra;
+    std::string centralExtra;
+    std::string comment;
+    std::uint16_t internal = 0;
+    std::uint32_t external = 0;
+};
+
+void Le(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+// A ZIP archive of `entries` (stored) with `comment` as its own comment.
+// `records` gets each entry's local bytes (header, data, descriptor) and
+// its directory record with the offset field zeroed.
+std::string HandZip(const std::vector<HandEntry>& entries, const std::string& comment,
+                    std::vector<std::pair<std::string, std::string>>* records = nullptr) {
+    std::string out;
+    std::string directory;
+    for (const HandEntry& e : entries) {
+        const auto crc = static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
+        const auto size = static_cast<std::uint32_t>(e.data.size());
+        const bool descriptor = (e.flags & 0x0008) != 0;
+        const std::size_t offset = out.size();
+        Le(out, 0x04034b50, 4);
+        Le(out, 20, 2);
+        Le(out, e.flags, 2);
+        Le(out, 0, 2);       // stored
+        Le(out, 0x6000, 2);  // 12:00
+        Le(out, 0x5A2F, 2);  // 2025-01-15
+        Le(out, descriptor ? 0 : crc, 4);
+        Le(out, descriptor ? 0 : size, 4);
+        Le(out, descriptor ? 0 : size, 4);
+        Le(out, static_cast<std::uint32_t>(e.name.size()), 2);
+        Le(out, static_cast<std::uint32_t>(e.localExtra.size()), 2);
+        out += e.name + e.localExtra + e.data;
+        if (descriptor) {
+            Le(out, 0x08074b50, 4);
+            Le(out, crc, 4);
+            Le(out, size, 4);
+            Le(out, size, 4);
+        }
+        std::string record;
+        Le(record, 0x02014b50, 4);
+        Le(record, 0x031E, 2);  // made by: Unix, 3.0
+        Le(record, 20, 2);
+        Le(record, e.flags, 2);
+        Le(record, 0, 2);
+        Le(record, 0x6000, 2);
+        Le(record, 0x5A2F, 2);
+        Le(record, crc, 4);
+        Le(record, size, 4);
+        Le(record, size, 4);
+        Le(record, static_cast<std::uint32_t>(e.name.size()), 2);
+        Le(record, static_cast<std::uint32_t>(e.centralExtra.size()), 2);
+        Le(record, static_cast<std::uint32_t>(e.comment.size()), 2);
+        Le(record, 0, 2);
+        Le(record, e.internal, 2);
+        Le(record, e.external, 4);
+        Le(record, 0, 4);  // offset: set below
+        record += e.name + e.centralExtra + e.comment;
+        if (records) {
+            records->emplace_back(out.substr(offset), record);
+        }
+        for (int i = 0; i < 4; ++i) {
+            record[42 + static_cast<std::size_t>(i)] =
+                static_cast<char>((offset >> (8 * i)) & 0xFF);
+        }
+        directory += record;
+    }
+    const std::size_t at = out.size();
+    out += directory;
+    Le(out, 0x06054b50, 4);
+    Le(out, 0, 4);
+    Le(out, static_cast<std::uint32_t>(entries.size()), 2);
+    Le(out, static_cast<std::uint32_t>(entries.size()), 2);
+    Le(out, static_cast<std::uint32_t>(directory.size()), 4);
+    Le(out, static_cast<std::uint32_t>(at), 4);
+    Le(out, static_cast<std::uint32_t>(comment.size()), 2);
+    return out + comment;
+}
+
+// The local bytes (header, data, descriptor) and the directory record (its
+// offset zeroed) of each entry of the ZIP archive `zip`, read by hand.
+std::map<std::string, std::pair<std::string, std::string>> Records(const std::string& zip) {
+    auto le = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) {
+            v = (v << 8) | static_cast<unsigned char>(zip[at + static_cast<std::size_t>(i)]);
+        }
+        return std::size_t{v};
+    };
+    std::map<std::string, std::pair<std::string, std::string>> out;
+    const std::size_t end = zip.rfind("PK\x05\x06");
+    std::size_t at = le(end + 16, 4);
+    for (std::size_t i = 0; i < le(end + 10, 2); ++i) {
+        const std::size_t length = 46 + le(at + 28, 2) + le(at + 30, 2) + le(at + 32, 2);
+        std::string record = zip.substr(at, length);
+        const std::string name = record.substr(46, le(at + 28, 2));
+        const std::size_t local = le(at + 42, 4);
+        std::size_t localLength = 30 + le(local + 26, 2) + le(local + 28, 2) + le(at + 20, 4);
+        if (le(at + 8, 2) & 0x0008) {
+            localLength += 16;
+        }
+        record.replace(42, 4, 4, '\0');
+        out[name] = {zip.substr(local, localLength), record};
+        at += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+// An untouched entry is saved as the same bytes: its flag bits, its local
+// and directory extra fields (a zero-filled padding field among them), its
+// attributes and comment, its data descriptor; the archive keeps its comment.
+TEST(Drawing, SavedPackageKeepsUntouchedEntriesByteForByte) {
+    std::vector<HandEntry> entries;
+    for (auto& [name, data] : Entries(DataDir() + "/pyvsdx__test1.vsdx")) {
+        entries.push_back({name, data, 0, "", "", "", 0, 0});
+    }
+    std::string padding;
+    Le(padding, 0xD935, 2);  // an alignment padding field: zeros
+    Le(padding, 6, 2);
+    padding.append(6, '\0');
+    std::string stamp;
+    Le(stamp, 0x5455, 2);  // an extended timestamp
+    Le(stamp, 5, 2);
+    stamp += '\x01';
+    Le(stamp, 1736942400, 4);
+    entries.push_back({"docProps/thumbnail.bin", std::string(3000, 'q'), 0x0806, stamp + padding,
+                       stamp, "the thumbnail", 1, 0100644u << 16});
+    entries.push_back({"docProps/later.bin", "written in one pass", 0x0008, padding, "", "", 0, 0});
+    const std::string comment = "archive comment";
+    std::vector<std::pair<std::string, std::string>> made;
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/hand.vsdx";
+    Spit(path, HandZip(entries, comment, &made));
+    {
+        auto app = host::HostApplication::Create();
+        auto doc = app->Open(path);
+        ShapeNode* s = doc->Model().Pages().front()->AllShapes().front();
+        NoteCells::WriteNote(*doc->ShapeObject(*s), 1, "changed");
+        doc->Save();
+    }
+    const std::string saved = Slurp(path);
+    const auto records = Records(saved);
+    ASSERT_EQ(records.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].name);
+        ASSERT_EQ(records.count(entries[i].name), 1u);
+        const auto& [local, central] = records.at(entries[i].name);
+        if (entries[i].name == "visio/pages/page1.xml") {
+            EXPECT_NE(local, made[i].first);  // the page changed: written afresh
+        } else {
+            EXPECT_EQ(local, made[i].first);
+            EXPECT_EQ(central, made[i].second);
+        }
+    }
+    EXPECT_EQ(saved.substr(saved.size() - comment.size()), comment);
+    EXPECT_EQ(Entries(path).back(), std::make_pair(entries.back().name, entries.back().data));
+    QProcess unzip;
+    unzip.start("unzip", {"-tq", QString::fromStdString(path)});
+    ASSERT_TRUE(unzip.waitForFinished(60000)) << "unzip did not run";
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+    auto app = host::HostApplication::Create();
+    auto doc = app->Open(path);
+    ShapeNode* s = doc->Model().Pages().front()->AllShapes().front();
+    EXPECT_EQ(ReadNote(*doc->ShapeObject(*s), 1), "changed");
 }
 
 TEST(Drawing, FailedSaveLeavesTheOldFile) {

@@ -5,6 +5,7 @@
 #include "QtTestApp.h"
 #include "TestDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
+#include "host/ui/DrawingView.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 
@@ -566,6 +567,36 @@ TEST_F(HostWindowTest, TheDrawingHasTheKeysAgainAfterTheRenameDialog) {
     rename->trigger();
     EXPECT_EQ(shape->Name(), "Named in the dialog");
     EXPECT_EQ(w->focusWidget(), w->View());
+}
+
+// The window cuts the drawing at its page as a picture of the page does: a
+// piece reaching past the page shows on the page only.
+TEST(DrawingView, DrawingIsCutAtThePageEdge) {
+    auto page = std::make_shared<render::RenderPage>();
+    page->size = QSizeF(8.5, 11);
+    render::RenderItem item;
+    item.fill.addRect(QRectF(-3, -3, 14.5, 17));
+    item.fillColor = QColor(255, 0, 0);
+    item.fillBrush = QBrush(item.fillColor);
+    item.bounds = item.fill.boundingRect();
+    page->items.push_back(item);
+    hostui::DrawingView view;
+    view.resize(500, 400);
+    view.SetPage(page);
+    const QImage shown = view.grab().toImage();
+    const QRectF paper(view.ToWidget(QPointF(0, 11)), view.ToWidget(QPointF(8.5, 0)));
+    int red = 0;
+    int redOutside = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            const bool isRed = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            red += isRed;
+            redOutside += isRed && !paper.adjusted(-1, -1, 1, 1).contains(QPointF(x, y));
+        }
+    }
+    EXPECT_GT(red, 1000);
+    EXPECT_EQ(redOutside, 0);
 }
 
 TEST_F(HostWindowTest, ScrollBarsShowAndMoveAZoomedInPage) {

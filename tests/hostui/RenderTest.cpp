@@ -7,6 +7,7 @@
 #include "host/render/PageExport.h"
 #include "host/render/PagePainter.h"
 #include "host/render/RenderCommand.h"
+#include "host/render/ShapeFields.h"
 #include "host/render/ShapeGeometry.h"
 
 #include "base/RuntimeError.h"
@@ -275,9 +276,15 @@ const char* const kRect =
     "<Row T='RelLineTo' IX='4'><Cell N='X' V='0'/><Cell N='Y' V='1'/></Row>"
     "<Row T='RelLineTo' IX='5'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row></Section>";
 
+render::PageSetup SetupOfSize(QSizeF size) {
+    render::PageSetup setup;
+    setup.size = size;
+    return setup;
+}
+
 render::RenderPage Build(MemoryParts& parts, const std::string& shapesXml) {
     const host::Page& page = parts.Open(shapesXml);
-    return render::BuildRenderPage(parts.Parts(), page, render::PageSetup{QSizeF(10, 10)});
+    return render::BuildRenderPage(parts.Parts(), page, SetupOfSize(QSizeF(10, 10)));
 }
 
 TEST(RenderScene, PinLocPinAngleAndFlipsPlaceTheShape) {
@@ -430,7 +437,7 @@ TEST(RenderScene, APageBuiltOnSeveralThreadsIsTheSameScene) {
                             "</Shape>";
     }
     const host::Page& page = parts.Open(shapes);
-    const render::PageSetup setup{QSizeF(12, 14)};
+    const render::PageSetup setup = SetupOfSize(QSizeF(12, 14));
     const render::RenderPage one = render::BuildRenderPage(parts.Parts(), page, setup, 1);
     const render::RenderPage four = render::BuildRenderPage(parts.Parts(), page, setup, 4);
     ASSERT_EQ(one.tops.size(), 3000u);
@@ -581,6 +588,46 @@ TEST(RenderScene, TextRunsOutOfItsBlockAsItsVerticalAlignmentSays) {
     }
 }
 
+// A drawing ends at its page's edge: text and shapes that run past it are
+// cut there, whatever the painter's device shows around the page.
+TEST(RenderScene, WhatRunsPastThePageIsCutAtItsEdge) {
+    MemoryParts parts("<VisioDocument/>");
+    // A box across the page's right edge, its text running past it too.
+    const render::RenderPage page =
+        Build(parts, std::string("<Shape ID='1'><Cell N='PinX' V='9.5'/><Cell N='PinY' V='5'/>"
+                                 "<Cell N='Width' V='3'/><Cell N='Height' V='1'/>"
+                                 "<Cell N='FillForegnd' V='#ff0000'/>") +
+                         kRect +
+                         "<Section N='Character'><Row IX='0'><Cell N='Size' V='0.6'/></Row>"
+                         "</Section><Text>WWWWWWWWWWWW</Text></Shape>");
+    ASSERT_EQ(page.size, QSizeF(10, 10));
+    const double perInch = 20;
+    const QPointF origin(20, 20);
+    const QTransform t = render::PageToDevice(page.size, perInch, origin);
+    QImage image(300, 260, QImage::Format_ARGB32_Premultiplied);
+    const QRgb grey = qRgb(128, 128, 128);
+    image.fill(grey);
+    {
+        QPainter p(&image);
+        render::PaintPage(p, page, t);
+    }
+    const int right = static_cast<int>(origin.x() + page.size.width() * perInch);
+    int inkInside = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (x >= right) {
+                outside += c != grey;
+            } else if (x > right - 60 && qRed(c) > 200 && qGreen(c) < 80) {
+                ++inkInside;
+            }
+        }
+    }
+    EXPECT_GT(inkInside, 100) << "the box is drawn up to the edge";
+    EXPECT_EQ(outside, 0) << "nothing shows past the page";
+}
+
 TEST(RenderCorpus, ParallelBandsPaintWhatOnePainterPaints) {
     OpenedDrawing opened(CorpusFile("aspose__Working-with-Pages__Drawing1"));
     const render::RenderPage page = opened.Tab(0);
@@ -639,6 +686,162 @@ TEST(DrawingParts, APageDrawsOverItsBackgroundPage) {
     const render::RenderPage swapped = opened.parts.BuildPage(*back);
     EXPECT_EQ(swapped.items.size(), scene.items.size());
     EXPECT_EQ(swapped.tops.size(), behind.tops.size());
+}
+
+// The text of the scene's text pieces, in drawing order.
+std::vector<QString> TextsOf(const render::RenderPage& page) {
+    std::vector<QString> out;
+    for (const render::RenderItem& item : page.items) {
+        if (item.text) {
+            out.push_back(item.text->text);
+        }
+    }
+    return out;
+}
+
+// A Field row: its value (stored V, formula F, unit U) and format picture.
+std::string FieldRow(int ix, const std::string& value, const std::string& format,
+                     const std::string& type = "0") {
+    return "<Row IX='" + std::to_string(ix) + "'><Cell N='Value' " + value +
+           "/><Cell N='Format' V='" + format + "' U='STR'/><Cell N='Type' V='" + type + "'/></Row>";
+}
+
+// A shape's text shows each field's value for that shape: the master's text
+// with the instance's own values (its own Field rows, the shape data its
+// inherited rows name), formatted as each Format cell says; the text the
+// file caches inside the marker where no value is known.
+TEST(RenderScene, FieldsShowTheirValuesForTheShapeThatShowsThem) {
+    MemoryParts parts("<VisioDocument/>");
+    const std::string fields =
+        "<Section N='Field'>" + FieldRow(0, "V='Placeholder' U='STR' F='Prop.Disk'", "esc(0)") +
+        FieldRow(1, "V='1' F='Prop.Shelf'", "0.00") +
+        FieldRow(2, "V='2024-03-05T14:07:00' U='DATE' F='Prop.Due'", "{{d MMM}}") +
+        FieldRow(3, "V='7' F='User.Count'", "#") + "</Section>";
+    parts.AddMaster(
+        1, ("<MasterContents><Shapes><Shape ID='5'><Cell N='Width' V='4'/>"
+            "<Cell N='Height' V='1'/><Section N='Property'><Row N='Disk'><Cell N='Value' "
+            "V='Placeholder' U='STR'/></Row><Row N='Shelf'><Cell N='Value' V='1'/></Row>"
+            "<Row N='Due'><Cell N='Value' V='2024-03-05T14:07:00' U='DATE'/></Row></Section>"
+            "<Section N='User'><Row N='Count'><Cell N='Value' V='7'/></Row></Section>" +
+            fields +
+            "<Text>Disk <fld IX='0'>Placeholder</fld> shelf <fld IX='1'>1.00</fld> due "
+            "<fld IX='2'>5 Mar</fld> n=<fld IX='3'>7</fld> gone <fld IX='9'>cached</fld>"
+            "</Text></Shape></Shapes></MasterContents>")
+               .c_str());
+    struct Case {
+        const char* name;
+        const char* shape;  // the instance's own cells and sections
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the master's values", "", "Disk Placeholder shelf 1.00 due 5 Mar n=7 gone cached"},
+        {"the instance's shape data",
+         "<Section N='Property'><Row N='Disk'><Cell N='Value' V='144GB FC' U='STR'/></Row>"
+         "<Row N='Shelf'><Cell N='Value' V='3.456'/></Row><Row N='Due'><Cell N='Value' "
+         "V='45000.5' U='DATE'/></Row></Section><Section N='User'><Row N='Count'>"
+         "<Cell N='Value' V='12'/></Row></Section>",
+         "Disk 144GB FC shelf 3.46 due 15 Mar n=12 gone cached"},
+        {"the instance's own rows and a format of its own",
+         "<Section N='Field'><Row IX='0'><Cell N='Value' V='Own text' U='STR' F='Inh'/></Row>"
+         "<Row IX='2'><Cell N='Format' V='MM/dd/yyyy h:mm AM/PM' U='STR'/></Row>"
+         "<Row IX='3'><Cell N='Value' V='0'/></Row></Section>",
+         "Disk Own text shelf 1.00 due 03/05/2024 2:07 PM n= gone cached"},
+        {"a value the instance lacks",
+         "<Section N='Property'><Row N='Disk' Del='1'/></Section>"
+         "<Section N='Field'><Row IX='1'><Cell N='Value' F='Prop.Missing'/></Row></Section>",
+         "Disk Placeholder shelf  due 5 Mar n=7 gone cached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const render::RenderPage page =
+            Build(parts, std::string("<Shape ID='1' Master='1'><Cell N='PinX' V='3'/>"
+                                     "<Cell N='PinY' V='3'/>") +
+                             c.shape + "</Shape>");
+        EXPECT_EQ(TextsOf(page), std::vector<QString>{QString::fromUtf8(c.text)});
+    }
+}
+
+TEST(ShapeFields, FormatsFollowTheirPictures) {
+    using Kind = render::FieldValue::Kind;
+    auto number = [](double n, const char* unit = "") {
+        render::FieldValue v;
+        v.kind = Kind::Number;
+        v.number = n;
+        v.unit = QString::fromLatin1(unit);
+        return v;
+    };
+    render::FieldValue text;
+    text.kind = Kind::Text;
+    text.text = QStringLiteral("abc");
+    render::FieldValue date = number(45292.75);  // 2024-01-01 18:00
+    date.kind = Kind::Date;
+    const struct {
+        render::FieldValue value;
+        const char* picture;
+        const char* shown;
+    } cases[] = {
+        {number(3), "esc(0)", "3"},
+        {number(2.5, "IN"), "esc(1)", "2.5 in."},
+        {number(2.346), "esc(6)", "2.35"},
+        {number(1234567.891), "#,##0.00", "1,234,567.89"},
+        {number(0.5), "0%", "50%"},
+        {number(-4.26, "IN"), "0.0 u", "-4.3 in."},
+        {number(2.5, "MM"), "0.0 u", "2.5 mm"},
+        {number(7), "#", "7"},
+        {number(0.25), "#.##", ".25"},
+        {text, "@", "abc"},
+        {text, "[@]", "[abc]"},
+        {number(12), "No. @", "No. 12"},
+        {text, "0.00", "abc"},
+        {date, "esc(20)", "1/1/2024"},
+        {date, "esc(21)", "Monday, January 1, 2024"},
+        {date, "{{d}}", "1"},
+        {date, "Due {{MMM d}}, week 1", "Due Jan 1, week 1"},
+        {date, "{{dd.MM.yy HH:mm}}", "01.01.24 18:00"},
+        {date, "MM/dd/yyyy", "01/01/2024"},
+        {date, "h:mm am/pm", "6:00 pm"},
+        {date, "", "1/1/2024 6:00:00 PM"},
+        {render::FieldValue{}, "0.00", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(render::FormatFieldValue(c.value, QString::fromLatin1(c.picture)),
+                  QString::fromUtf8(c.shown))
+            << c.picture;
+    }
+}
+
+// Page numbers, names and counts are the page's that shows them, for a
+// shape of a background page too: each page in front of it numbers itself.
+TEST(DrawingParts, FieldsOfABackgroundPageNameThePageInFront) {
+    OpenedDrawing opened(CorpusFile("aspose__Working-with-Pages__Drawing1"));
+    std::vector<host::Page*> fronts;
+    for (host::Page* p : opened.drawing->TabOrder()) {
+        if (p->BackPageId() >= 0) {
+            fronts.push_back(p);
+        }
+    }
+    ASSERT_EQ(fronts.size(), 2u);
+    host::Page* back = opened.drawing->FindPage(fronts[0]->BackPageId());
+    ASSERT_NE(back, nullptr);
+    pugi::xml_document footer;
+    ASSERT_TRUE(footer.load_string(
+        ("<Shape ID='900' Type='Shape'><Cell N='PinX' V='4'/><Cell N='PinY' V='0.5'/>"
+         "<Cell N='Width' V='3'/><Cell N='Height' V='0.3'/><Section N='Field'>" +
+         FieldRow(0, "V='1' F='PAGENUMBER()'", "esc(0)") +
+         FieldRow(1, "V='1' F='PAGECOUNT()'", "esc(0)") +
+         FieldRow(2, "V='VBackground' U='STR' F='PAGENAME()'", "esc(0)") +
+         "</Section><Text>Page <fld IX='0'>1</fld> of <fld IX='1'>1</fld>: <fld "
+         "IX='2'>VBackground</fld></Text></Shape>")
+            .c_str()));
+    back->Contents().child("Shapes").append_copy(footer.document_element());
+    for (std::size_t i = 0; i < fronts.size(); ++i) {
+        const std::vector<QString> texts = TextsOf(opened.parts.BuildPage(*fronts[i]));
+        const QString expected = QStringLiteral("Page %1 of 2: %2")
+                                     .arg(static_cast<int>(i) + 1)
+                                     .arg(QString::fromStdString(fronts[i]->Name()));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
+            << expected.toStdString();
+    }
 }
 
 QByteArray PngOf(const QImage& image) {
