@@ -29,7 +29,7 @@ namespace {
 
 // One slice of a pass: a few hundred paragraphs, short enough that a key
 // pressed meanwhile is answered within a frame.
-constexpr qint64 kSliceNs = 8'000'000;
+constexpr qint64 kSliceNs = 5'000'000;
 // An edit's paragraphs are checked at once for this long; the rest of a large
 // paste waits for the pass.
 constexpr qint64 kEditNs = 8'000'000;
@@ -63,6 +63,28 @@ void DrawWave(QPainter& painter, qreal x1, qreal x2, qreal y) {
         wave.lineTo(std::min(x, x2), y + (up ? -kAmplitude : kAmplitude));
     }
     painter.drawPath(wave);
+}
+
+// The first paragraph whose rectangle reaches below the height y of the
+// document, found by halving among the paragraphs laid out (the editor lays
+// the note out from its start, so those come first, and asking where any
+// other one is would lay out all before it at once). A table's cells are
+// in the order of its rows, so this is the first one, or close after it.
+QTextBlock FirstBlockReaching(const QTextDocument& doc, qreal y) {
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    int low = 0;
+    int high = doc.blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextBlock block = doc.findBlockByNumber(middle);
+        if (block.layout() == nullptr || block.layout()->lineCount() == 0 ||
+            layout->blockBoundingRect(block).bottom() >= y) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return doc.findBlockByNumber(low);
 }
 
 }  // namespace
@@ -203,7 +225,7 @@ void SpellMarks::CheckVisible(const QElapsedTimer& clock, qint64 budgetNs) {
     const QRect view = m_edit->viewport()->rect();
     const qreal bottom = m_edit->verticalScrollBar()->value() + 2.0 * view.height();
     QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
-    QTextBlock block = m_edit->cursorForPosition(view.topLeft()).block();
+    QTextBlock block = FirstBlockReaching(*m_doc, m_edit->verticalScrollBar()->value());
     m_visibleFrom = block.position();
     for (int n = 0; block.isValid() && n < 1000 && clock.nsecsElapsed() < budgetNs;
          block = block.next(), ++n) {
@@ -320,7 +342,7 @@ void SpellMarks::Paint(QPainter& painter, const QRect& exposed) const {
                          m_edit->verticalScrollBar()->value());
     const QRectF area = QRectF(exposed).translated(scroll);
     QAbstractTextDocumentLayout* documentLayout = m_doc->documentLayout();
-    QTextBlock block = m_edit->cursorForPosition(exposed.topLeft()).block();
+    QTextBlock block = FirstBlockReaching(*m_doc, area.top());
     // Cells of one table row start at the same height: a few paragraphs
     // before the one at the top may show beside it.
     for (int back = 0; back < 16 && block.previous().isValid(); ++back) {
