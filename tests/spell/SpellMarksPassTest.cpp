@@ -131,6 +131,17 @@ TEST_F(SpellMarksPassTest, EditsDuringThePassAreMarkedAtOnceAndMoveNoMark) {
     EXPECT_EQ(box->Text().mid(marks->Marks().back().first, 5), "qzxvk");
 }
 
+// The context menu's word is checked when it is asked for, marked or not yet.
+TEST_F(SpellMarksPassTest, AWordThePassHasNotReachedIsCheckedWhenAskedFor) {
+    Show(LongNote(3000));
+    ASSERT_TRUE(marks->Checking());
+    const int last = box->Text().lastIndexOf(QStringLiteral("teh"));
+    const Marks made = marks->Marks();
+    ASSERT_EQ(std::find(made.begin(), made.end(), std::make_pair(last, 3)), made.end());
+    EXPECT_EQ(marks->MarkedWordAt(last + 1), std::make_pair(last, 3));
+    EXPECT_EQ(marks->MarkedWordAt(last - 5).first, -1);  // "readable", a known word
+}
+
 TEST_F(SpellMarksPassTest, ANewNoteMidPassGetsOnlyItsOwnMarks) {
     Show(LongNote(3000));
     ASSERT_TRUE(marks->Checking());
