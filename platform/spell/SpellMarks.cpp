@@ -35,7 +35,8 @@ constexpr qint64 kSliceNs = 5'000'000;
 constexpr qint64 kEditNs = 8'000'000;
 
 // The marks of one paragraph and the pass that made them, kept by the
-// document with the paragraph (and dropped with it).
+// document with the paragraph (and dropped with it): the only user data the
+// notes editor's paragraphs carry.
 struct BlockMarks : QTextBlockUserData {
     int pass = 0;
     std::vector<WordSpan> words;
