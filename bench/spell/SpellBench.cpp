@@ -17,14 +17,6 @@ using namespace platform;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_spell";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // About 1 MB of correctly spelt formatted text in paragraphs of ~600 characters.
 std::string OneMegabyteNote() {
     static const char* const words[] = {"the",  "quick", "brown",    "fox",   "jumps",
@@ -64,9 +56,8 @@ Files& TheFiles() {
 }
 
 // The first full pass of the marks over a note just loaded, with a fresh
-// dictionary (no word known yet).
+// dictionary (no word known yet), until its last slice.
 void BM_MarksFirstFullPass(benchmark::State& state) {
-    App();
     RichTextBox box;
     box.SetTextRTF(OneMegabyteNote());
     for (auto _ : state) {
@@ -76,6 +67,9 @@ void BM_MarksFirstFullPass(benchmark::State& state) {
         state.ResumeTiming();
         marks->SetDictionaryFiles(TheFiles().main, QString());
         marks->SetEnabled(true);
+        while (marks->Checking()) {
+            QCoreApplication::processEvents();
+        }
         state.PauseTiming();
         marks.reset();
         state.ResumeTiming();
@@ -87,7 +81,6 @@ BENCHMARK(BM_MarksFirstFullPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 // One keystroke in the middle of the note: only its paragraph is checked
 // again. Argument 0 types without marks, the editor's own cost.
 void BM_MarksKeystrokeInTheMiddle(benchmark::State& state) {
-    App();
     RichTextBox box;
     box.SetTextRTF(OneMegabyteNote());
     std::unique_ptr<SpellMarks> marks;
@@ -114,7 +107,6 @@ BENCHMARK(BM_MarksKeystrokeInTheMiddle)->Arg(0)->Arg(1)->Unit(benchmark::kMicros
 
 // A whole spell check of the note that finds no error.
 void BM_CheckPassWithoutErrors(benchmark::State& state) {
-    App();
     RichTextBox box;
     box.SetTextRTF(OneMegabyteNote());
     for (auto _ : state) {
@@ -132,4 +124,12 @@ BENCHMARK(BM_CheckPassWithoutErrors)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The application lives in main: a static one is destroyed after Qt's own
+// statics and crashed the program at its exit.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
@@ -163,6 +164,7 @@ class NoteTextEdit : public QTextEdit {
     explicit NoteTextEdit(QWidget* parent) : QTextEdit(parent) {}
 
     bool undoKeysInMenu = true;
+    std::function<void(QPainter&, const QRect&)> overlay;
 
     // QTextEdit's own menu; the undo and redo entries without their keys
     // unless they are shown.
@@ -202,6 +204,14 @@ class NoteTextEdit : public QTextEdit {
     }
 
   protected:
+    void paintEvent(QPaintEvent* event) override {
+        QTextEdit::paintEvent(event);
+        if (overlay) {
+            QPainter painter(viewport());
+            overlay(painter, event->rect());
+        }
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
             setOverwriteMode(!overwriteMode());
@@ -927,6 +937,11 @@ QMenu* RichTextBox::CreateStandardContextMenu(const QPoint& viewportPos) const {
 
 void RichTextBox::SetUndoKeysInMenu(bool shown) {
     m_edit->undoKeysInMenu = shown;
+}
+
+void RichTextBox::SetPaintOverlay(std::function<void(QPainter&, const QRect&)> overlay) {
+    m_edit->overlay = std::move(overlay);
+    m_edit->viewport()->update();
 }
 
 QTextEdit* RichTextBox::Editor() const {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@
 
 class QImage;
 class QMenu;
+class QPainter;
 class QPoint;
+class QRect;
 class QPrinter;
 class QTextCharFormat;
 class QTextDocument;
@@ -204,6 +207,12 @@ class JOTLET_PLATFORM_API RichTextBox : public QWidget {
     // entries still work).
     QMenu* CreateStandardContextMenu(const QPoint& viewportPos) const;
     void SetUndoKeysInMenu(bool shown);
+
+    // Draws over the text after the editor has painted its viewport: the
+    // painter is the viewport's, the rectangle the part being painted, in
+    // viewport coordinates. Marks drawn so are no part of the document, its
+    // layout or its undo history. An empty function draws nothing.
+    void SetPaintOverlay(std::function<void(QPainter&, const QRect&)> overlay);
 
     // Runs a change of how the text looks that is no change of the note
     // (marks drawn over the text's layout): it raises no Change.

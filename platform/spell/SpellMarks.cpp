@@ -1,9 +1,12 @@
 #include "platform/spell/SpellMarks.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -11,6 +14,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 #include "base/RuntimeError.h"
 #include "platform/editor/RichTextBox.h"
@@ -21,47 +25,70 @@
 
 namespace platform {
 
-class MarkHighlighter : public QSyntaxHighlighter {
-  public:
-    MarkHighlighter(RichTextBox& editor, QObject* parent)
-        : QSyntaxHighlighter(parent), m_editor(editor) {
-        m_mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-        m_mark.setUnderlineColor(Qt::red);
-    }
+namespace {
 
-    void SetDictionary(SpellDictionary* dictionary) { m_dictionary = dictionary; }
-    void SetMarking(bool marking) { m_marking = marking; }
-    bool Marking() const { return m_marking && m_dictionary != nullptr; }
+// One slice of a pass: a few hundred paragraphs, short enough that a key
+// pressed meanwhile is answered within a frame.
+constexpr qint64 kSliceNs = 5'000'000;
+// An edit's paragraphs are checked at once for this long; the rest of a large
+// paste waits for the pass.
+constexpr qint64 kEditNs = 8'000'000;
 
-  protected:
-    // The highlighter's deferred passes (the first one over a new document)
-    // change only how the text looks.
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::MetaCall) {
-            bool handled = false;
-            m_editor.ChangeLookOnly([&] { handled = QSyntaxHighlighter::event(e); });
-            return handled;
-        }
-        return QSyntaxHighlighter::event(e);
-    }
-
-    void highlightBlock(const QString& text) override {
-        if (!Marking()) {
-            return;
-        }
-        for (const WordSpan& span : SpellDictionary::WordsToCheck(text)) {
-            if (!m_dictionary->IsCorrect(text.mid(span.start, span.length))) {
-                setFormat(span.start, span.length, m_mark);
-            }
-        }
-    }
-
-  private:
-    QTextCharFormat m_mark;
-    SpellDictionary* m_dictionary = nullptr;
-    bool m_marking = true;
-    RichTextBox& m_editor;
+// The marks of one paragraph and the pass that made them, kept by the
+// document with the paragraph (and dropped with it): the only user data the
+// notes editor's paragraphs carry.
+struct BlockMarks : QTextBlockUserData {
+    int pass = 0;
+    std::vector<WordSpan> words;
 };
+
+BlockMarks* MarksOf(const QTextBlock& block) {
+    return static_cast<BlockMarks*>(block.userData());
+}
+
+bool SameWords(const std::vector<WordSpan>& a, const std::vector<WordSpan>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const WordSpan& x, const WordSpan& y) {
+                          return x.start == y.start && x.length == y.length;
+                      });
+}
+
+// A red wave under [x1, x2) of a line whose baseline is at y, as the
+// platform's spell-check underline is drawn.
+void DrawWave(QPainter& painter, qreal x1, qreal x2, qreal y) {
+    constexpr qreal kHalfPeriod = 2.0;
+    constexpr qreal kAmplitude = 1.0;
+    QPainterPath wave(QPointF(x1, y));
+    bool up = true;
+    for (qreal x = x1 + kHalfPeriod; x < x2 + kHalfPeriod; x += kHalfPeriod, up = !up) {
+        wave.lineTo(std::min(x, x2), y + (up ? -kAmplitude : kAmplitude));
+    }
+    painter.drawPath(wave);
+}
+
+// The first paragraph whose rectangle reaches below the height y of the
+// document, found by halving among the paragraphs laid out (the editor lays
+// the note out from its start, so those come first, and asking where any
+// other one is would lay out all before it at once). A table's cells are
+// in the order of its rows, so this is the first one, or close after it.
+QTextBlock FirstBlockReaching(const QTextDocument& doc, qreal y) {
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    int low = 0;
+    int high = doc.blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextBlock block = doc.findBlockByNumber(middle);
+        if (block.layout() == nullptr || block.layout()->lineCount() == 0 ||
+            layout->blockBoundingRect(block).bottom() >= y) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return doc.findBlockByNumber(low);
+}
+
+}  // namespace
 
 void ReplaceKeepingFormat(QTextDocument* doc, int start, int length, const QString& text) {
     QTextCursor probe(doc);
@@ -73,21 +100,34 @@ void ReplaceKeepingFormat(QTextDocument* doc, int start, int length, const QStri
     cursor.insertText(text, format);
 }
 
-SpellMarks::SpellMarks(RichTextBox& editor) : QObject(&editor), m_editor(editor) {
-    m_highlighter = new MarkHighlighter(editor, this);
+SpellMarks::SpellMarks(RichTextBox& editor)
+    : QObject(&editor), m_editor(editor), m_edit(editor.Editor()) {
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, [this] { RunSlice(kSliceNs); });
     Attach(editor.Document());
     connect(&editor, &RichTextBox::DocumentReplaced, this, [this] { Attach(m_editor.Document()); });
     connect(&SpellCheckActivity::Instance(), &SpellCheckActivity::RunningChanged, this,
             [this](bool) { Refresh(); });
     editor.Editor()->viewport()->installEventFilter(this);
+    editor.SetPaintOverlay(
+        [this](QPainter& painter, const QRect& exposed) { Paint(painter, exposed); });
 }
 
-SpellMarks::~SpellMarks() = default;
+SpellMarks::~SpellMarks() {
+    // Gone with the editor when the editor goes first.
+    if (m_edit != nullptr) {
+        m_editor.SetPaintOverlay({});
+    }
+}
 
-// The first pass over a new document waits for the event loop, so that
-// loading a note costs nothing more; typing is marked as it happens.
+// A new document is marked by a pass that starts once the event loop runs,
+// so that the note is shown first; a pass over the old one ends with it.
 void SpellMarks::Attach(QTextDocument* doc) {
-    m_highlighter->setDocument(doc);
+    disconnect(m_contentsConnection);
+    m_doc = doc;
+    m_contentsConnection =
+        connect(doc, &QTextDocument::contentsChange, this, &SpellMarks::OnContentsChange);
+    StartPass();
 }
 
 void SpellMarks::SetDictionaryFiles(const QString& mainDictionary,
@@ -108,14 +148,248 @@ void SpellMarks::SetEnabled(bool enabled) {
 }
 
 bool SpellMarks::Active() const {
-    return m_highlighter->Marking();
+    return m_marking;
 }
 
+// Checking resumes with a new pass, or stops and takes its marks away, at
+// once. The old marks stay until their paragraph is checked again; the
+// paragraphs on the screen are checked before this returns.
 void SpellMarks::Refresh() {
-    m_highlighter->SetDictionary(m_dictionary.get());
-    m_highlighter->SetMarking(m_enabled && !SpellCheckActivity::Instance().Running());
-    // Checking resumes, or stops and takes its marks away, at once.
-    m_editor.ChangeLookOnly([this] { m_highlighter->rehighlight(); });
+    m_marking = m_enabled && m_dictionary != nullptr && !SpellCheckActivity::Instance().Running();
+    if (!m_marking) {
+        m_slices.stop();
+        ClearMarks();
+        return;
+    }
+    StartPass();
+    RunSlice(kSliceNs);
+}
+
+void SpellMarks::StartPass() {
+    m_pass = m_pass == std::numeric_limits<int>::max() ? 0 : m_pass + 1;
+    m_next = 0;
+    if (m_marking && m_doc != nullptr) {
+        m_slices.start();
+    } else {
+        m_slices.stop();
+    }
+}
+
+void SpellMarks::ClearMarks() {
+    if (m_doc == nullptr) {
+        return;
+    }
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+        if (block.userData() != nullptr) {
+            block.setUserData(nullptr);
+        }
+    }
+    if (m_edit != nullptr) {
+        m_edit->viewport()->update();
+    }
+}
+
+// Checks one paragraph for this pass; true when its marks changed.
+bool SpellMarks::MarkBlock(const QTextBlock& block) {
+    const QString text = block.text();
+    std::vector<WordSpan> words;
+    for (const WordSpan& span : SpellDictionary::WordsToCheck(text)) {
+        if (!m_dictionary->IsCorrect(text.mid(span.start, span.length))) {
+            words.push_back(span);
+        }
+    }
+    BlockMarks* marks = MarksOf(block);
+    if (marks == nullptr) {
+        marks = new BlockMarks;
+        QTextBlock(block).setUserData(marks);
+        marks->pass = m_pass;
+        marks->words = std::move(words);
+        return !marks->words.empty();
+    }
+    marks->pass = m_pass;
+    if (SameWords(marks->words, words)) {
+        return false;
+    }
+    marks->words = std::move(words);
+    return true;
+}
+
+// The paragraphs from the top of the editor's viewport down to a screen
+// below its bottom, so that what the user sees, and sees next on scrolling,
+// is marked first.
+void SpellMarks::CheckVisible(const QElapsedTimer& clock, qint64 budgetNs) {
+    m_visibleFrom = 0;
+    m_visibleTo = -1;
+    if (m_edit == nullptr || m_edit->document() != m_doc || !m_edit->isVisible()) {
+        return;
+    }
+    const QRect view = m_edit->viewport()->rect();
+    const qreal bottom = m_edit->verticalScrollBar()->value() + 2.0 * view.height();
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    QTextBlock block = FirstBlockReaching(*m_doc, m_edit->verticalScrollBar()->value());
+    m_visibleFrom = block.position();
+    for (int n = 0; block.isValid() && n < 1000 && clock.nsecsElapsed() < budgetNs;
+         block = block.next(), ++n) {
+        const BlockMarks* marks = MarksOf(block);
+        if (marks == nullptr || marks->pass != m_pass) {
+            MarkBlock(block);
+        }
+        m_visibleTo = block.position() + block.length();
+        // The editor lays the note out from its start, a part at a time: a
+        // paragraph not laid out yet is below what is shown, and asking
+        // where it is would lay out all before it at once.
+        if (block.layout() == nullptr || block.layout()->lineCount() == 0 ||
+            layout->blockBoundingRect(block).top() > bottom) {
+            break;
+        }
+    }
+}
+
+// Every paragraph before m_next has been checked by this pass: the walk
+// checks the paragraphs it meets in the order of the note, and an edit
+// before it either checks its paragraphs at once or moves it back.
+void SpellMarks::RunSlice(qint64 budgetNs) {
+    if (!m_marking || m_doc == nullptr) {
+        m_slices.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // The paragraphs on the screen, once for each place the view is
+    // scrolled to; they are repainted when they got new marks.
+    bool repaint = false;
+    const int scrolled = m_edit != nullptr ? m_edit->verticalScrollBar()->value() : 0;
+    if (m_visiblePass != m_pass || m_visibleScroll != scrolled) {
+        CheckVisible(clock, budgetNs);
+        m_visiblePass = m_pass;
+        m_visibleScroll = scrolled;
+        repaint = m_visibleTo >= m_visibleFrom;
+    }
+    QTextBlock block = m_doc->findBlock(m_next);
+    while (block.isValid() && clock.nsecsElapsed() < budgetNs) {
+        const BlockMarks* marks = MarksOf(block);
+        if ((marks == nullptr || marks->pass != m_pass) && MarkBlock(block) &&
+            block.position() < m_visibleTo && block.position() + block.length() > m_visibleFrom) {
+            repaint = true;
+        }
+        block = block.next();
+    }
+    const bool finished = !block.isValid();
+    m_next = finished ? m_doc->characterCount() : block.position();
+    if (repaint && m_edit != nullptr) {
+        m_edit->viewport()->update();
+    }
+    if (finished) {
+        m_slices.stop();
+        emit CheckingFinished();
+    }
+}
+
+// The paragraphs an edit touches are checked again as it happens; a large
+// paste is checked at once only as far as a slice goes, and the pass takes
+// on the rest.
+void SpellMarks::OnContentsChange(int position, int removed, int added) {
+    if (!m_marking || m_doc == nullptr) {
+        return;
+    }
+    if (m_next > position) {
+        m_next = std::max(position, m_next + added - removed);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int end = position + added;
+    int firstLeft = -1;
+    for (QTextBlock block = m_doc->findBlock(position); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        if (firstLeft < 0 && clock.nsecsElapsed() < kEditNs) {
+            MarkBlock(block);
+        } else {
+            if (firstLeft < 0) {
+                firstLeft = block.position();
+            }
+            if (BlockMarks* marks = MarksOf(block)) {
+                marks->pass = m_pass - 1;
+            }
+        }
+    }
+    if (firstLeft >= 0) {
+        m_next = std::min(m_next, firstLeft);
+        m_slices.start();
+    }
+}
+
+std::vector<std::pair<int, int>> SpellMarks::Marks() const {
+    std::vector<std::pair<int, int>> marks;
+    if (m_doc == nullptr) {
+        return marks;
+    }
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+        if (const BlockMarks* data = MarksOf(block)) {
+            for (const WordSpan& word : data->words) {
+                marks.emplace_back(block.position() + word.start, word.length);
+            }
+        }
+    }
+    return marks;
+}
+
+// The marks of the paragraphs in the part of the viewport being painted,
+// under the glyphs of their words, line by line.
+void SpellMarks::Paint(QPainter& painter, const QRect& exposed) const {
+    if (!m_marking || m_doc == nullptr || m_edit == nullptr || m_edit->document() != m_doc) {
+        return;
+    }
+    const QPointF scroll(m_edit->horizontalScrollBar()->value(),
+                         m_edit->verticalScrollBar()->value());
+    const QRectF area = QRectF(exposed).translated(scroll);
+    QAbstractTextDocumentLayout* documentLayout = m_doc->documentLayout();
+    QTextBlock block = FirstBlockReaching(*m_doc, area.top());
+    // Cells of one table row start at the same height: a few paragraphs
+    // before the one at the top may show beside it.
+    for (int back = 0; back < 16 && block.previous().isValid(); ++back) {
+        block = block.previous();
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::red, 1.0));
+    painter.translate(-scroll);
+    int below = 0;
+    for (; block.isValid() && below < 16; block = block.next()) {
+        if (block.layout() == nullptr || block.layout()->lineCount() == 0) {
+            break;  // not laid out yet, so not shown
+        }
+        const QRectF rect = documentLayout->blockBoundingRect(block);
+        if (rect.top() > area.bottom()) {
+            ++below;
+            continue;
+        }
+        below = 0;
+        const BlockMarks* marks = MarksOf(block);
+        const QTextLayout* layout = block.layout();
+        if (marks == nullptr || marks->words.empty() || rect.bottom() < area.top() ||
+            layout == nullptr) {
+            continue;
+        }
+        // The lines are placed in the paragraph's own coordinates, whose
+        // origin is the rectangle's corner in the document (inside its
+        // table cell, if any).
+        const QPointF origin = rect.topLeft();
+        for (const WordSpan& word : marks->words) {
+            const int to = word.start + word.length;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int from = std::max(word.start, line.textStart());
+                const int until = std::min(to, line.textStart() + line.textLength());
+                if (from >= until) {
+                    continue;
+                }
+                const qreal x1 = line.cursorToX(from);
+                const qreal x2 = line.cursorToX(until);
+                const qreal baseline = line.y() + line.ascent() + std::max(1.0, line.descent() / 2);
+                DrawWave(painter, origin.x() + std::min(x1, x2), origin.x() + std::max(x1, x2),
+                         origin.y() + baseline);
+            }
+        }
+    }
 }
 
 std::pair<int, int> SpellMarks::MarkedWordAt(int position) const {
@@ -152,7 +426,10 @@ bool OnGlyphs(QTextEdit* edit, const QPoint& viewportPos, int start, int length)
     }
     const QPointF inDocument = QPointF(viewportPos) + QPointF(edit->horizontalScrollBar()->value(),
                                                               edit->verticalScrollBar()->value());
-    const QPointF at = inDocument - layout->position();
+    // The paragraph's own coordinates start at its rectangle's corner in the
+    // document, inside its table cell if it has one.
+    const QPointF at =
+        inDocument - edit->document()->documentLayout()->blockBoundingRect(block).topLeft();
     const int from = start - block.position();
     const int to = from + length;
     for (int i = 0; i < layout->lineCount(); ++i) {

@@ -6,15 +6,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include "AddinTestSupport.h"
 #include "about/frmAbout.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/shell/Shell.h"
 #include "platform/spell/SpellChecker.h"
+#include "platform/spell/SpellMarks.h"
 #include "platform/window/WindowRegistry.h"
 #include "resources/StringTable.h"
 #include "support/modHtmlHelpFunctions.h"
@@ -124,12 +123,12 @@ TEST_F(SpellingFixture, MarksAreNeverPartOfTheNote) {
     const std::string before = Form().txtCurrentNote->TextRTF();
     Type(" wrld");
     QCoreApplication::processEvents();
-    bool marked = false;  // the marks are there, over the layout
-    for (QTextBlock b = Form().txtCurrentNote->Document()->begin(); b.isValid(); b = b.next()) {
-        for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
-            marked |= r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline &&
-                      b.text().mid(r.start, r.length) == "wrld";
-        }
+    // The marks are there, drawn over the text.
+    const auto* marks = Form().txtCurrentNote->findChild<platform::SpellMarks*>();
+    ASSERT_NE(marks, nullptr);
+    bool marked = false;
+    for (const auto& [start, length] : marks->Marks()) {
+        marked |= Form().txtCurrentNote->Text().mid(start, length) == "wrld";
     }
     EXPECT_TRUE(marked);
     std::string after = Form().txtCurrentNote->TextRTF();

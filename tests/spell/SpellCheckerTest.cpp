@@ -52,15 +52,16 @@ bool AllOf(RichTextBox& box, int start, int length,
     return true;
 }
 
-// The marked ranges of the editor's layout, as text.
-QStringList Marked(RichTextBox& box) {
-    QStringList marked;
+// The marked words of the editor, as text. Marks are drawn over the text,
+// never set in its layout.
+QStringList Marked(const SpellMarks& marks, RichTextBox& box) {
     for (QTextBlock b = box.Document()->begin(); b.isValid(); b = b.next()) {
-        for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
-            if (r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) {
-                marked << b.text().mid(r.start, r.length);
-            }
-        }
+        EXPECT_TRUE(b.layout()->formats().isEmpty());
+    }
+    QStringList marked;
+    const QString text = box.Text();
+    for (const auto& [start, length] : marks.Marks()) {
+        marked << text.mid(start, length);
     }
     return marked;
 }
@@ -215,24 +216,24 @@ TEST_F(SpellMarksTest, MarksUnknownWordsAsTypedButNeverStoresThem) {
         box->SetSelText(" mistaek");
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(Marked(marked), QStringList({"Speling", "mistaek"}));
+    EXPECT_EQ(Marked(marks, marked), QStringList({"Speling", "mistaek"}));
     EXPECT_EQ(changes, plainChanges);  // the typing only; marking changes no content
     EXPECT_EQ(marked.TextRTF(), plain.TextRTF());
 
     // A new note is marked too; turned off, nothing is marked.
     marked.SetTextRTF(R"({\rtf1\ansi Anothr note})");
     QCoreApplication::processEvents();
-    EXPECT_EQ(Marked(marked), QStringList({"Anothr"}));
+    EXPECT_EQ(Marked(marks, marked), QStringList({"Anothr"}));
     marks.SetEnabled(false);
-    EXPECT_TRUE(Marked(marked).isEmpty());
+    EXPECT_TRUE(Marked(marks, marked).isEmpty());
     marks.SetEnabled(true);
-    EXPECT_EQ(Marked(marked), QStringList({"Anothr"}));
+    EXPECT_EQ(Marked(marks, marked), QStringList({"Anothr"}));
 
     // Not while a check with its own dialog runs.
     SpellCheckActivity::Instance().SetRunning(true);
-    EXPECT_TRUE(Marked(marked).isEmpty());
+    EXPECT_TRUE(Marked(marks, marked).isEmpty());
     SpellCheckActivity::Instance().SetRunning(false);
-    EXPECT_EQ(Marked(marked), QStringList({"Anothr"}));
+    EXPECT_EQ(Marked(marks, marked), QStringList({"Anothr"}));
 }
 
 TEST_F(SpellMarksTest, ContextMenuCorrectsTheWordUnderThePointer) {
@@ -269,7 +270,7 @@ TEST_F(SpellMarksTest, ContextMenuCorrectsTheWordUnderThePointer) {
         if (a->text() == "Ignore All")
             a->trigger();
     }
-    EXPECT_TRUE(Marked(box).isEmpty());
+    EXPECT_TRUE(Marked(marks, box).isEmpty());
 }
 
 // Only a marked word really under the pointer has corrections: the nearest
