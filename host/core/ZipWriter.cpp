@@ -132,8 +132,7 @@ void WriteDirectoryEntry(const Part& part, const Written& w, std::vector<char>& 
 }  // namespace
 
 DeflatedSums DeflateFresh(const Part& part, std::vector<char>& out) {
-    return part.hasBytes ? DeflateBytes(part.bytes, out)
-                         : DeflateXml(*part.dom, part.stored.size, out);
+    return part.hasBytes ? DeflateBytes(part.bytes, out) : DeflateXml(*part.dom, out);
 }
 
 bool WriteZip(const PartCache& cache, std::vector<char>& out, const Progress& progress) {
