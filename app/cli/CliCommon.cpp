@@ -234,7 +234,16 @@ std::int16_t ParseNoteNumber(const std::string& text) {
 }
 
 std::string NotePlainText(const std::string& stored) {
-    return rtf::LooksLikeRtf(stored) ? rtf::RtfToPlainText(stored) : stored;
+    std::string scratch;
+    return NotePlainText(stored, scratch);
+}
+
+const std::string& NotePlainText(const std::string& stored, std::string& scratch) {
+    if (!rtf::LooksLikeRtf(stored)) {
+        return stored;
+    }
+    scratch = rtf::RtfToPlainText(stored);
+    return scratch;
 }
 
 void ForEachNote(

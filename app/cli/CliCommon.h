@@ -96,6 +96,9 @@ std::int16_t ParseNoteNumber(const std::string& text);
 
 // The text a person reads of a stored note: RTF notes as their plain text.
 std::string NotePlainText(const std::string& stored);
+// The same without a copy: `stored` itself when it is plain text, else its
+// plain text, kept in `scratch`.
+const std::string& NotePlainText(const std::string& stored, std::string& scratch);
 
 // Calls fn(page, shape, note, stored text) for every note of every shape that
 // has all three note cells, of the pages PagesFor(page) gives, in their order

@@ -3,30 +3,130 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CliCommon.h"
 #include "DrawCommands.h"
 #include "ExportOutput.h"
 #include "ReportText.h"
+#include "base/ParallelFor.h"
 
 namespace cli {
 
 namespace {
 
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\n\r") == std::string::npos) {
-        return s;
-    }
-    std::string out = "\"";
-    for (char c : s) {
-        out += c;
-        if (c == '"') {
-            out += '"';
+// The text reports are made in runs of shapes on several threads, so many
+// runs at a time and then written in order: a large page's report is held a
+// few megabytes at a time.
+constexpr std::size_t kRunShapes = 32;
+constexpr std::size_t kRunsAtOnce = 64;
+
+// What one run of shapes is made into, kept from run to run so that the
+// notes are copied into memory already there.
+struct ShapeRun {
+    std::string out;
+    std::string plain;  // an RTF note's plain text
+    std::string title;  // a shape's heading before it is escaped
+    std::exception_ptr failure;
+};
+
+// One shape's notes that hold text, added to run.out as the report shows
+// them: in Markdown, the shape's heading and then each note; in CSV, a row
+// per note (`pageField` is the page's name as a CSV field).
+void AppendNotes(bool csv, const std::string& pageField, const host::ShapeNode& shape,
+                 ShapeRun& run) {
+    bool headed = false;
+    ForEachNoteOfShape(shape, [&](int note, const std::string& stored) {
+        const std::string& plain = NotePlainText(stored, run.plain);
+        if (plain.empty()) {
+            return;
+        }
+        std::string& out = run.out;
+        if (csv) {
+            out += pageField;
+            out += ',';
+            out += std::to_string(shape.Id());
+            out += ',';
+            AppendCsvField(shape.Name(), out);
+            out += ',';
+            out += std::to_string(note);
+            out += ',';
+            AppendCsvField(plain, out);
+            out += "\r\n";
+            return;
+        }
+        if (!headed) {
+            run.title = shape.Name();
+            run.title += " (ID ";
+            run.title += std::to_string(shape.Id());
+            run.title += ')';
+            out += "\n### ";
+            AppendMarkdownEscaped(run.title, out);
+            out += '\n';
+            headed = true;
+        }
+        out += "\n**Note ";
+        out += std::to_string(note);
+        out += "**\n\n";
+        AppendMarkdownEscaped(plain, out);
+        out += '\n';
+    });
+}
+
+// The Markdown or CSV report of the pages: in Markdown, a page's heading
+// comes before its first note that holds text.
+void WriteTextReport(bool csv, const std::vector<host::Page*>& pages, ReportOutput& out) {
+    std::vector<ShapeRun> runs(kRunsAtOnce);
+    for (host::Page* page : pages) {
+        std::string pageField;
+        std::string heading;
+        if (csv) {
+            AppendCsvField(page->Name(), pageField);
+        } else {
+            heading = "\n## ";
+            AppendMarkdownEscaped(page->Name(), heading);
+            heading += '\n';
+        }
+        bool headed = csv;
+        const std::vector<host::ShapeNode*> shapes = page->AllShapes();
+        for (const host::ShapeNode* shape : shapes) {
+            shape->PrepareSharedReading();
+        }
+        const std::size_t runCount = (shapes.size() + kRunShapes - 1) / kRunShapes;
+        for (std::size_t first = 0; first < runCount; first += kRunsAtOnce) {
+            const std::size_t count = std::min(kRunsAtOnce, runCount - first);
+            base::ParallelFor(count, [&](std::size_t i) {
+                ShapeRun& run = runs[i];
+                run.out.clear();
+                try {
+                    const std::size_t from = (first + i) * kRunShapes;
+                    const std::size_t to = std::min(shapes.size(), from + kRunShapes);
+                    for (std::size_t s = from; s < to; ++s) {
+                        AppendNotes(csv, pageField, *shapes[s], run);
+                    }
+                } catch (...) {
+                    run.failure = std::current_exception();
+                }
+            });
+            for (std::size_t i = 0; i < count; ++i) {
+                if (runs[i].failure) {
+                    std::rethrow_exception(runs[i].failure);
+                }
+                if (runs[i].out.empty()) {
+                    continue;
+                }
+                if (!headed) {
+                    out.Write(heading);
+                    headed = true;
+                }
+                out.Write(runs[i].out);
+            }
         }
     }
-    return out + "\"";
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -58,38 +158,10 @@ int Run(const std::vector<std::string>& args) {
         g_drawnReport(*doc, a.Value("--page"), format, out);
     } else {
         const std::string title = std::filesystem::path(doc->Name()).filename().string();
-        out.Write(format == "csv" ? std::string("page,shape id,shape name,note,text\r\n")
-                                  : "# Notes of " + MarkdownEscape(title) + "\n");
-        host::Page* lastPage = nullptr;
-        host::ShapeNode* lastShape = nullptr;
-        ForEachNote(
-            *doc, a.Value("--page"),
-            [&](host::Page& page, host::ShapeNode& shape, int note, const std::string& stored) {
-                const std::string plain = NotePlainText(stored);
-                if (plain.empty()) {
-                    return;
-                }
-                const std::string shapeTitle =
-                    shape.Name() + " (ID " + std::to_string(shape.Id()) + ")";
-                if (format == "csv") {
-                    out.Write(CsvField(page.Name()) + ',' + std::to_string(shape.Id()) + ',' +
-                              CsvField(shape.Name()) + ',' + std::to_string(note) + ',' +
-                              CsvField(plain) + "\r\n");
-                    return;
-                }
-                std::string md;
-                if (&page != lastPage) {
-                    md += "\n## " + MarkdownEscape(page.Name()) + "\n";
-                    lastPage = &page;
-                    lastShape = nullptr;
-                }
-                if (&shape != lastShape) {
-                    md += "\n### " + MarkdownEscape(shapeTitle) + "\n";
-                    lastShape = &shape;
-                }
-                md += "\n**Note " + std::to_string(note) + "**\n\n" + MarkdownEscape(plain) + "\n";
-                out.Write(md);
-            });
+        const bool csv = format == "csv";
+        out.Write(csv ? std::string("page,shape id,shape name,note,text\r\n")
+                      : "# Notes of " + MarkdownEscape(title) + "\n");
+        WriteTextReport(csv, PagesFor(doc->Model(), a.Value("--page")), out);
     }
     out.Finish();
     return 0;

@@ -1,7 +1,6 @@
 #include "ReportText.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace cli {
 
@@ -43,62 +42,108 @@ void AppendHtmlEscaped(std::string_view text, std::string& out, const char* line
     }
 }
 
-std::string MarkdownEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    bool lineStart = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            out += "  \n";  // a hard line break, as in the note
-            lineStart = true;
-            continue;
-        }
-        if (lineStart) {
-            // Marks that would make the line a heading, quote, list or rule.
-            std::size_t j = i;
-            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
-                ++j;
-            }
-            const bool ordered = j > i && j < text.size() && (text[j] == '.' || text[j] == ')');
-            if (ordered) {
-                out.append(text, i, j - i);
-                out += '\\';
-                out += text[j];
-                i = j;
-                lineStart = false;
-                continue;
-            }
-            if (c == '#' || c == '+' || c == '-' || c == '=' || c == '>') {
-                out += '\\';
-            }
-            if (c == ' ' || c == '\t') {
-                out += "&#32;";  // leading blanks would make a code block
-                continue;
-            }
-        }
-        lineStart = false;
-        switch (c) {
-            case '\\':
-            case '`':
-            case '*':
-            case '_':
-            case '[':
-            case ']':
-            case '|':
-            case '~':
-            case '<':
-            case '>':
-            case '&':
-            case '!':
-                out += '\\';
-                out += c;
-                break;
-            default:
-                out += c;
+namespace {
+
+// A set of characters that end a run of text copied as it is.
+struct Stops {
+    bool stop[256] = {};
+    constexpr explicit Stops(std::string_view chars) {
+        for (const char c : chars) {
+            stop[static_cast<unsigned char>(c)] = true;
         }
     }
+    // The first of them in `text` from `at`, or text.size().
+    std::size_t Next(std::string_view text, std::size_t at) const {
+        while (at < text.size() && !stop[static_cast<unsigned char>(text[at])]) {
+            ++at;
+        }
+        return at;
+    }
+};
+// What a Markdown line escapes wherever it stands, and the line breaks.
+constexpr Stops kMarkdownStops("\\`*_[]|~<>&!\n\r");
+// What makes a CSV field quoted.
+constexpr Stops kCsvStops(",\"\n\r");
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string MarkdownEscape(std::string_view text) {
+    std::string out;
+    AppendMarkdownEscaped(text, out);
     return out;
+}
+
+void AppendMarkdownEscaped(std::string_view text, std::string& out) {
+    out.reserve(out.size() + text.size() + text.size() / 16);
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (true) {
+        // The start of a line: blanks that would make a code block, then the
+        // marks that would make it a list item, heading, rule or quote ('>'
+        // is escaped below, as everywhere).
+        while (i < n && (text[i] == ' ' || text[i] == '\t')) {
+            out += "&#32;";
+            ++i;
+        }
+        std::size_t digits = i;
+        while (digits < n && IsDigit(text[digits])) {
+            ++digits;
+        }
+        if (digits > i && digits < n && (text[digits] == '.' || text[digits] == ')')) {
+            out.append(text, i, digits - i);
+            out += '\\';
+            out += text[digits];
+            i = digits + 1;
+        } else if (i < n &&
+                   (text[i] == '#' || text[i] == '+' || text[i] == '-' || text[i] == '=')) {
+            out += '\\';
+            out += text[i];
+            ++i;
+        }
+        // The rest of the line: runs of plain text copied as they are.
+        while (true) {
+            const std::size_t run = i;
+            i = kMarkdownStops.Next(text, i);
+            out.append(text, run, i - run);
+            if (i == n) {
+                return;
+            }
+            const char c = text[i++];
+            if (c == '\n' || c == '\r') {
+                if (c == '\r' && i < n && text[i] == '\n') {
+                    ++i;
+                }
+                out += "  \n";  // a hard line break, as in the note
+                break;
+            }
+            out += '\\';
+            out += c;
+        }
+    }
+}
+
+void AppendCsvField(std::string_view text, std::string& out) {
+    if (kCsvStops.Next(text, 0) == text.size()) {
+        out.append(text);
+        return;
+    }
+    out.reserve(out.size() + text.size() + 8);
+    out += '"';
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) {
+            out.append(text, at);
+            break;
+        }
+        out.append(text, at, quote + 1 - at);
+        out += '"';
+        at = quote + 1;
+    }
+    out += '"';
 }
 
 }  // namespace cli

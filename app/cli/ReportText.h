@@ -1,7 +1,9 @@
 #pragma once
 
 // Text of the reports of jotlet export, escaped for the format (no Qt: the
-// Markdown and CSV reports are written by jotlet itself).
+// Markdown and CSV reports are written by jotlet itself). The Append forms
+// add to a string the caller keeps, copying runs of text that need nothing
+// escaped as they are.
 
 #include <string>
 #include <string_view>
@@ -15,7 +17,14 @@ std::string HtmlEscape(const std::string& text);
 void AppendHtmlEscaped(std::string_view text, std::string& out, const char* lineBreak = nullptr);
 
 // Text as Markdown that shows it as written: inline markup, HTML and the
-// marks that start blocks (headings, quotes, lists) are escaped.
-std::string MarkdownEscape(const std::string& text);
+// marks that start blocks (headings, quotes, lists, rules, code blocks) are
+// escaped; each line break (LF, CRLF or a lone CR) is a hard line break.
+std::string MarkdownEscape(std::string_view text);
+// The same, added to `out`.
+void AppendMarkdownEscaped(std::string_view text, std::string& out);
+
+// A CSV field: as it is, or in double quotes (quotes inside doubled) when it
+// holds a comma, a quote or a line break. Added to `out`.
+void AppendCsvField(std::string_view text, std::string& out);
 
 }  // namespace cli

@@ -4,16 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "LargeDrawing.h"
 #include "host/core/CellFormula.h"
 #include "host/core/HostApplication.h"
 #include "host/core/HostDocument.h"
 #include "host/core/HostShape.h"
+#include "host/core/PartDeflater.h"
 
 namespace {
 
@@ -142,8 +145,45 @@ void BM_SerializeOnePage_Large(benchmark::State& state) {
     state.counters["pageBytes"] = static_cast<double>(bytes);
 }
 
+// Deflating one page written afresh, as a save does (every core once it is
+// larger than one piece), against the page's text: time, and the size
+// against zlib's level 6 over the whole text in one stream.
+void BM_DeflatePage(benchmark::State& state) {
+    const std::string text = benchhost::LargePageXml(static_cast<int>(state.range(0)), 2048);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size(), host::Package::kParseOptions)) {
+        state.SkipWithError("the page does not parse");
+        return;
+    }
+    std::vector<char> out;
+    for (auto _ : state) {
+        out.clear();
+        host::DeflateXml(doc, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    uLongf oneStream = compressBound(static_cast<uLong>(text.size()));
+    std::vector<Bytef> whole(oneStream);
+    compress2(whole.data(), &oneStream, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 6);
+    state.counters["pageMB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["deflatedMB"] = static_cast<double>(out.size()) / 1e6;
+    state.counters["vsOneStream"] =
+        static_cast<double>(out.size()) / static_cast<double>(oneStream);
+    state.counters["threads"] = static_cast<double>(host::DeflateThreads(doc));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DeflatePage)
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_OpenAndIndex_Corpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndIndex_Large)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListNotes_Large)->Unit(benchmark::kMillisecond);

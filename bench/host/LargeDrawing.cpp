@@ -142,6 +142,11 @@ std::string PageXml(int firstId, int count, std::uint64_t& seed, int noteBytes) 
 
 }  // namespace
 
+std::string LargePageXml(int shapes, int noteBytes) {
+    std::uint64_t seed = 42;
+    return PageXml(1, shapes, seed, noteBytes);
+}
+
 void WriteLargeDrawing(const std::string& path, int shapes, int pages, int noteBytes) {
     std::vector<std::pair<std::string, std::string>> parts;
     std::string types =

@@ -11,4 +11,8 @@ namespace benchhost {
 
 void WriteLargeDrawing(const std::string& path, int shapes, int pages, int noteBytes);
 
+// The text of one page of such a drawing with `shapes` shapes (the large
+// drawing's pages have 5,000 each), as it is stored.
+std::string LargePageXml(int shapes, int noteBytes);
+
 }  // namespace benchhost

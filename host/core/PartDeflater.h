@@ -1,12 +1,17 @@
 #pragma once
 
 // Deflates a part as a ZIP entry stores it, piece by piece: each piece of
-// the part (see PartSerializer.h) is compressed on its own and ended on a
-// byte boundary, so that the pieces join into one deflate stream, and the
-// CRC of the whole is combined from theirs. The pieces of a large part are
-// compressed on several threads while the rest of it is still being
-// written; a small part stays on the calling thread.
+// the part (see PartSerializer.h) is compressed on its own, primed with the
+// last 32 KB of the piece before it (the window a single stream would have
+// had) and ended on a byte boundary, so that the pieces join into one
+// deflate stream as small as one made in one go, and the CRC of the whole
+// is combined from theirs. The level is zlib's default (6): a part saved
+// again comes out the size it was read at, save after save. The pieces of a
+// part larger than one piece (at the time it is saved) are compressed on
+// every core while the rest of it is still being written; a small part
+// stays on the calling thread. The bytes do not depend on the threads.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,12 +26,15 @@ struct DeflatedSums {
     std::uint64_t size = 0;
 };
 
-// Appends `doc`, serialised as the host writes a part, deflated to `out`.
-// `sizeHint` is what the text is expected to come to (its size when it was
-// read): above one piece, other threads compress while it is written.
-// Throws std::runtime_error when the compressor fails.
-DeflatedSums DeflateXml(const pugi::xml_document& doc, std::uint64_t sizeHint,
-                        std::vector<char>& out);
+// Appends `doc`, serialised as the host writes a part, deflated to `out`,
+// on `threads` threads (0: DeflateThreads(doc)). Throws std::runtime_error
+// when the compressor fails.
+DeflatedSums DeflateXml(const pugi::xml_document& doc, std::vector<char>& out,
+                        std::size_t threads = 0);
+
+// The threads DeflateXml takes for `doc` as it is now: every usable core
+// when its text comes to more than one piece, else one.
+std::size_t DeflateThreads(const pugi::xml_document& doc);
 
 // Appends `bytes` deflated to `out`, on several threads when they are more
 // than one piece. Throws std::runtime_error when the compressor fails.

@@ -156,8 +156,7 @@ void WriteDirectoryEntry(const ZipArchive& archive, const Part& part, const Writ
 }  // namespace
 
 DeflatedSums DeflateFresh(const Part& part, std::vector<char>& out) {
-    return part.hasBytes ? DeflateBytes(part.bytes, out)
-                         : DeflateXml(*part.dom, part.stored.size, out);
+    return part.hasBytes ? DeflateBytes(part.bytes, out) : DeflateXml(*part.dom, out);
 }
 
 bool WriteZip(const PartCache& cache, std::vector<char>& out, const Progress& progress) {

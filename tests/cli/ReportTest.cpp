@@ -18,6 +18,7 @@
 
 #include "host/core/HostApplication.h"
 #include "host/core/HostDocument.h"
+#include "host/core/Package.h"
 #include "host/core/Page.h"
 #include "host/core/ShapeNode.h"
 
@@ -115,6 +116,60 @@ std::map<std::pair<int, int>, std::pair<double, double>> Markers(const std::stri
                                                            std::stod((*it)[4]) / 100};
     }
     return out;
+}
+
+// The text reports of a page with more shapes than are made at once on the
+// threads keep the shapes in drawing order, each with its notes that hold
+// text, and skip the shapes without.
+TEST(Report, TextReportsOfALargePageKeepTheDrawingOrder) {
+    QTemporaryDir dir;
+    const std::string file = testcommon::CopyTestDrawing(dir, "pyvsdx__test1.vsdx");
+    constexpr int kShapes = 2600;
+    std::string page =
+        "<?xml version='1.0' encoding='utf-8' ?>\r\n<PageContents "
+        "xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+        "xml:space='preserve'><Shapes>";
+    std::string md = "\n## Page-1\n";
+    std::string csv;
+    for (int id = 1; id <= kShapes; ++id) {
+        const std::string n = std::to_string(id);
+        page += "<Shape ID='" + n + "' Name='Box." + n + "' Type='Shape'><Section N='User'>";
+        const bool notes = id % 7 != 3;  // some shapes have empty notes only
+        for (int note = 1; note <= 3; ++note) {
+            const std::string text = notes && note != 2 ? "note " + n + "." + std::to_string(note) +
+                                                              " a|b, \"q\"&#xA;# next"
+                                                        : "";
+            page += "<Row N='JotNote" + std::to_string(note) + "'><Cell N='Value' V='" + text +
+                    "' U='STR'/></Row>";
+        }
+        page += "</Section></Shape>";
+        if (notes) {
+            md += "\n### Box." + n + " (ID " + n + ")\n";
+            for (const int note : {1, 3}) {
+                const std::string which = n + "." + std::to_string(note);
+                md += "\n**Note " + std::to_string(note) + "**\n\nnote " + which +
+                      " a\\|b, \"q\"  \n\\# next\n";
+                csv += "Page-1," + n + ",Box." + n + "," + std::to_string(note) + ",\"note " +
+                       which + " a|b, \"\"q\"\"\n# next\"\r\n";
+            }
+        }
+    }
+    page += "</Shapes></PageContents>";
+    {
+        auto package = host::Package::Open(file);
+        package->SetPartBytes("visio/pages/page1.xml", page);
+        package->Save(file);
+    }
+    const Result toMd = Jotlet(dir, {"export", file, "--format", "md", "--page", "1"});
+    ASSERT_EQ(toMd.code, 0) << toMd.err;
+    const std::size_t body = toMd.out.find('\n');
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(toMd.out.substr(0, body), "# Notes of pyvsdx\\_\\_test1.vsdx");
+    EXPECT_TRUE(toMd.out.substr(body + 1) == md) << toMd.out.substr(0, 2000);
+    const Result toCsv = Jotlet(dir, {"export", file, "--format", "csv", "--page", "1"});
+    ASSERT_EQ(toCsv.code, 0) << toCsv.err;
+    EXPECT_TRUE(toCsv.out == "page,shape id,shape name,note,text\r\n" + csv)
+        << toCsv.out.substr(0, 2000);
 }
 
 }  // namespace

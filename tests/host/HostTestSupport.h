@@ -70,11 +70,12 @@ inline std::vector<std::pair<std::string, std::string>> Entries(const std::strin
     return out;
 }
 
-// Writes a ZIP with the given entries: deflated, or by the method `methods`
-// names for them (ZIP_CM_STORE, ZIP_CM_BZIP2, ...).
+// Writes a ZIP with the given entries: deflated (at `level`, 0 for the ZIP
+// library's default), or by the method `methods` names for them
+// (ZIP_CM_STORE, ZIP_CM_BZIP2, ...).
 inline void MakeZip(const std::string& path,
                     const std::vector<std::pair<std::string, std::string>>& entries,
-                    const std::map<std::string, std::int32_t>& methods = {}) {
+                    const std::map<std::string, std::int32_t>& methods = {}, int level = 0) {
     int err = 0;
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     for (const auto& [name, bytes] : entries) {
@@ -83,6 +84,9 @@ inline void MakeZip(const std::string& path,
             zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (auto m = methods.find(name); m != methods.end()) {
             zip_set_file_compression(za, static_cast<zip_uint64_t>(i), m->second, 0);
+        } else if (level != 0) {
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE,
+                                     static_cast<zip_uint32_t>(level));
         }
     }
     zip_close(za);

@@ -75,8 +75,8 @@ TEST(PartDeflater, XmlInflatesToItsTextOnOneThreadOrSeveral) {
         }
         std::vector<char> one{'h', 'd'};  // what the writer put before the part stays
         std::vector<char> several;
-        const DeflatedSums a = host::DeflateXml(doc, 0, one);
-        const DeflatedSums b = host::DeflateXml(doc, 1ull << 30, several);
+        const DeflatedSums a = host::DeflateXml(doc, one, 1);
+        const DeflatedSums b = host::DeflateXml(doc, several, 8);
         EXPECT_EQ(std::string(one.begin(), one.begin() + 2), "hd");
         one.erase(one.begin(), one.begin() + 2);
         EXPECT_EQ(one, several);
