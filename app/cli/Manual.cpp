@@ -65,6 +65,45 @@ std::vector<std::string> OptionsNamedIn(const std::string& usage) {
     return options;
 }
 
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(by, start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The paragraphs of a help text (separated by blank lines), each ending
+// with a line end.
+std::vector<std::string> Paragraphs(const std::string& text) {
+    std::vector<std::string> out;
+    std::string current;
+    for (const std::string& line : Split(text, '\n')) {
+        if (line.empty()) {
+            if (!current.empty()) {
+                out.push_back(current);
+            }
+            current.clear();
+        } else {
+            current += line + '\n';
+        }
+    }
+    if (!current.empty()) {
+        out.push_back(current);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string ManualPage(const std::vector<Command>& commands, const std::string& version) {
     std::ostringstream man;
     man << ".TH JOTLET 1 \"\" \"jotlet " << RoffEscape(version) << "\" \"User Commands\"\n"
@@ -81,10 +120,32 @@ std::string ManualPage(const std::vector<Command>& commands, const std::string& 
            "edits.\n"
         << ".SH COMMANDS\n";
     for (const Command& c : commands) {
-        man << ".SS " << RoffEscape(c.name) << "\n"
-            << RoffEscape(c.summary) << ".\n"
-            << ".PP\n.nf\n"
-            << RoffEscape(c.usage) << ".fi\n";
+        man << ".SS " << RoffEscape(c.name) << "\n" << RoffEscape(c.summary) << ".\n";
+        // The usage lines as they are, without "Usage: " (the page indents
+        // them); the text after them filled to the reader's width.
+        const std::string usage = c.usage;
+        const std::size_t blank = usage.find("\n\n");
+        const std::string synopsis =
+            usage.substr(0, blank == std::string::npos ? usage.size() : blank + 1);
+        const std::string prefix = "Usage: ";
+        man << ".PP\n.nf\n";
+        for (const std::string& line : Split(synopsis, '\n')) {
+            if (line.empty()) {
+                continue;
+            }
+            std::string shown = line;
+            if (shown.compare(0, prefix.size(), prefix) == 0 ||
+                shown.compare(0, prefix.size(), std::string(prefix.size(), ' ')) == 0) {
+                shown.erase(0, prefix.size());
+            }
+            man << RoffEscape(shown) << "\n";
+        }
+        man << ".fi\n";
+        if (blank != std::string::npos) {
+            for (const std::string& paragraph : Paragraphs(usage.substr(blank + 2))) {
+                man << ".PP\n" << RoffEscape(paragraph);
+            }
+        }
     }
     man << ".SH EXIT STATUS\n"
         << ".TP\n.B 0\nsuccess\n"
@@ -131,20 +192,6 @@ std::string FileCompletion(const std::vector<std::string>& globs) {
         words += " '" + AnyCase(g) + "'";
     }
     return words;
-}
-
-std::vector<std::string> Split(const std::string& text, char by) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(by, start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 }  // namespace
