@@ -17,12 +17,15 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,14 +69,52 @@ class FirstPaint : public QObject {
 constexpr int kScriptedRunLimitMs = 5 * 60 * 1000;
 
 // Shown when no drawing is open: open a drawing, or one of the recent ones.
+// The start window takes drawings dropped on it as a drawing window does.
+class DropTarget final : public QMainWindow {
+  public:
+    explicit DropTarget(hostui::HostUi& ui) : m_ui(ui) { setAcceptDrops(true); }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!hostui::DroppedDrawings(event->mimeData()).isEmpty()) {
+            event->acceptProposedAction();
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (!hostui::DroppedDrawings(event->mimeData()).isEmpty()) {
+            event->acceptProposedAction();
+        }
+    }
+    void dropEvent(QDropEvent* event) override {
+        const QStringList files = hostui::DroppedDrawings(event->mimeData());
+        if (files.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        QTimer::singleShot(0, this, [this, files] {
+            bool opened = false;
+            for (const QString& file : files) {
+                opened |= m_ui.OpenFile(file) != nullptr;
+            }
+            if (opened) {
+                close();
+            }
+        });
+    }
+
+  private:
+    hostui::HostUi& m_ui;
+};
+
 QMainWindow* StartWindow(hostui::HostUi& ui) {
-    auto* w = new QMainWindow;
+    auto* w = new DropTarget(ui);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QObject::tr("Jotlet Host"));
     auto* central = new QWidget(w);
     auto* layout = new QVBoxLayout(central);
-    layout->addWidget(
-        new QLabel(QObject::tr("Open a .vsdx drawing to view and edit it."), central));
+    layout->addWidget(new QLabel(
+        QObject::tr("Open a .vsdx drawing, or drop one here, to view and edit it."), central));
     auto* open = new QPushButton(QObject::tr("Open Drawing..."), central);
     layout->addWidget(open);
     for (const QString& path : ui.RecentFiles()) {
