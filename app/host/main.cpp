@@ -376,8 +376,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    // The desktop matches the windows to the desktop entry by this name, and
-    // shows its icon for them.
+    // The desktop matches the windows to the desktop entry by this name (on
+    // Wayland; X11 desktops by the window class jotlet-host, the entry's
+    // StartupWMClass), and shows its icon for them.
     QGuiApplication::setDesktopFileName(QStringLiteral(JOTLET_DESKTOP_ID));
     QApplication::setWindowIcon(ProgramIcon());
 
