@@ -68,7 +68,6 @@ class FirstPaint : public QObject {
 // A scripted run that has painted nothing by then has hung: it ends with a message.
 constexpr int kScriptedRunLimitMs = 5 * 60 * 1000;
 
-// Shown when no drawing is open: open a drawing, or one of the recent ones.
 // The start window takes drawings dropped on it as a drawing window does.
 class DropTarget final : public QMainWindow {
   public:
@@ -107,6 +106,7 @@ class DropTarget final : public QMainWindow {
     hostui::HostUi& m_ui;
 };
 
+// Shown when no drawing is open: open a drawing, or one of the recent ones.
 QMainWindow* StartWindow(hostui::HostUi& ui) {
     auto* w = new DropTarget(ui);
     w->setAttribute(Qt::WA_DeleteOnClose);
