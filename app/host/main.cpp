@@ -375,6 +375,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Without a display the toolkit would abort the program; it is said
+    // plainly instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !parser.isSet(QStringLiteral("platform")) && !parser.isSet(QStringLiteral("display")) &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs(
+            "jotlet-host: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): run it "
+            "in a desktop session, or under xvfb-run\n",
+            stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     // The desktop matches the windows to the desktop entry by this name (on
     // Wayland; X11 desktops by the window class jotlet-host, the entry's

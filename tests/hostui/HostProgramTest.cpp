@@ -113,6 +113,8 @@ TEST(HostProgram, TheCommandLineIsCheckedWithoutADisplay) {
         {{QStringLiteral("--help")}, 0, "Usage: jotlet-host [options] [FILE...]\n", ""},
         {{QStringLiteral("-h")}, 0, "--exit-after-first-paint", ""},
         {{QStringLiteral("--version")}, 0, "jotlet-host ", ""},
+        // A run that needs a display says that it has none.
+        {{kDrawing}, 1, "", "no display"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
