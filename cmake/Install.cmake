@@ -3,11 +3,6 @@
 # its help file and dictionaries in lib/jotlet/addons/, the shared platform
 # library in lib/jotlet/, the desktop's files under share/.
 
-# The desktop's name of the program (desktop entry and AppStream metadata) and
-# of its icon.
-set(JOTLET_DESKTOP_ID org.example.jotlet.Host)
-set(JOTLET_ICON_NAME jotlet-host)
-
 # The host finds the platform library and the add-in its own folder's parent
 # wherever the tree is installed. jotlet links no library of ours and has no
 # run path: the loader does not search a folder for every system library.
@@ -41,6 +36,7 @@ add_executable(jotlet_desktop_icons ${CMAKE_SOURCE_DIR}/install/DesktopIcons.cpp
 target_link_libraries(jotlet_desktop_icons PRIVATE jotlet_resources Qt6::Gui)
 jotlet_apply_warnings(jotlet_desktop_icons)
 add_custom_command(OUTPUT ${generated}/jotlet.1 ${generated}/jotlet-host.1 ${generated}/jotlet.bash
+    ${generated}/jotlet-host.bash
     ${generated}/jotlet.1.gz ${generated}/jotlet-host.1.gz
     ${icon_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
@@ -50,6 +46,9 @@ add_custom_command(OUTPUT ${generated}/jotlet.1 ${generated}/jotlet-host.1 ${gen
           sh -c "\"$1\" --bash-completion > \"$2\"" sh $<TARGET_FILE:jotlet> ${generated}/jotlet.bash
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
           sh -c "\"$1\" --manual-page > \"$2\"" sh $<TARGET_FILE:jotlet_host_app> ${generated}/jotlet-host.1
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          sh -c "\"$1\" --bash-completion > \"$2\"" sh $<TARGET_FILE:jotlet_host_app>
+          ${generated}/jotlet-host.bash
   COMMAND sh -c "gzip -9n < \"$1.1\" > \"$1.1.gz\" && gzip -9n < \"$2.1\" > \"$2.1.gz\"" sh
           ${generated}/jotlet ${generated}/jotlet-host
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
@@ -58,19 +57,21 @@ add_custom_command(OUTPUT ${generated}/jotlet.1 ${generated}/jotlet-host.1 ${gen
   COMMENT "Writing the manual pages, the completion script and the desktop icons"
   VERBATIM)
 add_custom_target(jotlet_install_files ALL DEPENDS ${generated}/jotlet.1.gz ${generated}/jotlet-host.1.gz
-  ${generated}/jotlet.bash ${icon_files})
+  ${generated}/jotlet.bash ${generated}/jotlet-host.bash ${icon_files})
 
 install(FILES ${generated}/jotlet.1.gz ${generated}/jotlet-host.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${generated}/jotlet.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
   RENAME jotlet)
+install(FILES ${generated}/jotlet-host.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME jotlet-host)
 foreach(size IN LISTS icon_sizes)
   install(FILES ${generated}/icons/${size}/${JOTLET_ICON_NAME}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/install/${JOTLET_DESKTOP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/install/jotlet-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
-  RENAME jotlet.xml)
+# The drawings' MIME types are the desktop's own (shared-mime-info): the
+# package defines none of them again.
 install(FILES ${CMAKE_SOURCE_DIR}/install/${JOTLET_DESKTOP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The package's documents, where Debian keeps them (share/doc/<package>).
@@ -98,12 +99,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/platform")
-# The spelling dictionary, the platform plugin for pictures in TIFF and
-# libzip (libzip.so.N is Debian's package libzipN) are found at run time, not
-# linked.
+# The spelling dictionary (American English, or any other the user has),
+# the toolkit's plugin for pictures in TIFF and libzip (libzip.so.N is
+# Debian's package libzipN) are found at run time, not linked.
 string(REGEX REPLACE "^libzip\\.so\\.([0-9]+)$" "libzip\\1" JOTLET_LIBZIP_PACKAGE
   "${JOTLET_LIBZIP_SONAME}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us, ${JOTLET_LIBZIP_PACKAGE}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "hunspell-en-us | hunspell-dictionary, qt6-image-formats-plugins, ${JOTLET_LIBZIP_PACKAGE}")
+# The private library folder (lib/jotlet) is found through the programs' run
+# path: the loader's cache does not list it, and ldconfig has nothing to do.
+# CPack would run it for any shared library under /usr/lib; these scripts,
+# which do nothing, stand in for the ones it writes.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  "${CMAKE_SOURCE_DIR}/install/debian/postinst;${CMAKE_SOURCE_DIR}/install/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -17,3 +17,13 @@ file(RELATIVE_PATH JOTLET_LIBDIR_FROM_BINDIR
 file(RELATIVE_PATH JOTLET_LIBDIR_FROM_ADDONS
   "${CMAKE_INSTALL_PREFIX}/${JOTLET_ADDONS_INSTALL_DIR}"
   "${CMAKE_INSTALL_PREFIX}/${JOTLET_PRIVATE_LIBDIR}")
+
+# The desktop's name of the program (desktop entry and AppStream metadata) and
+# of its icon; the host gives both to its windows.
+set(JOTLET_DESKTOP_ID org.example.jotlet.Host)
+set(JOTLET_ICON_NAME jotlet-host)
+# The file name extensions of the drawings the programs open (the desktop
+# entry's MIME types, the shell's completion).
+set(JOTLET_DRAWING_EXTENSIONS vsdx vsdm vstx vstm)
+list(TRANSFORM JOTLET_DRAWING_EXTENSIONS PREPEND "*." OUTPUT_VARIABLE JOTLET_DRAWING_GLOBS)
+list(JOIN JOTLET_DRAWING_GLOBS " " JOTLET_DRAWING_GLOBS)

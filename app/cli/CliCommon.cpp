@@ -446,7 +446,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
         const int code = command.run(args);
         if (std::fflush(stdout) != 0) {
             std::fprintf(stderr, "jotlet: cannot write the output: %s\n", std::strerror(errno));
-            return 1;
+            return command.failureCode;
         }
         return code;
     } catch (const UsageError& e) {
@@ -454,13 +454,13 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
         return 2;
     } catch (const Failure& e) {
         std::fprintf(stderr, "jotlet: %s\n", e.what());
-        return 1;
+        return command.failureCode;
     } catch (const base::RuntimeError& e) {
         std::fprintf(stderr, "jotlet: %s\n", e.Description().c_str());
-        return 1;
+        return command.failureCode;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "jotlet: %s\n", e.what());
-        return 1;
+        return command.failureCode;
     }
 }
 

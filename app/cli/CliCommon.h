@@ -33,13 +33,20 @@ struct Command {
     const char* summary;
     const char* usage;  // the full help text of the command
     int (*run)(const std::vector<std::string>& args);
+    // The exit code of a failure: 1, or 2 for a command whose 1 means a
+    // negative answer (search: nothing matched), as grep's does.
+    int failureCode = 1;
+    // The files its FILE operand names, for the shell's completion: drawings,
+    // or a pattern such as "*.rtf".
+    const char* fileGlob = nullptr;
 };
 
 // The subcommands, in the order `jotlet --help` lists them.
 const std::vector<Command>& Commands();
 
 // Runs the command with the arguments after its name: its usage for --help
-// (before any "--"); errors on stderr as "jotlet: ..." with exit code 1, a
+// (before any "--"); errors on stderr as "jotlet: ..." with exit code 1 (the
+// command's failureCode), a
 // usage error with the command's usage and exit code 2; a failed write of
 // the output is a failure. Returns the exit code.
 int RunCommand(const Command& command, const std::vector<std::string>& args);

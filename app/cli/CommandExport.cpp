@@ -140,7 +140,9 @@ int Run(const std::vector<std::string>& args) {
     }
     const bool drawn = format == "html" || format == "pdf";
     if (format == "pdf" && !a.Has("--output") && ::isatty(STDOUT_FILENO)) {
-        throw UsageError("the PDF handout needs --output FILE (or standard output to a file)");
+        throw UsageError(
+            "the PDF handout is not written to a terminal: name a file with --output, or send "
+            "standard output to a file or a pipe");
     }
     if (a.Has("--output") && a.Value("--output").empty()) {
         throw UsageError("--output takes a file name");
@@ -171,7 +173,8 @@ int Run(const std::vector<std::string>& args) {
 
 extern const Command kExportCommand = {
     "export", "write every note of a drawing as a report",
-    "Usage: jotlet export FILE [--format md|csv|html|pdf] [--output PATH] [--page PAGE]\n"
+    "Usage: jotlet export FILE [--format md|csv|html|pdf] [--output PATH]\n"
+    "                     [--page PAGE]\n"
     "\n"
     "Writes every note that holds text, page by page and shape by shape, as\n"
     "Markdown (the default), CSV (page, shape id, shape name, note, text), HTML\n"

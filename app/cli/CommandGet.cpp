@@ -43,8 +43,12 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
-    // Exactly the stored text into a pipe or file; a terminal gets a newline.
-    if (::isatty(STDOUT_FILENO) && (text.empty() || text.back() != '\n')) {
+    // Text ends with a line end, as every line a program prints does. The
+    // stored RTF goes into a pipe or file byte for byte (set --rtf-file takes
+    // it back as it was); only a terminal gets a line end after it.
+    const bool rtf = a.Has("--rtf");
+    if (rtf ? ::isatty(STDOUT_FILENO) && (text.empty() || text.back() != '\n')
+            : !text.empty() && text.back() != '\n') {
         std::fputc('\n', stdout);
     }
     if (failure) {
@@ -60,9 +64,11 @@ extern const Command kGetCommand = {
     "Usage: jotlet get FILE SHAPE N [--page PAGE] [--rtf]\n"
     "\n"
     "Prints note N (1, 2 or 3) of SHAPE: a plain-text note as stored, an RTF note\n"
-    "as its plain text (--rtf prints the stored RTF). SHAPE is a shape ID or\n"
-    "a shape name; when it matches shapes on several pages, name the page with\n"
-    "--page. Fails when the shape has no notes.\n"
+    "as its plain text, either ending with a line end (one is added when the\n"
+    "note has none). --rtf prints the stored RTF byte for byte, so that set\n"
+    "--rtf-file takes it back unchanged; only a terminal gets a line end after\n"
+    "it. SHAPE is a shape ID or a shape name; when it matches shapes on several\n"
+    "pages, name the page with --page. Fails when the shape has no notes.\n"
     "PAGE is a page name or a number from 1, counted as the page tabs of\n"
     "jotlet-host and render --page count: foreground pages first, then\n"
     "background pages.\n",

@@ -9,7 +9,8 @@ namespace cli {
 extern const Command kRenderCommand;
 const Command kRenderCommand = {
     "render", "draw a page as a PNG, PDF or SVG picture",
-    "Usage: jotlet render FILE [--page PAGE] --out OUT.png|OUT.pdf|OUT.svg [--dpi D] [--badges]\n"
+    "Usage: jotlet render FILE [--page PAGE] --out OUT.png|OUT.pdf|OUT.svg\n"
+    "                     [--dpi D] [--badges]\n"
     "\n"
     "Draws PAGE (a page name, or a number: default 1; foreground pages first,\n"
     "then background pages, as the page tabs and every command count) of\n"

@@ -106,11 +106,13 @@ extern const Command kSearchCommand = {
     "Prints one line for every line of a note (RTF notes read as plain text) that\n"
     "contains PATTERN, with five tab-separated columns: the page name, the shape\n"
     "ID, the shape name, the note number and the matching line. -i ignores the\n"
-    "case of every letter, accented and non-Latin ones too. Exits with 1 when\n"
-    "nothing matches, as grep does. --page searches one page only.\n"
+    "case of every letter, accented and non-Latin ones too. As grep does, exits\n"
+    "with 0 when a line matches, 1 when none does and 2 on an error (a drawing\n"
+    "that cannot be read, a mistake in the command line). --page searches one\n"
+    "page only.\n"
     "PAGE is a page name or a number from 1, counted as the page tabs of\n"
     "jotlet-host and render --page count: foreground pages first, then\n"
     "background pages.\n",
-    Run};
+    Run, 2};
 
 }  // namespace cli

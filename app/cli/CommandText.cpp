@@ -1,7 +1,5 @@
 // jotlet text FILE: the plain text of an RTF file, without a drawing.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -31,7 +29,8 @@ int Run(const std::vector<std::string>& args) {
     } catch (const Failure& e) {
         failure = e;
     }
-    if (::isatty(STDOUT_FILENO) && last != '\n') {
+    // The text ends with a line end, as every line a program prints does.
+    if (last != '\n' && last != '\0') {
         std::fputc('\n', stdout);
     }
     if (failure) {
@@ -43,16 +42,20 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 extern const Command kTextCommand = {
-    "text", "print the plain text of an RTF file",
+    "text",
+    "print the plain text of an RTF file",
     "Usage: jotlet text FILE\n"
     "\n"
     "Prints the plain text of the RTF document in FILE (- for standard input),\n"
-    "as get prints an RTF note: UTF-8, paragraphs and line breaks as line ends,\n"
-    "tabs and table cells as tabs, list markers before their paragraphs,\n"
-    "footnotes after the text; pictures and hidden text give nothing. Nothing\n"
-    "the document names (linked files, fields, objects) is opened. A damaged\n"
-    "document gives what could be read and a warning; a document that cannot\n"
-    "be read whole exits 1 after printing the rest.\n",
-    Run};
+    "as get prints an RTF note: UTF-8, paragraphs and line breaks as line ends\n"
+    "(the last line ends with one too), tabs and table cells as tabs, list\n"
+    "markers before their paragraphs, footnotes after the text; pictures and\n"
+    "hidden text give nothing. Nothing the document names (linked files,\n"
+    "fields, objects) is opened. A damaged document gives what could be read\n"
+    "and a warning; a document that cannot be read whole exits 1 after\n"
+    "printing the rest.\n",
+    Run,
+    1,
+    "*.rtf"};
 
 }  // namespace cli

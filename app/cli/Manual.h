@@ -13,11 +13,28 @@ namespace cli {
 // The text --help prints before the list of commands.
 extern const char* const kOverview;
 
+// The names of the drawings the programs open: "*.vsdx", ...
+std::vector<std::string> DrawingGlobs();
+
 // The manual page in roff, for man(1).
 std::string ManualPage(const std::vector<Command>& commands, const std::string& version);
 
-// A bash completion script: the commands, and for each the options its help names.
-std::string BashCompletion(const std::vector<Command>& commands);
+// A bash completion script: the commands; for each the options its help
+// names and their values; the file a command's first operand names (files
+// matching `drawingGlobs`, or the command's fileGlob).
+std::string BashCompletion(const std::vector<Command>& commands,
+                           const std::vector<std::string>& drawingGlobs);
+
+// An option that takes a value, as a help text shows it: a list of choices
+// ("--format md|csv"), a file ("--file PATH", "--out OUT.png|OUT.svg": the
+// globs "*.png", "*.svg"), or something else (a page, a number).
+struct OptionValue {
+    std::string option;
+    std::vector<std::string> choices;
+    std::vector<std::string> globs;
+    bool files = false;
+};
+std::vector<OptionValue> OptionValuesIn(const std::string& usage);
 
 // The options ("--page", ...) a help text names, in order of appearance, once each.
 std::vector<std::string> OptionsNamedIn(const std::string& usage);

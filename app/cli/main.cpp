@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args[0] == "--bash-completion") {
-        std::fputs(cli::BashCompletion(cli::Commands()).c_str(), stdout);
+        std::fputs(cli::BashCompletion(cli::Commands(), cli::DrawingGlobs()).c_str(), stdout);
         return 0;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

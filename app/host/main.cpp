@@ -13,14 +13,19 @@
 
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostUi.h"
+#include "resources/ResourceImages.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,15 +68,53 @@ class FirstPaint : public QObject {
 // A scripted run that has painted nothing by then has hung: it ends with a message.
 constexpr int kScriptedRunLimitMs = 5 * 60 * 1000;
 
+// The start window takes drawings dropped on it as a drawing window does.
+class DropTarget final : public QMainWindow {
+  public:
+    explicit DropTarget(hostui::HostUi& ui) : m_ui(ui) { setAcceptDrops(true); }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!hostui::DroppedDrawings(event->mimeData()).isEmpty()) {
+            event->acceptProposedAction();
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (!hostui::DroppedDrawings(event->mimeData()).isEmpty()) {
+            event->acceptProposedAction();
+        }
+    }
+    void dropEvent(QDropEvent* event) override {
+        const QStringList files = hostui::DroppedDrawings(event->mimeData());
+        if (files.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        QTimer::singleShot(0, this, [this, files] {
+            bool opened = false;
+            for (const QString& file : files) {
+                opened |= m_ui.OpenFile(file) != nullptr;
+            }
+            if (opened) {
+                close();
+            }
+        });
+    }
+
+  private:
+    hostui::HostUi& m_ui;
+};
+
 // Shown when no drawing is open: open a drawing, or one of the recent ones.
 QMainWindow* StartWindow(hostui::HostUi& ui) {
-    auto* w = new QMainWindow;
+    auto* w = new DropTarget(ui);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QObject::tr("Jotlet Host"));
     auto* central = new QWidget(w);
     auto* layout = new QVBoxLayout(central);
-    layout->addWidget(
-        new QLabel(QObject::tr("Open a .vsdx drawing to view and edit it."), central));
+    layout->addWidget(new QLabel(
+        QObject::tr("Open a .vsdx drawing, or drop one here, to view and edit it."), central));
     auto* open = new QPushButton(QObject::tr("Open Drawing..."), central);
     layout->addWidget(open);
     for (const QString& path : ui.RecentFiles()) {
@@ -87,9 +130,8 @@ QMainWindow* StartWindow(hostui::HostUi& ui) {
     layout->addStretch(1);
     w->setCentralWidget(central);
     QObject::connect(open, &QPushButton::clicked, w, [&ui, w] {
-        const QString path =
-            QFileDialog::getOpenFileName(w, QObject::tr("Open Drawing"), QString(),
-                                         QObject::tr("Drawings (*.vsdx);;All files (*)"));
+        const QString path = QFileDialog::getOpenFileName(w, QObject::tr("Open Drawing"), QString(),
+                                                          QObject::tr(hostui::kDrawingFileFilter));
         if (!path.isEmpty() && ui.OpenFile(path) != nullptr) {
             w->close();
         }
@@ -115,7 +157,12 @@ QString ManualPage(const QCommandLineParser& parser, const QList<QCommandLineOpt
                .arg(esc(QCoreApplication::applicationVersion()));
     man += QStringLiteral(".SH NAME\njotlet\\-host \\- %1\n")
                .arg(esc(parser.applicationDescription()));
-    man += QStringLiteral(".SH SYNOPSIS\n.B jotlet\\-host\n[\\fIOPTIONS\\fR] [\\fIFILE\\fR...]\n");
+    man += QStringLiteral(
+        ".SH SYNOPSIS\n.B jotlet\\-host\n[\\fIOPTIONS\\fR] [\\fIFILE\\fR...]\n"
+        ".br\n.B jotlet\\-host\n\\fB\\-\\-addin\\fR \\fIPROGID\\fR "
+        "\\fIFILE\\fR\n"
+        ".br\n.B jotlet\\-host\n\\fB\\-\\-screenshot\\fR \\fIOUT.png\\fR "
+        "\\fIFILE\\fR\n");
     man += QStringLiteral(
         ".SH DESCRIPTION\n"
         "Opens each FILE, a .vsdx drawing, in a window of its own: its pages as tabs, its shapes "
@@ -140,9 +187,124 @@ QString ManualPage(const QCommandLineParser& parser, const QList<QCommandLineOpt
         man += QStringLiteral("\n%1\n").arg(esc(option.description()));
     }
     man += QStringLiteral(
-        ".SH FILES\n.TP\n.I ~/.config/jotlet/\nsettings of the host and of the add\\-ins\n");
+        ".SH ENVIRONMENT\n"
+        ".TP\n.B JOTLET_ADDONS_DIR\n"
+        "The folder add\\-ins are loaded from, in place of the folder the host's settings name "
+        "(AddonsFolder); the add\\-ons folder beside the program is searched as well.\n"
+        ".TP\n.B JOTLET_HOST_SETTINGS_FILE\n"
+        "The host's settings file (recent files, the add\\-ons folder), in place of "
+        "~/.config/jotlet/jotlet\\-host.ini.\n"
+        ".TP\n.B JOTLET_SETTINGS_FILE\n"
+        "The add\\-ins' settings file, in place of ~/.config/jotlet/registry.ini.\n"
+        ".TP\n.B JOTLET_CONSULTING_ADDRESS\\fR, \\fBJOTLET_TOOLS_ADDRESS\n"
+        "The web addresses the notes pane's about box links to, as a host name with an "
+        "optional port and path (example.org/tools); read when they are shown.\n"
+        ".TP\n.B XDG_CONFIG_HOME\n"
+        "The folder that holds jotlet/ with the settings files (default ~/.config).\n");
+    man += QStringLiteral(
+        ".SH FILES\n"
+        ".TP\n.I ~/.config/jotlet/jotlet\\-host.ini\nthe host's settings\n"
+        ".TP\n.I ~/.config/jotlet/registry.ini\nthe settings of the add\\-ins\n");
     man += QStringLiteral(".SH SEE ALSO\n.BR jotlet (1)\n");
     return man;
+}
+
+// A bash completion script made from the options --help lists: option names,
+// the picture --screenshot writes, the drawings to open; PROGID has nothing
+// to offer. File names are one a line, so that names with spaces stay whole.
+QString BashCompletion(const QList<QCommandLineOption>& options) {
+    auto anyCase = [](const QString& glob) {
+        QString out;
+        for (const QChar c : glob) {
+            out += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : c;
+        }
+        return out;
+    };
+    QStringList words;
+    QStringList valued;
+    for (const QCommandLineOption& option : options) {
+        for (const QString& name : option.names()) {
+            words << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+            if (!option.valueName().isEmpty()) {
+                valued << words.last();
+            }
+        }
+    }
+    QString drawings;
+    for (const QString& glob : QStringLiteral(JOTLET_DRAWING_GLOBS).split(QLatin1Char(' '))) {
+        drawings += QStringLiteral(" '%1'").arg(anyCase(glob));
+    }
+    QString sh = QStringLiteral(
+        "# bash completion for jotlet-host\n"
+        "_jotlet_host_files() {\n"
+        "    local IFS=$'\\n' pattern\n"
+        "    compopt -o filenames 2>/dev/null\n"
+        "    COMPREPLY=($(compgen -d -- \"$cur\"))\n"
+        "    for pattern in \"$@\"; do\n"
+        "        COMPREPLY+=($(compgen -f -X \"!$pattern\" -- \"$cur\"))\n"
+        "    done\n"
+        "}\n"
+        "_jotlet_host() {\n"
+        "    local cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
+        "    local prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+        "    COMPREPLY=()\n"
+        "    case \"$cur\" in\n"
+        "        \\\"*|\\'*) cur=\"${cur:1}\" ;;\n"
+        "        *) cur=\"${cur//\\\\/}\" ;;\n"
+        "    esac\n"
+        "    case \"$prev\" in\n"
+        "        --screenshot) _jotlet_host_files '%1'; return ;;\n"
+        "        %2) return ;;\n"
+        "    esac\n"
+        "    if [[ \"$cur\" == -* ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"%3\" -- \"$cur\"))\n"
+        "    else\n"
+        "        _jotlet_host_files%4\n"
+        "    fi\n"
+        "}\n"
+        "complete -F _jotlet_host jotlet-host\n");
+    valued.removeAll(QStringLiteral("--screenshot"));
+    return sh.arg(anyCase(QStringLiteral("*.png")),
+                  valued.isEmpty() ? QStringLiteral("--") : valued.join(QLatin1Char('|')),
+                  words.join(QLatin1Char(' ')), drawings);
+}
+
+// The options of the toolkit itself ("-platform offscreen", "-style Fusion"),
+// which QApplication takes from the command line: the program's own parser
+// accepts them before QApplication exists, and leaves them to it.
+void AddToolkitOptions(QCommandLineParser& parser) {
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+          "qwindowgeometry", "title", "qwindowtitle", "icon", "qwindowicon", "name", "style",
+          "stylesheet", "session", "qmljsdebugger", "fontengine"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// The help text with the program's name, not the path it was started by.
+QString HelpText(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    if (text.startsWith(usage)) {
+        const qsizetype end = text.indexOf(QLatin1Char(' '), usage.size());
+        if (end > 0) {
+            text.replace(usage.size(), end - usage.size(), QStringLiteral("jotlet-host"));
+        }
+    }
+    return text;
+}
+
+// The program's icon: the desktop's icon theme's (the installed one), else
+// the one the program carries.
+QIcon ProgramIcon() {
+    return QIcon::fromTheme(QStringLiteral(JOTLET_ICON_NAME), resources::LoadResIcon("IDI_ICON1"));
 }
 
 }  // namespace
@@ -150,26 +312,20 @@ QString ManualPage(const QCommandLineParser& parser, const QList<QCommandLineOpt
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
-    // Printing the help, the version or the manual page needs no display.
-    bool textOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        textOnly |= a == "--help" || a == "-h" || a == "--help-all" || a == "--version" ||
-                    a == "-v" || a == "--manual-page";
-    }
-    std::unique_ptr<QCoreApplication> application =
-        textOnly ? std::make_unique<QCoreApplication>(argc, argv)
-                 : std::make_unique<QApplication>(argc, argv);
-    QCoreApplication& app = *application;
     QCoreApplication::setOrganizationName(QStringLiteral("Jotlet"));
     QCoreApplication::setApplicationName(QStringLiteral("jotlet-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(JOTLET_VERSION));
 
+    // The command line is read before any application object exists: a
+    // mistake in it, --help and --version need no display.
     QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Jotlet's diagram host: view and edit .vsdx drawings."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show the options and quit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and quit."));
     QCommandLineOption addin(QStringLiteral("addin"),
                              QStringLiteral("Start add-in PROGID on the drawing."),
                              QStringLiteral("PROGID"));
@@ -181,23 +337,61 @@ int main(int argc, char** argv) {
     QCommandLineOption manualPage(QStringLiteral("manual-page"),
                                   QStringLiteral("Print the manual page."));
     manualPage.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QList<QCommandLineOption> documented = {
-        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
-                           QStringLiteral("Show the options and quit.")),
-        QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
-                           QStringLiteral("Show the version and quit.")),
-        addin, firstPaint, screenshot};
-    parser.addOption(addin);
-    parser.addOption(firstPaint);
-    parser.addOption(screenshot);
+    QCommandLineOption bashCompletion(QStringLiteral("bash-completion"),
+                                      QStringLiteral("Print the bash completion script."));
+    bashCompletion.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QList<QCommandLineOption> documented = {help, version, addin, firstPaint, screenshot};
+    for (const QCommandLineOption& option : documented) {
+        parser.addOption(option);
+    }
     parser.addOption(manualPage);
+    parser.addOption(bashCompletion);
+    AddToolkitOptions(parser);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Drawings to open."),
                                  QStringLiteral("[FILE...]"));
-    parser.process(app);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "jotlet-host: %s\nRun 'jotlet-host --help' for the options.\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(HelpText(parser).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("jotlet-host %s\n", JOTLET_VERSION);
+        return 0;
+    }
     if (parser.isSet(manualPage)) {
         std::fputs(ManualPage(parser, documented).toUtf8().constData(), stdout);
         return 0;
     }
+    if (parser.isSet(bashCompletion)) {
+        std::fputs(BashCompletion(documented).toUtf8().constData(), stdout);
+        return 0;
+    }
+
+    // Without a display the toolkit would abort the program; it is said
+    // plainly instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !parser.isSet(QStringLiteral("platform")) && !parser.isSet(QStringLiteral("display")) &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs(
+            "jotlet-host: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): run it "
+            "in a desktop session, or under xvfb-run\n",
+            stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    // The desktop matches the windows to the desktop entry by this name (on
+    // Wayland; X11 desktops by the window class jotlet-host, the entry's
+    // StartupWMClass), and shows its icon for them.
+    QGuiApplication::setDesktopFileName(QStringLiteral(JOTLET_DESKTOP_ID));
+    QApplication::setWindowIcon(ProgramIcon());
 
     auto hostApp = host::HostApplication::Create();
     hostui::HostUi ui(hostApp);
@@ -216,12 +410,15 @@ int main(int argc, char** argv) {
             run->Fail(QStringLiteral("--screenshot and --exit-after-first-paint need a drawing"));
             return 1;
         }
+        // What a script looks at is not something the user opened.
+        ui.SetRemembersRecentFiles(false);
     }
     int opened = 0;
     for (const QString& file : files) {
+        // A drawing that cannot be opened is reported by the error reporter
+        // (a message box, or standard error in a scripted run).
         hostui::DrawingMainWindow* window = ui.OpenFile(file);
         if (window == nullptr) {
-            std::fprintf(stderr, "jotlet-host: cannot open %s\n", qPrintable(file));
             continue;
         }
         ++opened;
@@ -235,14 +432,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(addin)) {
         if (opened == 0) {
             std::fprintf(stderr, "jotlet-host: --addin needs a drawing to open\n");
-        } else if (!ui.StartAddin(parser.value(addin))) {
-            const QString why =
-                QStringLiteral("add-in %1 could not be started").arg(parser.value(addin));
-            if (run != nullptr) {
-                run->Fail(why);
-            } else {
-                std::fprintf(stderr, "jotlet-host: %s\n", qPrintable(why));
-            }
+        } else {
+            // A failure is reported by the error reporter, as a failed open is.
+            ui.StartAddin(parser.value(addin));
         }
     }
     if (scripted) {

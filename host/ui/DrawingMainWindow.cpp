@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -135,6 +138,7 @@ DrawingMainWindow::DrawingMainWindow(HostUi& ui, host::HostWindow& window)
     layout->addWidget(m_view, 1);
     layout->addWidget(m_tabs);
     setCentralWidget(central);
+    setAcceptDrops(true);
 
     BindModel();
 
@@ -714,6 +718,59 @@ void DrawingMainWindow::Redo() {
 void DrawingMainWindow::CoreClosed() {
     m_coreClosed = true;
     m_refresh->stop();
+}
+
+QStringList DroppedDrawings(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    static const QStringList suffixes = [] {
+        QStringList out;
+        for (QString glob : QStringLiteral(JOTLET_DRAWING_GLOBS).split(QLatin1Char(' '))) {
+            out << glob.remove(QStringLiteral("*."));
+        }
+        return out;
+    }();
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        const QFileInfo file(url.toLocalFile());
+        if (!file.isDir() && suffixes.contains(file.suffix(), Qt::CaseInsensitive)) {
+            files << file.filePath();
+        }
+    }
+    return files;
+}
+
+void DrawingMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedDrawings(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void DrawingMainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedDrawings(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void DrawingMainWindow::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedDrawings(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened after the drop is over: the program that started the drag is
+    // not kept waiting while a large drawing loads, and an error box shown by
+    // the open does not run inside the drop.
+    QTimer::singleShot(0, &m_ui, [ui = &m_ui, files] {
+        for (const QString& file : files) {
+            ui->OpenFile(file);
+        }
+    });
 }
 
 void DrawingMainWindow::closeEvent(QCloseEvent* event) {

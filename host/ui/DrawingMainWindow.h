@@ -28,10 +28,16 @@ class QLabel;
 class QTabBar;
 class QTimer;
 
+class QMimeData;
+
 namespace hostui {
 
 class DrawingMenus;
 class HostUi;
+
+// The drawings among the URLs a drag brings: local files of the kinds the
+// host opens (.vsdx, .vsdm, .vstx, .vstm, in any case). Empty when none.
+QStringList DroppedDrawings(const QMimeData* data);
 
 class DrawingMainWindow final : public QMainWindow, private host::DrawingObserver {
     Q_OBJECT
@@ -106,6 +112,10 @@ class DrawingMainWindow final : public QMainWindow, private host::DrawingObserve
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Drawings dropped on the window open as File > Open opens them.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

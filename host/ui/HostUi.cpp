@@ -293,6 +293,9 @@ QStringList HostUi::RecentFiles() const {
 }
 
 void HostUi::NoteRecentFile(const QString& path) {
+    if (!m_remembersRecent) {
+        return;
+    }
     const std::unique_ptr<QSettings> settings = HostSettings();
     QStringList list = settings->value(QLatin1String(kRecentKey)).toStringList();
     list.removeAll(path);

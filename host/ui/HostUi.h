@@ -79,6 +79,9 @@ class HostUi final : public QObject, public host::WindowPresenter {
     // that no longer exist are dropped from the list.
     QStringList RecentFiles() const;
     void NoteRecentFile(const QString& path);
+    // Off for a run that no user made (a script taking a screenshot): the
+    // drawings it opens stay out of the recent files.
+    void SetRemembersRecentFiles(bool remembers) { m_remembersRecent = remembers; }
 
     // Raises VisioIsIdle now when something happened since the last idle.
     void RaiseIdleIfDue();
@@ -113,6 +116,7 @@ class HostUi final : public QObject, public host::WindowPresenter {
     host::HostWindow* PaneOfWidget(QObject* object) const;
 
     std::shared_ptr<host::HostApplication> m_app;
+    bool m_remembersRecent = true;
     AddinRegistry m_addins;
     std::vector<std::unique_ptr<hostapi::IAddin>> m_running;
     std::map<const host::HostWindow*, QPointer<DrawingMainWindow>> m_windows;

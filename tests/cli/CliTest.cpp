@@ -23,6 +23,7 @@
 #include "TestDrawing.h"
 
 using clitest::Jotlet;
+using clitest::Printed;
 using clitest::Quote;
 using clitest::Result;
 using clitest::Slurp;
@@ -146,6 +147,79 @@ TEST(Cli, FailuresGoToStderrWithExitCodes) {
     EXPECT_EQ(Slurp(file), before);
 }
 
+// search answers as grep does: 0 a line matched, 1 none did, 2 it could not
+// tell (a drawing that cannot be read, a mistake in the command line).
+TEST(Cli, SearchExitsAsGrepDoes) {
+    QTemporaryDir dir;
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    ASSERT_EQ(
+        Jotlet(dir, {"set", file, "Process", "2", "--page", "Flow 1", "--text", "valve"}).code, 0);
+    const std::string junk = dir.path().toStdString() + "/junk.vsdx";
+    std::ofstream(junk) << "not a drawing";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"search", file, "valve"}, 0, ""},
+        {{"search", file, "pump"}, 1, ""},
+        {{"search", file, "valve", "--page", "Flow 2"}, 1, ""},
+        {{"search", dir.path().toStdString() + "/missing.vsdx", "valve"}, 2, "missing.vsdx"},
+        {{"search", junk, "valve"}, 2, "not a ZIP package"},
+        {{"search", file, "valve", "--page", "Nowhere"}, 2, "Nowhere"},
+        {{"search", file}, 2, "a drawing and a pattern"},
+        {{"search", file, "valve", "--bogus"}, 2, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Jotlet(dir, c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// get and text print text that ends with one line end, added only where the
+// note has none; get --rtf prints the stored RTF byte for byte.
+TEST(Cli, PrintedTextEndsWithOneLineEnd) {
+    QTemporaryDir dir;
+    const std::string file =
+        testcommon::CopyTestDrawing(dir, "aspose__Working-with-Pages__Drawing1.vsdx");
+    const std::string rtfPath = dir.path().toStdString() + "/note.rtf";
+    const std::string rtfText = "{\\rtf1\\ansi one\\par two}";
+    std::ofstream(rtfPath, std::ios::binary) << rtfText;
+    // A note nobody wrote prints nothing at all.
+    ASSERT_EQ(Jotlet(dir, {"set", file, "Process", "1", "--page", "Flow 1", "--text", "x"}).code,
+              0);
+    const Result empty = Jotlet(dir, {"get", file, "Process", "2", "--page", "Flow 1"});
+    EXPECT_EQ(empty.code, 0) << empty.err;
+    EXPECT_EQ(empty.out, "");
+    const struct {
+        const char* note;
+        std::vector<std::string> store;
+        std::vector<std::string> print;
+        std::string printed;
+    } cases[] = {
+        {"1", {"--text", "no line end"}, {}, "no line end\n"},
+        {"2", {"--text", "its own line end\n"}, {}, "its own line end\n"},
+        {"3", {"--text", "two\n\n"}, {}, "two\n\n"},
+        {"1", {"--rtf-file", rtfPath}, {}, "one\ntwo\n"},
+        {"1", {"--rtf-file", rtfPath}, {"--rtf"}, rtfText},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> set = {"set", file, "Process", c.note, "--page", "Flow 1"};
+        set.insert(set.end(), c.store.begin(), c.store.end());
+        ASSERT_EQ(Jotlet(dir, set).code, 0);
+        std::vector<std::string> get = {"get", file, "Process", c.note, "--page", "Flow 1"};
+        get.insert(get.end(), c.print.begin(), c.print.end());
+        const Result r = Jotlet(dir, get);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.printed) << c.store.back();
+    }
+    const Result text = Jotlet(dir, {"text", rtfPath});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(text.out, "one\ntwo\n");
+}
+
 // A drawing set may not write is left as it was, and the message names it once.
 TEST(Cli, SetOnAReadOnlyDrawingSaysSoOnce) {
     QTemporaryDir dir;
@@ -187,7 +261,7 @@ TEST(Cli, RtfNotesSearchAndExport) {
         Jotlet(dir, {"set", file, "Process", "3", "--page", "Flow 1", "--rtf-file", file}).code, 1);
 
     EXPECT_EQ(Jotlet(dir, {"get", file, "Process", "1", "--page", "Flow 1"}).out,
-              "Pump seven checked\nCaf\xC3\xA9 line, \"quoted\"");
+              "Pump seven checked\nCaf\xC3\xA9 line, \"quoted\"\n");
     EXPECT_EQ(Jotlet(dir, {"get", file, "Process", "1", "--page", "Flow 1", "--rtf"}).out, rtfText);
 
     Result r = Jotlet(dir, {"search", file, "-i", "PUMP"});
@@ -300,7 +374,7 @@ TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
         SCOPED_TRACE("--page " + c.given);
         Result r = Jotlet(dir, {"get", file, c.shape, "1", "--page", c.given});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, c.page);
+        EXPECT_EQ(r.out, Printed(c.page));
 
         r = Jotlet(dir, {"list", file, "--page", c.given});
         EXPECT_EQ(r.code, 0) << r.err;
@@ -323,7 +397,7 @@ TEST(Cli, PageNumbersCountThePageTabsInEveryCommand) {
 
     // set counts the same way; without --page the pages come in tab order.
     ASSERT_EQ(Jotlet(dir, {"set", file, "1", "2", "--page", "3", "--text", "third tab"}).code, 0);
-    EXPECT_EQ(Jotlet(dir, {"get", file, "1", "2", "--page", "VBackground"}).out, "third tab");
+    EXPECT_EQ(Jotlet(dir, {"get", file, "1", "2", "--page", "VBackground"}).out, "third tab\n");
     const std::string all = Jotlet(dir, {"list", file}).out;
     const auto flow1 = all.find("Flow 1\t");
     const auto flow2 = all.find("Flow 2\t");
@@ -423,7 +497,7 @@ TEST(Cli, SetHonoursTheLockFileAndNamesItsHolder) {
         << ",someone," << host << ",18.12.2024 13:56,jotlet:jotlet:999999;";
     r = Jotlet(dir, {"set", file, "2", "1", "--page", "1", "--text", "after", "--wait", "0"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, "after");
+    EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, "after\n");
     EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
@@ -449,12 +523,13 @@ void ExpectStoredAsRtf(const QTemporaryDir& dir, const std::string& drawing,
     ASSERT_EQ(r.code, 0) << rtfFile << ": " << r.err;
     r = Jotlet(dir, {"get", drawing, "Process", "1", "--page", "Flow 1"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, rtf::RtfToPlainText(original)) << rtfFile;
+    EXPECT_EQ(r.out, Printed(rtf::RtfToPlainText(original))) << rtfFile;
     r = Jotlet(dir, {"get", drawing, "Process", "1", "--page", "Flow 1", "--rtf"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(IsSevenBitText(r.out)) << rtfFile;
     EXPECT_EQ(r.out, rtf::MakeSevenBitRtf(original).rtf) << rtfFile;
-    EXPECT_EQ(Jotlet(dir, {"text", rtfFile}).out, rtf::RtfToPlainText(original)) << rtfFile;
+    EXPECT_EQ(Jotlet(dir, {"text", rtfFile}).out, Printed(rtf::RtfToPlainText(original)))
+        << rtfFile;
 }
 
 }  // namespace
@@ -512,7 +587,7 @@ TEST(Cli, RtfFilesThatCannotBeStoredAreRefusedWithAMessage) {
     // text gives what it could read, and says what it could not.
     const Result r = Jotlet(dir, {"text", deep});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "a");
+    EXPECT_EQ(r.out, "a\n");
     EXPECT_NE(r.err.find("nests more formatted groups"), std::string::npos) << r.err;
     EXPECT_EQ(Jotlet(dir, {"text", text}).code, 1);
     EXPECT_EQ(Jotlet(dir, {"text"}).code, 2);
@@ -667,7 +742,7 @@ TEST(Cli, SetFileTakesUtf8AndUtf16AndOtherEncodingsOnlyWhenNamed) {
         const Result r = Jotlet(dir, args);
         EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
         if (c.code == 0) {
-            EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, c.expected)
+            EXPECT_EQ(Jotlet(dir, {"get", file, "2", "1", "--page", "1"}).out, Printed(c.expected))
                 << c.name;
         } else {
             EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.name << ": " << r.err;

@@ -94,7 +94,9 @@ TEST(CliInput, WhatIsNoRegularDrawingFileIsRefusedAtOnce) {
         };
         for (const auto& args : commands) {
             const Result r = RunWith(dir, kBounded, args);
-            EXPECT_EQ(r.code, 1) << args[0] << " " << c.path << ": " << r.err;
+            // search tells a failure (2) from finding nothing (1), as grep does.
+            EXPECT_EQ(r.code, args[0] == "search" ? 2 : 1)
+                << args[0] << " " << c.path << ": " << r.err;
             EXPECT_NE(r.err.find(c.path + ": "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.reason), std::string::npos)
                 << args[0] << " " << c.path << ": " << r.err;

@@ -29,6 +29,14 @@ inline std::string Quote(const std::string& s) {
     return q + "'";
 }
 
+// Text as get and text print it: ending with a line end, unless empty.
+inline std::string Printed(std::string text) {
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    return text;
+}
+
 inline std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

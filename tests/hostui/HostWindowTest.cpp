@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -380,6 +383,60 @@ TEST_F(HostWindowTest, ClosingAChangedDrawingAsksAndRaisesTheCloseEventsInOrder)
         m_docEvents.reset();
         m_windowEvents.reset();
     }
+}
+
+// Drawings dragged from a file manager onto a window open as File > Open
+// opens them; other files and remote addresses are not taken.
+TEST_F(HostWindowTest, DroppedDrawingsOpenInWindowsOfTheirOwn) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString second = m_dir.filePath(QStringLiteral("second.vsdx"));
+    const QString upper = m_dir.filePath(QStringLiteral("UPPER.VSDM"));
+    const QString text = m_dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(QFile::copy(m_path, second));
+    ASSERT_TRUE(QFile::copy(m_path, upper));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto local = [](const QString& path) { return QUrl::fromLocalFile(path); };
+    const struct {
+        const char* what;
+        QList<QUrl> urls;
+        QStringList opened;
+    } cases[] = {
+        {"a drawing", {local(second)}, {second}},
+        {"a drawing with macros, named in capitals", {local(upper)}, {upper}},
+        {"a drawing among other files", {local(text), local(second)}, {second}},
+        {"a text file", {local(text)}, {}},
+        {"a folder", {local(m_dir.path())}, {}},
+        {"a drawing on a web server", {QUrl(QStringLiteral("https://example.org/a.vsdx"))}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMimeData data;
+        data.setUrls(c.urls);
+        const QPoint at = w->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        EXPECT_EQ(enter.isAccepted(), !c.opened.isEmpty());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        EXPECT_EQ(drop.isAccepted(), !c.opened.isEmpty());
+        QApplication::processEvents();
+        QStringList open;
+        for (hostui::DrawingMainWindow* v : m_ui->Windows()) {
+            open << QFileInfo(QString::fromStdString(v->CoreDocument().Name())).absoluteFilePath();
+        }
+        for (const QString& file : c.opened) {
+            EXPECT_TRUE(open.contains(QFileInfo(file).absoluteFilePath()))
+                << open.join(' ').toStdString();
+        }
+        EXPECT_FALSE(open.contains(QFileInfo(text).absoluteFilePath()));
+    }
+    // A drawing open already is shown again, not opened twice.
+    EXPECT_EQ(m_ui->Windows().size(), 3u);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(' ').toStdString();
 }
 
 TEST_F(HostWindowTest, FilesThatCannotBeOpenedOrWrittenAreReportedAndLeftAlone) {

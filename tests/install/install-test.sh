@@ -22,8 +22,9 @@ run() {
 for f in bin/jotlet bin/jotlet-host lib/jotlet/jotlet-draw lib/jotlet/libjotlet_platform.so \
          lib/jotlet/addons/Jotlet.so lib/jotlet/addons/JotletHelp.chm lib/jotlet/addons/tarnDict_AE.DCT \
          lib/jotlet/addons/tarnCust.DCT share/man/man1/jotlet.1.gz share/man/man1/jotlet-host.1.gz \
-         share/bash-completion/completions/jotlet share/applications/org.example.jotlet.Host.desktop \
-         share/metainfo/org.example.jotlet.Host.metainfo.xml share/mime/packages/jotlet.xml \
+         share/bash-completion/completions/jotlet share/bash-completion/completions/jotlet-host \
+         share/applications/org.example.jotlet.Host.desktop \
+         share/metainfo/org.example.jotlet.Host.metainfo.xml \
          share/icons/hicolor/48x48/apps/jotlet-host.png share/icons/hicolor/256x256/apps/jotlet-host.png \
          share/doc/jotlet/copyright share/jotlet/samples/sample.vsdx; do
     [ -e "$root/$f" ] || fail "not installed: $f"
@@ -62,14 +63,45 @@ cmp -s "$tmp/plain.png" "$tmp/pane.png" && fail "the window with the notes pane 
 desktop-file-validate "$root/share/applications/org.example.jotlet.Host.desktop"
 appstreamcli validate --no-net "$root/share/metainfo/org.example.jotlet.Host.metainfo.xml" >/dev/null \
     || fail "appstream metadata"
-xmllint --noout "$root/share/mime/packages/jotlet.xml" 2>/dev/null || true
+# The drawings' types are the desktop's own: each one the entry names is in
+# the system's MIME database, and the package defines none of them again.
+system_mime=/usr/share/mime/packages/freedesktop.org.xml
+types=$(sed -n 's/^MimeType=//p' "$root/share/applications/org.example.jotlet.Host.desktop" | tr ';' ' ')
+[ -n "$types" ] || fail "the desktop entry names no MIME type"
+for type in $types; do
+    grep -qF "<mime-type type=\"$type\">" "$system_mime" || fail "the system does not know $type"
+    if [ -d "$root/share/mime/packages" ] &&
+        grep -rqF "<mime-type type=\"$type\"" "$root/share/mime/packages"; then
+        fail "the package defines $type again"
+    fi
+done
+# The manual pages: every option --help lists, the environment, and no line
+# wider than the terminal.
 for page in jotlet jotlet-host; do
     out=$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>&1 | col -b)
     grep -q "SYNOPSIS" <<<"$out" || fail "man page $page"
+    grep -q "ENVIRONMENT" <<<"$out" || fail "man page $page has no ENVIRONMENT"
+    wide=$(awk 'length($0) > 80' <<<"$out")
+    [ -z "$wide" ] || fail "man page $page has lines wider than 80 columns: $wide"
+    helps=$(run "$root/bin/$page" --help)
+    if [ "$page" = jotlet ]; then
+        for command in $(sed -n 's/^  \([a-z]\+\) .*/\1/p' <<<"$helps"); do
+            helps+=$(run "$root/bin/jotlet" "$command" --help)
+        done
+    fi
+    for option in $(grep -oE -- '--[a-z][a-z-]+' <<<"$helps" | sort -u); do
+        grep -qF -- "$option" <<<"$out" || fail "man page $page lacks $option"
+    done
+done
+host_manual=$(MANWIDTH=80 man -l "$root/share/man/man1/jotlet-host.1.gz" 2>/dev/null | col -b)
+for variable in $(grep -ahoE 'JOTLET_[A-Z_]+_(DIR|FILE|ADDRESS)' "$root/bin/jotlet-host" \
+    "$root/lib/jotlet/libjotlet_platform.so" "$root/lib/jotlet/addons/Jotlet.so" | sort -u); do
+    grep -qF "$variable" <<<"$host_manual" || fail "the jotlet-host manual lacks $variable"
 done
 # Read whole before searching: under pipefail, grep -q leaving early would
 # fail the pipeline with the writer's broken pipe.
 manual=$(MANWIDTH=80 man -l "$root/share/man/man1/jotlet.1.gz" 2>/dev/null | col -b)
 grep -q -- "--rtf-file" <<<"$manual" || fail "the jotlet manual lacks the options of --help"
 bash -n "$root/share/bash-completion/completions/jotlet" || fail "completion script"
+bash -n "$root/share/bash-completion/completions/jotlet-host" || fail "jotlet-host completion script"
 echo "installed tree works from $root"
