@@ -8,8 +8,14 @@
 #include "LargeDrawing.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 5) {
-        std::fprintf(stderr, "Usage: make-large-drawing OUT [SHAPES [PAGES [NOTE_BYTES]]]\n");
+    const char* const usage = "Usage: make-large-drawing OUT [SHAPES [PAGES [NOTE_BYTES]]]\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option is never taken for the file to write (write ./-name for such a name).
+    if (argc < 2 || argc > 5 || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     const int shapes = argc > 2 ? std::atoi(argv[2]) : 20000;
