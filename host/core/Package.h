@@ -48,8 +48,8 @@ using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 std::uint64_t MachineXmlBudget();
 
 struct PackageLimits {
-    std::uint64_t maxEntryBytes = 1ull << 30;  // one entry, inflated
-    std::uint64_t maxTotalBytes = 4ull << 30;  // all entries read, inflated, together
+    std::uint64_t maxEntryBytes = 1ull << 30;        // one entry, inflated
+    std::uint64_t maxTotalBytes = 4ull << 30;        // all entries read, inflated, together
     std::uint64_t maxXmlBytes = MachineXmlBudget();  // memory of the parsed XML parts together
     // The file itself, which is held in memory whole: never more than the
     // machine's physical memory either.

@@ -163,13 +163,13 @@ void PartCache::TooLarge(Part& part, std::uint64_t used) {
     auto mb = [](std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); };
     const std::uint64_t text = part.hasBytes ? part.bytes.size() : part.stored.size;
     const std::uint64_t left = m_limits.maxXmlBytes - std::min(m_xmlBytes, m_limits.maxXmlBytes);
-    part.parseError = "the XML parts of the drawing need more memory than this program gives "
-                      "them on this machine (" +
-                      mb(m_limits.maxXmlBytes) + " MB; JOTLET_MEMORY_LIMIT sets it): the part '" +
-                      part.Name() + "' (" + mb(text) + " MB of XML) had " + mb(left) +
-                      " MB left after the parts before it took " + mb(m_xmlBytes) +
-                      " MB, and had taken " + mb(std::max(used, text)) +
-                      " MB when it was stopped";
+    part.parseError =
+        "the XML parts of the drawing need more memory than this program gives "
+        "them on this machine (" +
+        mb(m_limits.maxXmlBytes) + " MB; JOTLET_MEMORY_LIMIT sets it): the part '" + part.Name() +
+        "' (" + mb(text) + " MB of XML) had " + mb(left) +
+        " MB left after the parts before it took " + mb(m_xmlBytes) + " MB, and had taken " +
+        mb(std::max(used, text)) + " MB when it was stopped";
     Fail(part.parseError);
 }
 
