@@ -323,6 +323,7 @@ void RichTextBox::ReplaceDocument(QTextDocument* doc) {
     doc->setUndoRedoEnabled(true);
     m_doc = doc;
     m_edit->setDocument(doc);
+    connect(doc, &QTextDocument::contentsChange, this, &RichTextBox::OnContentsChange);
     // QTextEdit keeps the typing format of the caret across documents; the
     // new content starts with its own format at its start, not the old
     // note's last one.
@@ -338,12 +339,54 @@ void RichTextBox::ReplaceDocument(QTextDocument* doc) {
     OnCursorMaybeMoved();
 }
 
-void RichTextBox::OnContentsChanged() {
-    if (m_lookOnly) {
+void RichTextBox::OnContentsChange(int position, int charsRemoved, int charsAdded) {
+    m_changeSeen = true;
+    // Past this many characters reading the whole text again costs no more.
+    constexpr int kMostPatched = 1 << 16;
+    const auto size = m_plainText.size();
+    if (!m_plainTextValid || position < 0 || charsRemoved < 0 || charsAdded < 0 ||
+        charsAdded > kMostPatched || position + charsRemoved > size ||
+        size - charsRemoved + charsAdded != TextLength()) {
+        m_plainTextValid = false;
+        m_foldedTextValid = false;
         return;
     }
-    m_plainTextValid = false;
-    m_foldedTextValid = false;
+    // The characters as toPlainText gives them: frame marks and paragraph and
+    // line separators as line breaks, no-break spaces as spaces.
+    QString piece(charsAdded, Qt::Uninitialized);
+    for (int i = 0; i < charsAdded; ++i) {
+        QChar c = m_doc->characterAt(position + i);
+        switch (c.unicode()) {
+            case 0xfdd0:
+            case 0xfdd1:
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator:
+                c = QLatin1Char('\n');
+                break;
+            case QChar::Nbsp:
+                c = QLatin1Char(' ');
+                break;
+            default:
+                break;
+        }
+        piece[i] = c;
+    }
+    m_plainText.replace(position, charsRemoved, piece);
+    if (m_foldedTextValid) {
+        m_foldedText.replace(position, charsRemoved, FoldCase(piece));
+    }
+}
+
+void RichTextBox::OnContentsChanged() {
+    if (m_lookOnly) {
+        m_changeSeen = false;
+        return;
+    }
+    if (!m_changeSeen) {
+        m_plainTextValid = false;
+        m_foldedTextValid = false;
+    }
+    m_changeSeen = false;
     if (!m_quiet) {
         emit Change();
     }

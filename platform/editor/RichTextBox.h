@@ -240,6 +240,9 @@ class JOTLET_PLATFORM_API RichTextBox : public QWidget {
     void ReplaceDocument(QTextDocument* doc);
     QTextDocument* NewDocument();
     void OnContentsChanged();
+    // Keeps the plain and folded text up to date across a small edit, so
+    // that a find after each replacement does not read the whole note again.
+    void OnContentsChange(int position, int charsRemoved, int charsAdded);
     void OnCursorMaybeMoved();
     template <typename T, typename Getter>
     std::optional<T> UniformCharFormat(Getter getter) const;
@@ -258,6 +261,9 @@ class JOTLET_PLATFORM_API RichTextBox : public QWidget {
     // Text() with its case folded, for searches that ignore case.
     mutable QString m_foldedText;
     mutable bool m_foldedTextValid = false;
+    // A contentsChange came before the next contentsChanged (and kept the
+    // texts right or dropped them).
+    bool m_changeSeen = false;
 };
 
 }  // namespace platform

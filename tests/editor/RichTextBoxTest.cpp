@@ -69,6 +69,59 @@ TEST(RichTextBox, TextHasOneCharacterPerLineBreakAndPositionsFollowIt) {
     EXPECT_EQ(testcommon::ErrorNumberOf([&] { box.SetSelLength(-1); }), 380);
 }
 
+// The plain and folded texts the find reads are kept across edits instead of
+// read again: after every edit of a random series (typing, deleting across
+// paragraphs, replacing a selection, undo, redo, edits in a table, a
+// no-break space, a line break) they are the document's own.
+TEST(RichTextBox, TheTextKeptAcrossEditsIsTheDocumentsText) {
+    RichTextBox box;
+    box.SetTextRTF(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Alpha Beta\\par Gamma\\line Delta\\par"
+        "\\trowd\\cellx1000\\cellx2000 one\\cell two\\cell\\row Epsilon\\par}");
+    QTextDocument& doc = *box.Editor()->document();
+    std::uint32_t seed = 12345;
+    auto next = [&](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(bound));
+    };
+    const QString inserts[] = {
+        QStringLiteral("x"),  QStringLiteral("Word"),        QStringLiteral("\u00e9t\u00c9"),
+        QString(QChar::Nbsp), QString(QChar::LineSeparator), QStringLiteral("\n")};
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        // Read the texts so that they are kept (not dropped) by the next edit.
+        ASSERT_EQ(box.Text(), doc.toPlainText());
+        ASSERT_EQ(box.FindAll(QStringLiteral("w"), 0, 0).size(),
+                  static_cast<std::size_t>(
+                      doc.toPlainText().count(QStringLiteral("w"), Qt::CaseInsensitive)));
+        const int length = box.TextLength();
+        QTextCursor cursor(&doc);
+        cursor.setPosition(next(length + 1));
+        switch (next(5)) {
+            case 0:
+                cursor.insertText(inserts[next(6)]);
+                break;
+            case 1:
+                cursor.setPosition(std::min(length, cursor.position() + next(12)),
+                                   QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                break;
+            case 2:
+                box.SetSelStart(cursor.position());
+                box.SetSelLength(next(6));
+                box.SetSelText(QStringLiteral("R"));
+                break;
+            case 3:
+                doc.undo();
+                break;
+            default:
+                doc.redo();
+                break;
+        }
+    }
+    EXPECT_EQ(box.Text(), doc.toPlainText());
+}
+
 TEST(RichTextBox, SetTextRtfShowsTextThatIsNotRtfAsPlainText) {
     RichTextBox box;
     box.SetTextRTF("No Shapes Selected");
