@@ -55,9 +55,9 @@ exec_line=${exec_line//%i/$tmp/drawing.vsdx}
 exec_line=${exec_line//%o/$tmp/thumb.png}
 exec_line=${exec_line//%s/128}
 # The Exec line's words as the file manager splits them, its program found
-# on the PATH as TryExec's.
+# on the PATH as TryExec's, with no display (jotlet-draw draws offscreen).
 # shellcheck disable=SC2086
-env -i HOME="$tmp/home" PATH="$root/bin:/usr/bin:/bin" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+env -i HOME="$tmp/home" PATH="$root/bin:/usr/bin:/bin" LANG=C.UTF-8 \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" $exec_line ||
     fail "the thumbnailer"
 [ -s "$tmp/thumb.png" ] || fail "no thumbnail"
