@@ -74,6 +74,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/install/${JOTLET_DESKTOP_ID}.desktop
 # package defines none of them again.
 install(FILES ${CMAKE_SOURCE_DIR}/install/${JOTLET_DESKTOP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The file managers' thumbnails of the drawings (jotlet render --size).
+install(FILES ${CMAKE_SOURCE_DIR}/install/jotlet.thumbnailer
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 # The package's documents, where Debian keeps them (share/doc/<package>).
 add_custom_command(OUTPUT ${generated}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}

@@ -1,15 +1,20 @@
 // jotlet render FILE [--page N] --out OUT: a picture of one page (in
-// jotlet-draw; the command's texts are in CommandRender.cpp).
+// jotlet-draw; the command's texts are in CommandRender.cpp). With --size it
+// is the drawing's thumbnail for the desktop's file managers
+// (install/jotlet.thumbnailer).
 
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "CliCommon.h"
 #include "DrawCommands.h"
 #include "host/core/HostPage.h"
+#include "host/render/DrawingParts.h"
 #include "host/render/PageExport.h"
 #include "host/render/RenderCommand.h"
 #include "overview/BadgePicture.h"
@@ -34,10 +39,38 @@ std::vector<render::PageOverlay> BadgesOf(host::HostDocument& doc, const host::P
     return badges;
 }
 
+// The longest side of a picture --size asks for, in pixels.
+constexpr int kMinSize = 16;
+constexpr int kMaxSize = 2048;
+
+// --size's value: a whole number from kMinSize to kMaxSize.
+int ParseSize(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 4 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int size = digits ? std::stoi(text) : 0;
+    if (size < kMinSize || size > kMaxSize) {
+        throw UsageError("--size takes a number of pixels from 16 to 2048: " + text);
+    }
+    return size;
+}
+
+// The resolution at which the longest side of `page` (inches) is drawn
+// `pixels` wide: RenderPageImage rounds each side up, so the resolution is
+// nudged down until rounding no longer adds a pixel.
+double PixelsPerInchFor(const QSizeF& page, int pixels) {
+    const double longest = std::max(page.width(), page.height());
+    double ppi = pixels / longest;
+    while (std::ceil(longest * ppi) > pixels) {
+        ppi = std::nextafter(ppi, 0.0);
+    }
+    return ppi;
+}
+
 }  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-    const ParsedArgs a = ParseArgs(args, {"--page", "--out", "--dpi"}, {"--badges"}, 1);
+    const ParsedArgs a = ParseArgs(args, {"--page", "--out", "--dpi", "--size"}, {"--badges"}, 1);
     if (a.positional.size() != 1) {
         throw UsageError("render takes one drawing");
     }
@@ -47,6 +80,16 @@ int RunRender(const std::vector<std::string>& args) {
     }
     if (!render::IsPageExportPath(QString::fromStdString(out))) {
         throw UsageError("--out must end in .png, .pdf or .svg: " + out);
+    }
+    if (a.Has("--size") && a.Has("--dpi")) {
+        throw UsageError("--size and --dpi cannot be used together");
+    }
+    int size = 0;
+    if (a.Has("--size")) {
+        size = ParseSize(a.Value("--size"));
+        if (QFileInfo(QString::fromStdString(out)).suffix().toLower() != QLatin1String("png")) {
+            throw UsageError("--size sets the size of a PNG: --out must end in .png");
+        }
     }
     RefuseOutputOverDrawing(a.positional[0], out);
     std::string page = "1";
@@ -76,7 +119,15 @@ int RunRender(const std::vector<std::string>& args) {
     }
     // Drawn under jotlet-draw's GUI application (DrawMain.cpp).
     try {
-        render::RenderDrawingPage(doc->Model(), target, QString::fromStdString(out), dpi, badges);
+        if (size == 0) {
+            render::RenderDrawingPage(doc->Model(), target, QString::fromStdString(out), dpi,
+                                      badges);
+        } else {
+            render::DrawingParts parts(doc->Model());
+            const render::RenderPage scene = parts.BuildPage(target);
+            render::ExportPage(scene, QString::fromStdString(out),
+                               PixelsPerInchFor(scene.size, size), badges);
+        }
     } catch (const base::RuntimeError& e) {
         throw Failure(e.Description());
     }

@@ -24,7 +24,7 @@ for f in bin/jotlet bin/jotlet-host lib/jotlet/jotlet-draw lib/jotlet/libjotlet_
          lib/jotlet/addons/tarnCust.DCT share/man/man1/jotlet.1.gz share/man/man1/jotlet-host.1.gz \
          share/bash-completion/completions/jotlet share/bash-completion/completions/jotlet-host \
          share/applications/org.example.jotlet.Host.desktop \
-         share/metainfo/org.example.jotlet.Host.metainfo.xml \
+         share/metainfo/org.example.jotlet.Host.metainfo.xml share/thumbnailers/jotlet.thumbnailer \
          share/icons/hicolor/48x48/apps/jotlet-host.png share/icons/hicolor/256x256/apps/jotlet-host.png \
          share/doc/jotlet/copyright share/jotlet/samples/sample.vsdx; do
     [ -e "$root/$f" ] || fail "not installed: $f"
@@ -49,6 +49,18 @@ run "$root/bin/jotlet" get "$tmp/drawing.vsdx" 68 1 | grep -qx "installed note" 
 # What draws runs in jotlet-draw, found in the private library folder.
 run "$root/bin/jotlet" render "$tmp/drawing.vsdx" --out "$tmp/page.png" || fail "jotlet render"
 [ -s "$tmp/page.png" ] || fail "no page picture"
+# The file managers' thumbnailer, run as they run it.
+exec_line=$(sed -n 's/^Exec=//p' "$root/share/thumbnailers/jotlet.thumbnailer")
+exec_line=${exec_line//%i/$tmp/drawing.vsdx}
+exec_line=${exec_line//%o/$tmp/thumb.png}
+exec_line=${exec_line//%s/128}
+# The Exec line's words as the file manager splits them, its program found
+# on the PATH as TryExec's, with no display (jotlet-draw draws offscreen).
+# shellcheck disable=SC2086
+env -i HOME="$tmp/home" PATH="$root/bin:/usr/bin:/bin" LANG=C.UTF-8 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" $exec_line ||
+    fail "the thumbnailer"
+[ -s "$tmp/thumb.png" ] || fail "no thumbnail"
 
 # The host with the notes pane, found in the installed add-ons folder.
 run "$root/bin/jotlet-host" --screenshot "$tmp/plain.png" "$tmp/drawing.vsdx" 2>"$tmp/plain.err" \

@@ -29,5 +29,7 @@ if grep -q "usr/share/mime/packages/" <<<"$contents"; then
 fi
 grep -q "usr/lib/jotlet/addons/Jotlet.so" <<<"$contents" || {
     echo "FAIL: the add-in is missing from the package" >&2; exit 1; }
+grep -q "usr/share/thumbnailers/jotlet.thumbnailer" <<<"$contents" || {
+    echo "FAIL: the thumbnailer is missing from the package" >&2; exit 1; }
 # Errors fail the test; warnings are listed.
 lintian --tag-display-limit 0 --fail-on error "$deb"
