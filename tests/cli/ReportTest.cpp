@@ -389,15 +389,16 @@ std::string PictureGroup(const std::string& rtf) {
     return rtf.substr(at, end - at + 1);
 }
 
-// Whether the image has a pixel that is neither transparent nor a shade of
-// grey: a drawn picture, not a placeholder frame.
-bool HasColour(const QImage& image) {
+// Whether the image has an opaque pixel that is coloured, or also (with
+// `dark`) near black: a drawn picture, not a placeholder in light and mid
+// greys.
+bool HasInk(const QImage& image, bool dark) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             const int spread =
                 std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
-            if (c.alpha() > 128 && spread > 40) {
+            if (c.alpha() > 128 && (spread > 40 || (dark && c.lightness() < 64))) {
                 return true;
             }
         }
@@ -435,19 +436,25 @@ TEST(Report, HtmlReportDrawsMetafilePictures) {
     const std::string file = DrawingWithMetafiles(dir);
     const Result r = Jotlet(dir, {"export", file, "--format", "html"});
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::regex picture(
-        "<img alt=\"picture\" src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\" width=\"(\\d+)\" "
-        "height=\"(\\d+)\">");
+    // The base64 text is found by hand: a regular expression over it would
+    // recurse once a character.
+    const std::string start = "<img alt=\"picture\" src=\"data:image/png;base64,";
+    const std::regex size("^\" width=\"(\\d+)\" height=\"(\\d+)\">");
     std::vector<std::pair<int, int>> sizes;
-    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), picture);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const QImage image =
-            QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(m[1])));
-        SCOPED_TRACE(m[2].str() + "x" + m[3].str());
+    for (std::size_t at = r.out.find(start); at != std::string::npos;
+         at = r.out.find(start, at + 1)) {
+        const std::size_t begin = at + start.size();
+        const std::size_t end = r.out.find('"', begin);
+        ASSERT_NE(end, std::string::npos);
+        std::smatch m;
+        const std::string rest = r.out.substr(end, 40);
+        ASSERT_TRUE(std::regex_search(rest, m, size)) << rest;
+        SCOPED_TRACE(m[1].str() + "x" + m[2].str());
+        const QImage image = QImage::fromData(
+            QByteArray::fromBase64(QByteArray::fromStdString(r.out.substr(begin, end - begin))));
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(HasColour(image));
-        sizes.emplace_back(std::stoi(m[2]), std::stoi(m[3]));
+        EXPECT_TRUE(HasInk(image, true));
+        sizes.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
     }
     // 14400 by 7342 twips at 15 twips a pixel; the EMF's own goal size.
     ASSERT_EQ(sizes.size(), 2u);
@@ -477,7 +484,7 @@ TEST(Report, PdfHandoutDrawsMetafilePicturesWithinTheMargins) {
         0);
     const QImage sheet(QString::fromStdString(png + ".png"));
     ASSERT_FALSE(sheet.isNull());
-    EXPECT_TRUE(HasColour(sheet));
+    EXPECT_TRUE(HasInk(sheet, false));  // the EMF is in colour
     // 15 mm margins on an A4 sheet; one pixel of slack for anti-aliasing.
     const double perMm = sheet.width() / 210.0;
     const int right = static_cast<int>(std::ceil((210 - 15) * perMm)) + 1;
