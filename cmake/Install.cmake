@@ -113,6 +113,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # path: the loader's cache does not list it, and ldconfig has nothing to do.
 # CPack would run it for any shared library under /usr/lib; these scripts,
 # which do nothing, stand in for the ones it writes.
+# Faces for the emoji and symbols of shape text and notes: without them a
+# font fallback finds none and draws boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   "${CMAKE_SOURCE_DIR}/install/debian/postinst;${CMAKE_SOURCE_DIR}/install/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -18,6 +18,8 @@ packages=(
   # faces with the widths of Arial, Times New Roman, Courier New, Calibri and
   # Cambria, so that drawings' text wraps where it wraps for their authors
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  # emoji and symbols in shape text and notes, which the faces above lack
+  fonts-noto-color-emoji fonts-symbola
   fp-utils libchm-dev
   desktop-file-utils appstream man-db groff-base bsdextrautils lintian dpkg-dev file
   libemf2svg-dev libwmf-dev fonts-urw-base35 qt6-image-formats-plugins poppler-utils

@@ -11,6 +11,8 @@
 
 #include "CliCommon.h"
 #include "DrawCommands.h"
+#include "platform/metafile/Metafile.h"
+#include "rtf/qt/RtfDocumentBuilder.h"
 
 namespace cli {
 
@@ -37,6 +39,14 @@ void ToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& me
     }
 }
 
+// Draws the EMF and WMF pictures of RTF notes, so that the reports show them
+// as the notes pane does instead of placeholders.
+QImage DrawNoteMetafile(rtf::PictureKind kind, std::string_view data, QSize pixels) {
+    return metafile::Render(
+        kind == rtf::PictureKind::Emf ? metafile::Format::Emf : metafile::Format::Wmf, data,
+        pixels);
+}
+
 }  // namespace
 
 }  // namespace cli
@@ -53,6 +63,7 @@ int main(int argc, char** argv) {
     char name[] = "jotlet";
     char* appArgv[] = {name, nullptr};
     QGuiApplication app(appArgc, appArgv);
+    rtf::SetMetafileDecoder(&cli::DrawNoteMetafile);
     for (const cli::Command& c : cli::Commands()) {
         if (!args.empty() && args[0] == c.name) {
             return cli::RunCommand(c, std::vector<std::string>(args.begin() + 1, args.end()));

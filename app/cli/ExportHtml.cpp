@@ -36,6 +36,10 @@ constexpr const char* kStyle =
     ".marker:target,.shape:target{outline:3px solid #ffb300}"
     "h3 a{color:#c62828;text-decoration:none}"
     ".note{margin-left:1em}"
+    ".note img{max-width:100%;height:auto}"
+    ".note .missing{display:inline-block;box-sizing:border-box;max-width:100%;overflow:hidden;"
+    "vertical-align:bottom;border:1px dashed #999;background:#f4f4f4;color:#666;"
+    "font-size:0.8em}"
     ".note table{border-collapse:collapse}.note td{border:1px solid #999;padding:0.2em 0.5em}";
 
 // "%" with three decimals, the page's picture being the marker's frame.

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QIODevice>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -29,6 +30,8 @@
 #include "host/core/ShapeNode.h"
 #include "host/render/PagePainter.h"
 #include "rtf/core/RtfToText.h"
+#include "rtf/qt/PictureImage.h"
+#include "rtf/qt/RtfFormat.h"
 #include "rtf/qt/RtfReader.h"
 
 namespace cli {
@@ -39,10 +42,49 @@ constexpr int kDpi = 300;
 // A line that starts or ends right at a sheet's edge is drawn on one sheet only.
 constexpr double kSheetEdge = 0.5;
 
+// A picture without pixels on the handout: a light frame of its size with a
+// short label, drawn at the handout's resolution up to kMaxPlaceholderPixels
+// a side (the layout scales it to the size shown).
+constexpr int kMaxPlaceholderPixels = 2048;
+
+QImage LabelledPlaceholder(QSizeF shown) {
+    const double scale =
+        std::min({double{kDpi} / 96, kMaxPlaceholderPixels / std::max(shown.width(), 1.0),
+                  kMaxPlaceholderPixels / std::max(shown.height(), 1.0)});
+    const QSize pixels(std::max(1, static_cast<int>(shown.width() * scale)),
+                       std::max(1, static_cast<int>(shown.height() * scale)));
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(QColor(0xf4, 0xf4, 0xf4));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0x99, 0x99, 0x99), std::max(1.0, scale)));
+    painter.drawRect(QRectF(0, 0, pixels.width() - 1, pixels.height() - 1));
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(9 * scale)));
+    painter.setFont(font);
+    painter.setPen(QColor(0x66, 0x66, 0x66));
+    painter.drawText(QRect(QPoint(0, 0), pixels), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("picture not shown"));
+    return image;
+}
+
+// The size `format` is shown at, made no wider than `width` (keeping its
+// proportions); `image` gives the size when the format does not.
+QSizeF FittedSize(const QTextImageFormat& format, const QImage& image, double width) {
+    QSizeF size(format.width(), format.height());
+    if (size.width() <= 0 || size.height() <= 0) {
+        size = QSizeF(image.size());
+    }
+    if (size.width() > width && width > 0) {
+        size = QSizeF(width, size.height() * width / size.width());
+    }
+    return size;
+}
+
 // Gives the pictures of `note` names of their own (`prefix` before each), so
-// that the pictures of several notes can share one document, and adds them
-// to `target`'s resources.
-void MovePictures(QTextDocument& note, QTextDocument& target, const QString& prefix) {
+// that the pictures of several notes can share one document, adds them to
+// `target`'s resources, and shows each at most `width` wide (pixels of a 96
+// dpi device).
+void MovePictures(QTextDocument& note, QTextDocument& target, const QString& prefix, double width) {
     for (QTextBlock block = note.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -51,8 +93,18 @@ void MovePictures(QTextDocument& note, QTextDocument& target, const QString& pre
             }
             QTextImageFormat format = fragment.charFormat().toImageFormat();
             const QString name = prefix + format.name();
-            target.addResource(QTextDocument::ImageResource, QUrl(name),
-                               note.resource(QTextDocument::ImageResource, QUrl(format.name())));
+            const QImage image = rtf::DocumentImage(note, format.name());
+            const QSizeF size = FittedSize(format, image, width);
+            format.setWidth(size.width());
+            format.setHeight(size.height());
+            if (format.property(rtf::PlaceholderProperty).toBool() || image.isNull()) {
+                target.addResource(QTextDocument::ImageResource, QUrl(name),
+                                   LabelledPlaceholder(size));
+            } else {
+                target.addResource(
+                    QTextDocument::ImageResource, QUrl(name),
+                    note.resource(QTextDocument::ImageResource, QUrl(format.name())));
+            }
             format.setName(name);
             QTextCursor cursor(&note);
             cursor.setPosition(fragment.position());
@@ -62,8 +114,9 @@ void MovePictures(QTextDocument& note, QTextDocument& target, const QString& pre
     }
 }
 
-// The notes of one page as one document.
-void BuildNotes(const ReportPage& page, QTextDocument& doc) {
+// The notes of one page as one document, its pictures at most `width` wide
+// (pixels of a 96 dpi device).
+void BuildNotes(const ReportPage& page, double width, QTextDocument& doc) {
     doc.setUndoRedoEnabled(false);  // built once, never edited
     QFont body = doc.defaultFont();
     body.setPointSizeF(11);  // plain notes; RTF notes bring their own sizes
@@ -109,7 +162,7 @@ void BuildNotes(const ReportPage& page, QTextDocument& doc) {
             if (rtf::LooksLikeRtf(s.stored[n])) {
                 QTextDocument note;
                 rtf::ReadRtfIntoDocument(s.stored[n], note);
-                MovePictures(note, doc, QStringLiteral("n%1-").arg(++pictures));
+                MovePictures(note, doc, QStringLiteral("n%1-").arg(++pictures), width);
                 cursor.insertFragment(QTextDocumentFragment(&note));
             } else {
                 cursor.insertText(QString::fromStdString(s.stored[n]));
@@ -166,6 +219,9 @@ class Handout {
         return true;
     }
     void End() { m_painter.end(); }
+    // The width of a sheet's text, in pixels of a 96 dpi device (the unit of
+    // the notes' picture sizes).
+    double TextWidth() const { return m_area.width() * 96 / kDpi; }
 
     void Picture(std::size_t index, const ReportPage& page) {
         m_page = index;
@@ -307,7 +363,7 @@ void WritePdfHandout(ReportPages& pages, const std::string& title, ReportOutput&
         handout.Picture(i, page);
         if (!page.shapes.empty()) {
             QTextDocument notes;
-            BuildNotes(page, notes);
+            BuildNotes(page, handout.TextWidth(), notes);
             page = ReportPage();  // the notes' document holds what is left to print
             handout.Notes(notes);
         }

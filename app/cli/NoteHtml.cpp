@@ -13,6 +13,8 @@
 
 #include <cctype>
 
+#include "rtf/qt/RtfFormat.h"
+
 namespace cli {
 
 namespace {
@@ -21,26 +23,41 @@ std::string Utf8(const QString& s) {
     return s.toStdString();
 }
 
+// The size a picture is shown at, in CSS pixels, as width and height
+// attributes; none when the format does not say.
+std::string SizeAttributes(const QTextImageFormat& format) {
+    if (format.width() <= 0 || format.height() <= 0) {
+        return "";
+    }
+    return " width=\"" + std::to_string(static_cast<int>(format.width())) + "\" height=\"" +
+           std::to_string(static_cast<int>(format.height())) + "\"";
+}
+
 std::string ImageHtml(const QTextDocument& doc, const QTextImageFormat& format) {
-    const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
-    QImage image = resource.value<QImage>();
-    if (image.isNull()) {
-        image.loadFromData(resource.toByteArray());
+    QImage image;
+    if (!format.property(rtf::PlaceholderProperty).toBool()) {
+        const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
+        image = resource.value<QImage>();
+        if (image.isNull()) {
+            image.loadFromData(resource.toByteArray());
+        }
     }
     if (image.isNull()) {
-        return "<span class=\"picture\">[picture]</span>";
+        // A picture without pixels keeps its place: a framed box of its
+        // size, never wider than the text.
+        std::string style = "";
+        if (format.width() > 0 && format.height() > 0) {
+            style = " style=\"width:" + std::to_string(static_cast<int>(format.width())) +
+                    "px;height:" + std::to_string(static_cast<int>(format.height())) + "px\"";
+        }
+        return "<span class=\"missing\"" + style + ">picture not shown</span>";
     }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    std::string html =
-        "<img alt=\"picture\" src=\"data:image/png;base64," + png.toBase64().toStdString() + "\"";
-    if (format.width() > 0 && format.height() > 0) {
-        html += " width=\"" + std::to_string(static_cast<int>(format.width())) + "\" height=\"" +
-                std::to_string(static_cast<int>(format.height())) + "\"";
-    }
-    return html + ">";
+    return "<img alt=\"picture\" src=\"data:image/png;base64," + png.toBase64().toStdString() +
+           "\"" + SizeAttributes(format) + ">";
 }
 
 std::string FragmentHtml(const QTextDocument& doc, const QTextFragment& fragment) {

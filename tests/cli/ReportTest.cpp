@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -375,4 +379,123 @@ TEST(Report, TheReportOnStandardOutputIsTheReportInTheFile) {
         EXPECT_GT(toOutput.out.size(), 200u);
         EXPECT_EQ(toOutput.out, Slurp(path));
     }
+}
+
+// The first picture group ({\pict ...}) of an RTF file.
+std::string PictureGroup(const std::string& rtf) {
+    const std::size_t at = rtf.find("{\\pict");
+    const std::size_t end = rtf.find('}', at);
+    EXPECT_NE(end, std::string::npos);
+    return rtf.substr(at, end - at + 1);
+}
+
+// Whether the image has an opaque pixel that is coloured, or also (with
+// `dark`) near black: a drawn picture, not a placeholder in light and mid
+// greys.
+bool HasInk(const QImage& image, bool dark) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int spread =
+                std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            if (c.alpha() > 128 && (spread > 40 || (dark && c.lightness() < 64))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A shape whose notes hold an EMF picture, a WMF picture shown wider than a
+// sheet's text, and a metafile that cannot be drawn.
+std::string DrawingWithMetafiles(const QTemporaryDir& dir) {
+    const std::string data = std::string(JOTLET_TEST_DATA) + "/rtf/osxcart/";
+    const std::string emf = PictureGroup(Slurp(data + "RtfInterpreterTest_7.rtf"));
+    std::string wmf = PictureGroup(Slurp(data + "RtfInterpreterTest_6.rtf"));
+    const std::string goal = "\\picwgoal765\\pichgoal390";
+    EXPECT_NE(wmf.find(goal), std::string::npos);
+    wmf.replace(wmf.find(goal), goal.size(), "\\picwgoal14400\\pichgoal7342");  // 10 inches
+    const std::vector<std::string> notes = {
+        emf, wmf, "{\\pict\\emfblip\\picwgoal2880\\pichgoal1440 0102030405060708}"};
+    const std::string file = testcommon::CopyTestDrawing(dir, kDrawing);
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+        const std::string rtf = dir.path().toStdString() + "/pict" + std::to_string(n) + ".rtf";
+        std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi before " + notes[n] + " after\\par}";
+        const Result r = Jotlet(
+            dir, {"set", file, "1", std::to_string(n + 1), "--page", "Flow 1", "--rtf-file", rtf});
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    return file;
+}
+
+// The HTML report shows EMF and WMF pictures drawn, as PNG at their goal
+// size and never wider than the text; one that cannot be drawn keeps its
+// place as a labelled box of its size.
+TEST(Report, HtmlReportDrawsMetafilePictures) {
+    QTemporaryDir dir;
+    const std::string file = DrawingWithMetafiles(dir);
+    const Result r = Jotlet(dir, {"export", file, "--format", "html"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The base64 text is found by hand: a regular expression over it would
+    // recurse once a character.
+    const std::string start = "<img alt=\"picture\" src=\"data:image/png;base64,";
+    const std::regex size("^\" width=\"(\\d+)\" height=\"(\\d+)\">");
+    std::vector<std::pair<int, int>> sizes;
+    for (std::size_t at = r.out.find(start); at != std::string::npos;
+         at = r.out.find(start, at + 1)) {
+        const std::size_t begin = at + start.size();
+        const std::size_t end = r.out.find('"', begin);
+        ASSERT_NE(end, std::string::npos);
+        std::smatch m;
+        const std::string rest = r.out.substr(end, 40);
+        ASSERT_TRUE(std::regex_search(rest, m, size)) << rest;
+        SCOPED_TRACE(m[1].str() + "x" + m[2].str());
+        const QImage image = QImage::fromData(
+            QByteArray::fromBase64(QByteArray::fromStdString(r.out.substr(begin, end - begin))));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(HasInk(image, true));
+        sizes.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
+    }
+    // 14400 by 7342 twips at 15 twips a pixel; the EMF's own goal size.
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[1], std::make_pair(960, 489));
+    EXPECT_NE(r.out.find(".note img{max-width:100%;height:auto}"), std::string::npos);
+    EXPECT_NE(r.out.find("<span class=\"missing\" style=\"width:192px;height:96px\">picture not "
+                         "shown</span>"),
+              std::string::npos);
+    EXPECT_NE(
+        r.out.find(".note .missing{display:inline-block;box-sizing:border-box;max-width:100%"),
+        std::string::npos);
+}
+
+// The PDF handout draws the metafile pictures, and the one wider than a
+// sheet's text is made to fit within the margins.
+TEST(Report, PdfHandoutDrawsMetafilePicturesWithinTheMargins) {
+    QTemporaryDir dir;
+    const std::string file = DrawingWithMetafiles(dir);
+    const std::string pdf = dir.path().toStdString() + "/handout.pdf";
+    const Result r = Jotlet(dir, {"export", file, "--format", "pdf", "--output", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The first page's notes are on the second sheet.
+    const std::string png = dir.path().toStdString() + "/sheet";
+    ASSERT_EQ(
+        std::system(
+            ("pdftoppm -r 40 -f 2 -l 2 -singlefile -png " + Quote(pdf) + " " + Quote(png)).c_str()),
+        0);
+    const QImage sheet(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_TRUE(HasInk(sheet, false));  // the EMF is in colour
+    // 15 mm margins on an A4 sheet; one pixel of slack for anti-aliasing.
+    const double perMm = sheet.width() / 210.0;
+    const int right = static_cast<int>(std::ceil((210 - 15) * perMm)) + 1;
+    int inked = -1;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = sheet.width() - 1; x > inked; --x) {
+            if (sheet.pixelColor(x, y).lightness() < 240) {
+                inked = x;
+            }
+        }
+    }
+    EXPECT_GT(inked, sheet.width() / 2);  // the wide picture reaches far right
+    EXPECT_LE(inked, right);
 }
