@@ -297,8 +297,8 @@ endfunction()
 # jotlet_add_test(NAME SOURCES <files> DEPENDS <targets>)
 # Tests run headless and in parallel; each gtest case becomes one CTest test,
 # labelled with NAME (ctest -L NAME runs one program's tests). The add-in's
-# and the host's settings, and the desktop's list of recent files, go to files
-# of the test program's own in the build tree, never to the user's.
+# and the host's settings go to files of the test program's own in the build
+# tree, never to the user's.
 function(jotlet_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -312,7 +312,7 @@ function(jotlet_add_test name)
   jotlet_apply_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;JOTLET_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/settings-$<TARGET_NAME:${name}>.ini;JOTLET_HOST_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/host-settings-$<TARGET_NAME:${name}>.ini;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/tests/data-home-$<TARGET_NAME:${name}>"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;JOTLET_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/settings-$<TARGET_NAME:${name}>.ini;JOTLET_HOST_SETTINGS_FILE=${CMAKE_BINARY_DIR}/tests/host-settings-$<TARGET_NAME:${name}>.ini"
                TIMEOUT 300
                LABELS ${name})
 endfunction()

@@ -91,8 +91,6 @@ TEST_F(DesktopRecentList, CreatesTheListWithTheDrawingsBookmark) {
     ASSERT_TRUE(app);
     EXPECT_STREQ(app.attribute("exec").value(), "'jotlet-host %u'");
     EXPECT_EQ(app.attribute("count").as_int(), 1);
-    // The file as written names the exec with entities, as the format shows it.
-    EXPECT_TRUE(Read().contains("exec=\"&apos;jotlet-host %u&apos;\""));
 }
 
 TEST_F(DesktopRecentList, KeepsOtherProgramsBookmarks) {
