@@ -1,15 +1,19 @@
 #include "host/ui/DrawingMenus.h"
 
 #include "host/ui/DrawingMainWindow.h"
+#include "host/ui/HelpDialogs.h"
 #include "host/ui/HostUi.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 
 namespace hostui {
 namespace {
@@ -30,6 +34,7 @@ DrawingMenus::DrawingMenus(DrawingMainWindow& window, HostUi& ui)
     CreateEditMenu();
     CreateViewMenu();
     CreateAddinsMenu();
+    CreateHelpMenu();
 }
 
 void DrawingMenus::CreateFileMenu() {
@@ -224,6 +229,38 @@ void DrawingMenus::CreateAddinsMenu() {
             m_addinsMenu->addAction(tr("(no add-ins installed)"))->setEnabled(false);
         }
     });
+}
+
+// F1 is the window's key for the manual; in a pane the add-in is offered the
+// key first (HostUi's key routing), and one that takes it keeps it, so F1 in
+// the notes pane still opens the notes' own help.
+void DrawingMenus::CreateHelpMenu() {
+    DrawingMainWindow* w = &m_window;
+    QMenu* help = w->menuBar()->addMenu(tr("&Help"));
+    QAction* manual = help->addAction(QIcon::fromTheme(QStringLiteral("help-contents")),
+                                      tr("Jotlet Host &Manual"));
+    manual->setObjectName(QStringLiteral("helpManual"));
+    manual->setShortcut(QKeySequence::HelpContents);
+    connect(manual, &QAction::triggered, this, [w] {
+        const QString text = ManualText();
+        if (text.isEmpty()) {
+            QMessageBox::warning(w, tr("Jotlet Host Manual"),
+                                 tr("The manual could not be read from %1.")
+                                     .arg(QCoreApplication::applicationFilePath()));
+            return;
+        }
+        CreateManualDialog(w, text)->show();
+    });
+    QAction* addins = help->addAction(tr("&Add-ins..."));
+    addins->setObjectName(QStringLiteral("helpAddins"));
+    connect(addins, &QAction::triggered, this,
+            [this, w] { CreateAddinsDialog(w, m_ui.Addins())->show(); });
+    help->addSeparator();
+    QAction* about = help->addAction(tr("&About Jotlet Host"));
+    about->setObjectName(QStringLiteral("helpAbout"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this,
+            [w] { QMessageBox::about(w, tr("About Jotlet Host"), AboutText()); });
 }
 
 void DrawingMenus::UpdateActions(const host::HostWindow& window, const host::Drawing& drawing) {

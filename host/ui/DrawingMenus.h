@@ -1,6 +1,6 @@
 #pragma once
 
-// The menus of a drawing window (File, Edit, View, Add-ons) and their
+// The menus of a drawing window (File, Edit, View, Add-ons, Help) and their
 // actions. The commands are the window's own (DrawingMainWindow's public
 // menu commands); this class builds the menus into the window's menu bar,
 // keeps their entries up to date with what the window says, and fills the
@@ -46,6 +46,7 @@ class DrawingMenus final : public QObject {
     void CreateShapeSteps(QMenu* edit);
     void CreateViewMenu();
     void CreateAddinsMenu();
+    void CreateHelpMenu();
 
     DrawingMainWindow& m_window;
     HostUi& m_ui;

@@ -1,5 +1,6 @@
 #include "host/ui/HostUi.h"
 
+#include "host/ui/DesktopRecentList.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/VirtualKeys.h"
@@ -304,6 +305,9 @@ void HostUi::NoteRecentFile(const QString& path) {
         list.removeLast();
     }
     settings->setValue(QLatin1String(kRecentKey), list);
+    // The desktop's own list too, for its file choosers; a list it cannot
+    // read stays as it is and the drawing is only in ours.
+    RecordInDesktopRecentList(path);
     emit RecentFilesChanged();
 }
 

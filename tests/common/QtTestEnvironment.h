@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <ostream>
@@ -11,11 +13,16 @@
 // first test and destroyed after the last: documents need fonts and widgets
 // need an application object. A test program gets it by including
 // QtTestApp.h (a QApplication) or QtGuiTestApp.h (a QGuiApplication, for
-// programs without widgets); the first one registered wins.
+// programs without widgets); the first one registered wins. The desktop's
+// shared data (its list of recently used files) goes to a folder of the test
+// program's own, never the user's.
 template <class App>
 class QtTestEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        if (m_dataHome.isValid()) {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+        }
         if (App::instance() == nullptr) {
             m_app = std::make_unique<App>(m_argc, m_argv);
         }
@@ -26,6 +33,7 @@ class QtTestEnvironment : public ::testing::Environment {
     int m_argc = 1;
     char m_name[12] = "jotlet-test";
     char* m_argv[2] = {m_name, nullptr};
+    QTemporaryDir m_dataHome;
     std::unique_ptr<App> m_app;
 };
 

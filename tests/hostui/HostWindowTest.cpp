@@ -6,6 +6,7 @@
 #include "TestDrawing.h"
 #include "host/ui/DrawingMainWindow.h"
 #include "host/ui/DrawingView.h"
+#include "host/ui/HelpDialogs.h"
 #include "host/ui/HostSettings.h"
 #include "host/ui/HostUi.h"
 
@@ -40,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -1142,6 +1144,80 @@ TEST_F(HostWindowTest, EveryMenuCommandHasAShortcutOrAnAccessKey) {
         EXPECT_TRUE(top->text().contains(QLatin1Char('&'))) << top->text().toStdString();
         check(top->menu());
     }
+}
+
+// The Help menu comes last; F1 is its manual's key in the drawing and in a
+// pane whose add-in leaves F1 alone, and the add-in's where it takes F1.
+TEST_F(HostWindowTest, F1IsTheManualsKeyUnlessThePanesAddinTakesIt) {
+    hostui::DrawingMainWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QList<QAction*> menus = w->menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.back()->text(), QStringLiteral("&Help"));
+    QStringList entries;
+    for (QAction* a : menus.back()->menu()->actions()) {
+        if (!a->isSeparator()) {
+            entries << a->text();
+        }
+    }
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("Jotlet Host &Manual"), QStringLiteral("&Add-ins..."),
+                           QStringLiteral("&About Jotlet Host")}));
+    auto* manual = w->findChild<QAction*>(QStringLiteral("helpManual"));
+    ASSERT_NE(manual, nullptr);
+    // The manual itself is not shown here: only whether F1 reaches it.
+    QObject::disconnect(manual, &QAction::triggered, nullptr, nullptr);
+    QSignalSpy opened(manual, &QAction::triggered);
+
+    std::shared_ptr<hostapi::IWindow> pane =
+        m_app->ActiveWindow()->Windows()->Add(hostapi::visAnchorBarAddon);
+    auto* edit = new QLineEdit;
+    platform::SetParent(platform::HandleOf(edit), pane->WindowHandle32());
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+
+    w->View()->setFocus();
+    QTest::keyClick(w->View(), Qt::Key_F1);
+    EXPECT_EQ(opened.count(), 1);
+
+    edit->setFocus();
+    m_log.consume = {};
+    QTest::keyClick(edit, Qt::Key_F1);  // offered, left alone: the host's
+    EXPECT_EQ(m_log.keys.back().wParam, 0x70u);
+    EXPECT_EQ(opened.count(), 2);
+
+    m_log.consume = {0x70};
+    const std::size_t offered = m_log.keys.size();
+    QTest::keyClick(edit, Qt::Key_F1);  // taken by the add-in
+    EXPECT_EQ(m_log.keys.size(), offered + 1);
+    EXPECT_EQ(opened.count(), 2);
+}
+
+TEST_F(HostWindowTest, TheAddinsWindowListsTheRegisteredAddins) {
+    hostui::AddinRegistry registry;
+    registry.Register("Test.First", "The first add-in", [] { return nullptr; });
+    registry.Register("Test.Bare", "", [] { return nullptr; });
+    std::unique_ptr<QDialog> dialog(hostui::CreateAddinsDialog(nullptr, registry));
+    auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("addinList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("The first add-in"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Test.First"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Test.Bare"));
+    auto* details = dialog->findChild<QLabel*>(QStringLiteral("addinDetails"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->text().contains(QString::number(hostapi::kAddinInterfaceVersion)));
+}
+
+TEST(HelpAbout, NamesTheProgramItsVersionAndQts) {
+    const QString saved = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+    const QString text = hostui::AboutText();
+    QCoreApplication::setApplicationVersion(saved);
+    EXPECT_TRUE(text.contains(QStringLiteral("Jotlet Host 9.8.7")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion()))));
+    EXPECT_TRUE(text.contains(QStringLiteral(QT_VERSION_STR)));
 }
 
 }  // namespace
