@@ -14,6 +14,7 @@
 
 #include "base/RuntimeError.h"
 #include "host/core/FileAttributes.h"
+#include "host/core/FileSystem.h"
 #include "host/core/TempFile.h"
 #include "hostapi/HostError.h"
 
@@ -97,10 +98,7 @@ bool BeingWritten(int fd) {
 // A new file without a name in the folder of `path`, locked, in a TempFile
 // with no path; fd -1 when the file system makes none.
 TempFile UnnamedFileBeside(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
+    const std::string dir = FolderOf(path);
     TempFile t;
     t.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (t.fd >= 0 && ::flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
@@ -108,15 +106,6 @@ TempFile UnnamedFileBeside(const std::string& path) {
         t.fd = -1;
     }
     return t;
-}
-
-struct flock WholeFile(short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return fl;
 }
 
 // Whether another open file (another process's, or another of this one's)

@@ -12,19 +12,12 @@
 #include <vector>
 
 #include "base/RuntimeError.h"
+#include "host/core/FileSystem.h"
 #include "hostapi/HostError.h"
 
 namespace host {
 
 namespace {
-
-std::string DirOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string Octal(mode_t mode) {
     char text[8];
@@ -56,7 +49,7 @@ std::optional<std::string> WriteProblem(const std::string& path) {
             return "this user may not write the file (" + std::string(std::strerror(errno)) + ")";
         }
     }
-    const std::string dir = DirOf(path);
+    const std::string dir = FolderOf(path);
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         return "this user may not create files in the folder " + dir + " (" + std::strerror(errno) +
                "); a save writes a new file beside the drawing";

@@ -15,6 +15,7 @@
 #include "base/RuntimeError.h"
 #include "host/core/DrawingLock.h"
 #include "host/core/FileAttributes.h"
+#include "host/core/FileSystem.h"
 #include "host/core/LibzipWriter.h"
 #include "host/core/PartCache.h"
 #include "host/core/PartSerializer.h"
@@ -251,16 +252,8 @@ std::vector<char> ReadFile(const std::string& path, const PackageLimits& limits,
     }
 }
 
-std::string DirOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 void FlushFolderOf(const std::string& path) {
-    const int dfd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

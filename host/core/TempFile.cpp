@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/RuntimeError.h"
+#include "host/core/FileSystem.h"
 #include "hostapi/HostError.h"
 
 namespace host {
@@ -27,14 +28,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t kRandomChars = 6;
-
-std::string DirOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -123,15 +116,6 @@ std::optional<std::uint64_t> SafeCopyInode(const std::string& entry) {
     return inode;
 }
 
-struct flock WholeFile(short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return fl;
-}
-
 // A read record lock on the whole safe copy `fd`, held by its open file
 // description for as long as the save lives: readers of the drawing test for
 // it without taking anything, which the flock would need.
@@ -143,7 +127,7 @@ void ShowLive(int fd) {
 // The paths in the folder of `target` of safe copies of its file `inode`,
 // saved through any of its names there.
 std::vector<std::string> SafeCopiesOf(const std::string& target, std::uint64_t inode) {
-    const std::string dir = DirOf(target);
+    const std::string dir = FolderOf(target);
     std::vector<std::string> out;
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
@@ -163,7 +147,7 @@ std::vector<std::string> SafeCopiesOf(const std::string& target, std::uint64_t i
 }  // namespace
 
 TempFile CreateTempBeside(const std::string& target, bool replacing) {
-    const std::string dir = DirOf(target);
+    const std::string dir = FolderOf(target);
     const std::string prefix = dir + "/" + PrefixFor(NameOf(target));
     for (int attempt = 0; attempt < 100; ++attempt) {
         TempFile t;
@@ -190,7 +174,7 @@ TempFile CreateTempBeside(const std::string& target, bool replacing) {
 }
 
 void MarkSafeCopy(TempFile& tmp, const std::string& target, std::uint64_t inode) {
-    const std::string dir = DirOf(target);
+    const std::string dir = FolderOf(target);
     const std::string random = tmp.path.substr(tmp.path.size() - kRandomChars);
     const std::string path = dir + "/" + PrefixFor(NameOf(target)) + SafeTagFor(inode) + random;
     if (::rename(tmp.path.c_str(), path.c_str()) != 0) {
@@ -247,7 +231,7 @@ std::optional<TempFile> AdoptSafeCopy(const std::string& target, std::uint64_t i
 }
 
 int RemoveLeftoverTemps(const std::string& target) {
-    const std::string dir = DirOf(target);
+    const std::string dir = FolderOf(target);
     const std::string prefix = PrefixFor(NameOf(target));
     const std::string oldPrefix = "." + NameOf(target) + ".saving-";
     struct stat drawing {};
