@@ -51,6 +51,9 @@ class JOTLET_PLATFORM_API ScriptedMessageBoxService final : public IMessageBoxSe
     }
 
   private:
+    // Logs `shown` with the next queued answer, or `fallback` when none is queued.
+    int Answer(ShownMessageBox shown, int fallback);
+
     std::deque<int> m_answers;
     std::function<void(const ShownMessageBox&)> m_onShow;
     std::vector<ShownMessageBox> m_shown;
