@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchDictionary.h"
 #include "SpellNoteGenerator.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/spell/SpellMarks.h"
@@ -25,24 +26,10 @@ using namespace platform;
 
 namespace {
 
+using benchspell::TheFiles;
+
 // Input is watched for at least this long after the note is shown.
 constexpr qint64 kWindowNs = 1'000'000'000;
-
-struct Files {
-    QTemporaryDir dir;
-    QString main = dir.filePath("tarnDict_AE.DCT");
-    Files() {
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        QFile f(main);
-        f.open(QIODevice::WriteOnly);
-        f.write("en_US\n");
-    }
-};
-
-Files& TheFiles() {
-    static Files files;
-    return files;
-}
 
 std::string ReadCorpus(const char* name) {
     QFile file(QStringLiteral(JOTLET_CORPUS "/rtf/") + QLatin1String(name));

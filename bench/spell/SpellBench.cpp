@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "BenchDictionary.h"
 #include "platform/editor/RichTextBox.h"
 #include "platform/spell/SpellDictionary.h"
 #include "platform/spell/SpellMarks.h"
@@ -16,6 +17,8 @@
 using namespace platform;
 
 namespace {
+
+using benchspell::TheFiles;
 
 // About 1 MB of correctly spelt formatted text in paragraphs of ~600 characters.
 std::string OneMegabyteNote() {
@@ -37,22 +40,6 @@ std::string OneMegabyteNote() {
         rtf += "\\par\n";
     }
     return rtf + "}";
-}
-
-struct Files {
-    QTemporaryDir dir;
-    QString main = dir.filePath("tarnDict_AE.DCT");
-    Files() {
-        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
-        QFile f(main);
-        f.open(QIODevice::WriteOnly);
-        f.write("en_US\n");
-    }
-};
-
-Files& TheFiles() {
-    static Files files;
-    return files;
 }
 
 // The first full pass of the marks over a note just loaded, with a fresh
